@@ -1,0 +1,14 @@
+// Automation strings are counted strings of 16-bit characters (UTF-16); the operating system
+// speaks UTF-8. These convert between the two; an unpaired surrogate or a malformed byte becomes
+// U+FFFD.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace stripemark::platform {
+
+std::string ToUtf8(std::u16string_view text);
+std::u16string FromUtf8(std::string_view text);
+
+}  // namespace stripemark::platform
