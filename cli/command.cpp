@@ -1,11 +1,28 @@
 #include "cli/command.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli/encode.h"
 
 namespace stripemark::cli {
+namespace {
 
-int Main(int, char**) {
-  std::fputs("usage: stripemark encode DIGITS...\n", stderr);
+constexpr std::string_view kUsage =
+    "usage:\n"
+    "  stripemark encode DIGITS...   print the module widths of each symbol\n";
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(kUsage.data(), stderr);
+    return 2;
+  }
+  const std::string_view verb = argv[1];
+  if (verb == "encode") return RunEncode(argc - 2, argv + 2, stdout);
+  std::fprintf(stderr, "stripemark: unknown command '%s'\n%s", argv[1], kUsage.data());
   return 2;
 }
 

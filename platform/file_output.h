@@ -1,0 +1,40 @@
+// Whole-file output: a file is written as a series of records, one after another from its first
+// byte, and takes the place of whatever was at its path only once every byte is in place.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+namespace stripemark::platform {
+
+// Writes `records`, one after another from the first byte, as the whole new content of the file
+// at `path` (UTF-16, as the automation interface hands it over).
+//
+// The bytes go to a new hidden temporary file in the same folder, which replaces the target
+// (rename) only once every byte is written and the file is closed. So the file holds exactly the
+// new bytes (no stale tail of a longer old file), and a failure leaves no partial or temporary
+// file behind and whatever was at the path before exactly as it was.
+//
+// A target that is a symbolic link is written through: the file the link points to is replaced
+// and the link stays. A new file gets mode 0666 less the umask; an existing file keeps its
+// permission bits (and, where the process may give it, its owner and group). Other hard links to
+// an existing file keep the old content, as with any replace-by-rename.
+//
+// Errors, raised as RuntimeError with source kRuntimeSource:
+//   76 Path not found          a folder on the path does not exist (or is not a folder)
+//   75 Path/File access error  empty path, the path of a folder or of another non-file object
+//   70 Permission denied       no right to create in the folder, read-only file system, or an
+//                              existing target whose mode has no write bit (whoever runs this)
+//   61 Disk full               no space or quota left while writing
+//   57 Device I/O error        any other failure to write, close or rename
+void WriteWholeFile(std::u16string_view path, std::span<const std::span<const std::byte>> records);
+
+// The same, for records listed at the call: WriteWholeFile(path, {header, info, pixels}).
+inline void WriteWholeFile(std::u16string_view path,
+                           std::initializer_list<std::span<const std::byte>> records) {
+  WriteWholeFile(path, std::span<const std::span<const std::byte>>(records.begin(), records.size()));
+}
+
+}  // namespace stripemark::platform

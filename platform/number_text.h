@@ -1,0 +1,27 @@
+// The runtime's reading of text as a number, as when a string reaches a numeric parameter.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace stripemark::platform {
+
+// Reads a number: blanks (space, tab) around it are ignored; then an optional sign, digits with an
+// optional decimal point and fraction, and an optional exponent (E or D, optional sign, digits);
+// or a hexadecimal "&H" or octal "&O" integer of up to 32 bits. Empty text, or anything else,
+// reads as no number. A value beyond the double range also reads as no number.
+std::optional<double> ParseNumber(std::u16string_view text);
+
+// The conversion of text to a 32-bit integer: the number read, rounded to the nearest integer
+// (halves to even). Text that is not a number raises the type mismatch error (13); a number
+// outside the 32-bit range raises the overflow error (6). "12" gives 12, "-1" gives -1.
+int32_t TextToInt32(std::u16string_view text);
+
+// Shortest decimal text that reads back as the same value of its own type ("1.5", "1e+300",
+// "3.4028235e+38" for the largest single).
+std::u16string FormatNumber(double value);
+std::u16string FormatNumber(float value);
+
+}  // namespace stripemark::platform

@@ -1,0 +1,36 @@
+# Shared by the scripts: makes sure the Debian packages the build and the tests need are there.
+# Sourced, not run.
+
+STRIPEMARK_PACKAGES=(
+  g++ cmake make pkg-config
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zbar-tools netpbm
+)
+
+ensure_packages() {
+  local missing=()
+  local package
+  for package in "${STRIPEMARK_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+    return 1
+  fi
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+# Configures and builds into $1 with any further CMake arguments.
+build_into() {
+  local dir=$1
+  shift
+  cmake -S "$STRIPEMARK_ROOT" -B "$dir" "$@" >/dev/null &&
+    cmake --build "$dir" -j "$(nproc)"
+}
