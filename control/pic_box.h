@@ -1,0 +1,108 @@
+// The PicBox control: two picture surfaces, picBarCode (the horizontal drawing, target of every
+// pass-through member) and picBarCode2 (its quarter-turned copy), a few stored values, and the
+// `_PicBox` interface: 30 members in a fixed order with fixed member ids, parameter names and
+// types, callable early-bound as the methods below and late-bound through Object.
+//
+// The pass-through members and the properties have no error trap: a surface's error fails the
+// call unchanged and shows nothing. The five Boolean members report their own failures through
+// the control's notifier and return False.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "encoding/code_table.h"
+#include "platform/arith.h"
+#include "platform/automation.h"
+#include "platform/notifier.h"
+#include "platform/picture.h"
+#include "platform/picture_box.h"
+#include "render/renderer.h"
+
+namespace stripemark::control {
+
+using platform::Bool16;
+
+class PicBox final : public platform::Object, public render::RendererOwner {
+ public:
+  // Size of the control's own area, in twips.
+  static constexpr float kControlWidth = 675.0f;
+  static constexpr float kControlHeight = 600.0f;
+
+  // Reports of the Boolean members go to `notifier`.
+  explicit PicBox(std::shared_ptr<platform::Notifier> notifier);
+
+  // 1-12: pass-through methods on picBarCode.
+  void PicBoxLine(double dblBeginX, double dblBeginY, double dblEndX, double dblEndY);
+  void PicBoxForeColor(int32_t lngColor);
+  void PicBoxFontSize(int16_t intFontSize);
+  void PicBoxFontBold(Bool16 blnFontBold) override;
+  void PicBoxPrintWord(std::u16string strWord);
+  void PicBoxBackColor(int32_t lngBackColor);
+  void PicBoxWidth(int32_t lngWidth);
+  void PicBoxHeight(int32_t lngHeight);
+  void PicBoxImage();
+  void PicBoxAutoRedraw(Bool16 blnAutoRedraw);
+  void PicBoxScaleMode(int16_t intScaleMode);
+  void PicBoxClearImage();
+  // 13-23: properties.
+  int32_t PropBackColor() const { return back_colour_; }
+  void PropBackColor(int32_t vValue) { back_colour_ = vValue; }
+  int32_t BackColorProp() const { return back_colour_; }
+  void PropScaleWidth(float vValue) { scale_width_ = vValue; }
+  float PropScaleWidth();
+  void PropScaleHeight(float vValue) { scale_height_ = vValue; }
+  float PropScaleHeight();
+  platform::Ref<platform::Object> PropStdPictureHorizontal() const;
+  platform::Ref<platform::Object> PropStdPictureWertical() const;
+  int32_t ProphDCHorizontal() const { return picBarCode_->hDC(); }
+  int32_t ProphDCWertical() const { return picBarCode2_->hDC(); }
+  // 24-25: visibility of either surface.
+  void PicBoxHorizontalVisable(Bool16 blnVisable);
+  void PicBoxVerticalVisable(Bool16 blnVisable);
+  // 26-30: the working methods; each catches its own failures.
+  Bool16 PicBoxSaveBitmapWertical(platform::Ref<platform::Object>& pic, std::u16string strPathFile);
+  Bool16 PicBoxSaveBitmapHorizontal(platform::Ref<platform::Object>& pic,
+                                    std::u16string strPathFile);
+  Bool16 PicBoxMakeStripemark(const platform::Ref<platform::Object>& opicBarCode,
+                              std::u16string strCodeString, double dblBeginX, double dblBeginY,
+                              double dblHeight, double dblWidth, int16_t intFontSize,
+                              Bool16& blnFontBoold, double dblWspSizeHeight,
+                              double dblWspSizeWidth, Bool16 blnOrntHorizontal,
+                              Bool16 blnDescCodeBar);
+  Bool16 PicBoxDeleteBitmap(std::u16string strPathFile);
+  Bool16 PicBoxMakeStripemarkWertical(const platform::Ref<platform::Object>& opicBarCode,
+                                      std::u16string strCodeString, double dblBeginX,
+                                      double dblBeginY, double dblHeight, double dblWidth,
+                                      int16_t intFontSize, Bool16& blnFontBoold,
+                                      double dblWspSizeHeight, double dblWspSizeWidth,
+                                      Bool16 blnOrntHorizontal, Bool16 blnDescCodeBar);
+
+  // The surfaces and stored values, for hosts and tests that look inside.
+  platform::PictureBox& picBarCode() { return *picBarCode_; }
+  platform::PictureBox& picBarCode2() { return *picBarCode2_; }
+  const platform::Ref<platform::Picture>& kept_image() const { return kept_image_; }
+  float stored_scale_width() const { return scale_width_; }
+  float stored_scale_height() const { return scale_height_; }
+
+  // The `_PicBox` member table, in function-table order.
+  std::span<const platform::MemberInfo> Members() const override;
+
+  // RendererOwner.
+  encoding::CodeTable& CodeTableC() override { return CodeTableC_; }
+  platform::Notifier& notifier() override { return *notifier_; }
+
+ private:
+  std::shared_ptr<platform::Notifier> notifier_;
+  platform::Ref<platform::PictureBox> picBarCode_;
+  platform::Ref<platform::PictureBox> picBarCode2_;
+  int32_t back_colour_ = 0;
+  float scale_width_ = 0.0f;
+  float scale_height_ = 0.0f;
+  platform::Ref<platform::Picture> kept_image_;
+  encoding::CodeTable CodeTableC_;
+};
+
+}  // namespace stripemark::control

@@ -1,0 +1,25 @@
+// The picture rotation: copies the picture of one surface into another, turned by an angle about
+// the centres of the two surfaces, pixel by pixel through calls by member name (source:
+// ScaleWidth, ScaleHeight, Point; destination: ScaleWidth, ScaleHeight, PSet), so any objects
+// offering those serve. For quarter turns the copy is pixel-exact: with A = -pi/2 in single
+// precision the destination pixel (Dx + h, Dy + k) shows the source pixel (Sx + k, Sy - h) for
+// -R <= h, k <= R, R being half the destination's larger side less one.
+#pragma once
+
+#include "platform/automation.h"
+#include "platform/notifier.h"
+#include "platform/trap.h"
+
+namespace stripemark::render {
+
+inline constexpr platform::TrapSite kRotationSite{u"bmp_rotate", platform::ReportForm::kLineBreak};
+// Pi as the rotation takes it.
+inline constexpr double kPi = 3.14159265359;
+
+// Walks one quadrant of offsets around the destination centre and fills the other three by
+// quarter-turn symmetry; yields to pending events once per column of the walk. Failures are
+// reported in the line-break form titled "PicBox-bmp_rotate" and the routine returns normally.
+void bmp_rotate(platform::Notifier& notifier, const platform::Ref<platform::Object>& source,
+                const platform::Ref<platform::Object>& destination, float angle);
+
+}  // namespace stripemark::render
