@@ -275,6 +275,6 @@ static_assert(std::size(kPicBoxMembers) == 30);
 
 }  // namespace
 
-std::span<const MemberInfo> PicBox::Members() const { return kPicBoxMembers; }
+std::span<const MemberInfo> PicBox::MemberTable() { return kPicBoxMembers; }
 
 }  // namespace stripemark::control

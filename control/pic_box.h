@@ -88,7 +88,8 @@ class PicBox final : public platform::Object, public render::RendererOwner {
   float stored_scale_height() const { return scale_height_; }
 
   // The `_PicBox` member table, in function-table order.
-  std::span<const platform::MemberInfo> Members() const override;
+  static std::span<const platform::MemberInfo> MemberTable();
+  std::span<const platform::MemberInfo> Members() const override { return MemberTable(); }
 
   // RendererOwner.
   encoding::CodeTable& CodeTableC() override { return CodeTableC_; }

@@ -103,7 +103,9 @@ std::string FollowLinks(std::string path) {
     std::string target(PATH_MAX, '\0');
     ssize_t length = readlink(path.c_str(), target.data(), target.size());
     if (length < 0) return path;  // gone meanwhile: the lookup that follows reports it
-    if (static_cast<std::size_t>(length) >= target.size()) Raise(err::kPathFileAccessError);
+    if (length == 0 || static_cast<std::size_t>(length) >= target.size()) {
+      Raise(err::kPathFileAccessError);
+    }
     target.resize(static_cast<std::size_t>(length));
     path = target.front() == '/' ? target : FolderOf(path) + target;
   }

@@ -34,7 +34,8 @@ void WriteWholeFile(std::u16string_view path, std::span<const std::span<const st
 // The same, for records listed at the call: WriteWholeFile(path, {header, info, pixels}).
 inline void WriteWholeFile(std::u16string_view path,
                            std::initializer_list<std::span<const std::byte>> records) {
-  WriteWholeFile(path, std::span<const std::span<const std::byte>>(records.begin(), records.size()));
+  WriteWholeFile(path,
+                 std::span<const std::span<const std::byte>>(records.begin(), records.size()));
 }
 
 }  // namespace stripemark::platform

@@ -15,7 +15,9 @@ namespace {
 
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
-[[noreturn]] void RaiseError(int32_t number) { Raise(number, kFileSystemSource); }
+[[noreturn]] void RaiseError(int32_t number) {
+  Raise(number, kFileSystemSource);
+}
 
 // The UTF-8 path for the OS, or nothing when the path cannot name a file: the empty path, or one
 // with a NUL inside (which the OS would silently cut short to another name).

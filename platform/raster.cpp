@@ -72,7 +72,8 @@ void WalkLine(int64_t a1, int64_t b1, Int128 da, Int128 db, int32_t limit_a, int
       lo = mid + 1;
     }
   }
-  if (offset(lo) > k_high) return;
+  // The offset rises by at most one a step, so offset(lo) is k_low or, when lo is first, at most
+  // k_high: step lo is visible.
   Int128 end = lo;  // last step with offset <= k_high
   for (Int128 hi = last; end < hi;) {
     const Int128 mid = end + (hi - end + 1) / 2;
@@ -102,7 +103,9 @@ void WalkLine(int64_t a1, int64_t b1, Int128 da, Int128 db, int32_t limit_a, int
 
 namespace detail {
 
-void AddLiveBytes(int64_t delta) noexcept { live_bytes.fetch_add(delta, std::memory_order_relaxed); }
+void AddLiveBytes(int64_t delta) noexcept {
+  live_bytes.fetch_add(delta, std::memory_order_relaxed);
+}
 
 }  // namespace detail
 
@@ -139,7 +142,9 @@ Raster& Raster::operator=(Raster&& other) noexcept {
   return *this;
 }
 
-void Raster::Fill(Colour c) { std::fill(pixels_.begin(), pixels_.end(), c); }
+void Raster::Fill(Colour c) {
+  std::fill(pixels_.begin(), pixels_.end(), c);
+}
 
 std::span<const Colour> Raster::Row(int32_t y) const {
   return std::span<const Colour>(pixels_).subspan(Index(0, y), static_cast<size_t>(width_));
@@ -200,6 +205,8 @@ void Raster::DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, Colour c) 
   }
 }
 
-int64_t Raster::LiveBytes() { return live_bytes.load(std::memory_order_relaxed); }
+int64_t Raster::LiveBytes() {
+  return live_bytes.load(std::memory_order_relaxed);
+}
 
 }  // namespace stripemark::platform

@@ -38,8 +38,8 @@ struct CountingAllocator {
     return p;
   }
   void deallocate(T* p, size_t n) noexcept {
-    std::allocator<T>().deallocate(p, n);
     AddLiveBytes(-static_cast<int64_t>(n * sizeof(T)));
+    std::allocator<T>().deallocate(p, n);
   }
 
   template <typename U>
@@ -53,7 +53,7 @@ struct CountingAllocator {
 // A picture of width x height pixels, one Colour each, rows top first.
 class Raster {
  public:
-  static constexpr int32_t kMaxSide = 32767;                // pixels a side, at most
+  static constexpr int32_t kMaxSide = 32767;               // pixels a side, at most
   static constexpr int64_t kMaxPixels = int64_t{1} << 26;  // 67,108,864 pixels (256 MiB)
 
   // True when both sides are within 0..kMaxSide and the area is within kMaxPixels.

@@ -27,9 +27,9 @@ int32_t ErrorOf(F&& f) {
 
 TEST(ArithTest, ToInt16RoundsHalvesToEvenWithinRange) {
   const std::pair<double, int16_t> cases[] = {
-      {1.5, 2},          {2.5, 2},        {-0.5, 0},       {-1.5, -2},      {3.5, 4},
-      {0.49999999, 0},   {2.5000001, 3},  {-32768.0, -32768}, {32767.0, 32767},
-      {32767.4, 32767},  {-32768.5, -32768}, {32766.5, 32766},
+      {1.5, 2},         {2.5, 2},         {-0.5, 0},          {-1.5, -2},
+      {3.5, 4},         {0.49999999, 0},  {2.5000001, 3},     {-32768.0, -32768},
+      {32767.0, 32767}, {32767.4, 32767}, {-32768.5, -32768}, {32766.5, 32766},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(ToInt16(in), out) << in;
 }
@@ -85,13 +85,14 @@ TEST(ArithTest, BooleansAreExactlyTrueOrExactlyFalse) {
 
 TEST(NumberTextTest, TextToInt32) {
   const std::pair<std::u16string_view, int32_t> numbers[] = {
-      {u"12", 12}, {u"07", 7},   {u"-1", -1},  {u" 3", 3},      {u"+4", 4},
+      {u"12", 12}, {u"07", 7},    {u"-1", -1},    {u" 3", 3},          {u"+4", 4},
       {u"2.5", 2}, {u"1e2", 100}, {u"&HFF", 255}, {u"&HFFFFFFFF", -1}, {u"&O17", 15},
   };
   for (const auto& [text, value] : numbers) {
     EXPECT_EQ(TextToInt32(text), value) << std::string(text.begin(), text.end());
   }
-  for (const std::u16string_view text : {u"", u" ", u"2a", u"a4", u"-", u".", u"1e", u"&H", u"&HG"}) {
+  for (const std::u16string_view text :
+       {u"", u" ", u"2a", u"a4", u"-", u".", u"1e", u"&H", u"&HG"}) {
     EXPECT_EQ(ErrorOf([&] { TextToInt32(text); }), err::kTypeMismatch)
         << std::string(text.begin(), text.end());
   }

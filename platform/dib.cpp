@@ -1,0 +1,66 @@
+#include "platform/dib.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace stripemark::platform {
+namespace {
+
+bool DescribesOneBitImage(const InfoHeader& header) {
+  return header.header_size == InfoRecord::kHeaderSize && header.bits_per_pixel == 1 &&
+         header.compression == kCompressionNone && header.width >= 0 &&
+         header.height != std::numeric_limits<int32_t>::min();
+}
+
+// Writes one stored row: `width` pixels of the raster's row `y` (white beyond the raster), the
+// rest of the `row_bytes` bytes zero.
+void WriteRow(const Raster& raster, int64_t y, int64_t width, std::byte* row, size_t row_bytes) {
+  std::memset(row, 0, row_bytes);
+  const bool inside_rows = y >= 0 && y < raster.height();
+  const int64_t known = inside_rows ? std::min<int64_t>(width, raster.width()) : 0;
+  if (known > 0) {
+    const std::span<const Colour> pixels = raster.Row(static_cast<int32_t>(y));
+    for (int64_t x = 0; x < known; ++x) {
+      if (OneBitIndex(pixels[static_cast<size_t>(x)]) != 0) {
+        row[x / 8] |= std::byte{static_cast<uint8_t>(0x80u >> (x % 8))};
+      }
+    }
+  }
+  // Pixels the bitmap lacks are white.
+  for (int64_t x = known; x < width; ++x) {
+    row[x / 8] |= std::byte{static_cast<uint8_t>(0x80u >> (x % 8))};
+  }
+}
+
+}  // namespace
+
+int32_t GetDIBits(Handle device_context, Handle bitmap, uint32_t first_row, uint32_t rows,
+                  std::span<std::byte> buffer, InfoRecord& info, uint32_t colour_use) {
+  if (!FindSelectedBitmap(device_context)) return 0;
+  const std::shared_ptr<const Bitmap> source = FindBitmap(bitmap);
+  if (!source) return 0;
+  if (colour_use != kColoursRgb || !DescribesOneBitImage(info.header)) return 0;
+
+  info.colours[0] = kEntryBlack;
+  info.colours[1] = kEntryWhite;
+
+  const int64_t width = info.header.width;
+  const bool bottom_up = info.header.height > 0;
+  const int64_t height = bottom_up ? info.header.height : -int64_t{info.header.height};
+  const int64_t row_bytes = OneBitRowBytes(width);
+
+  int64_t count = std::min<int64_t>(rows, std::max<int64_t>(0, height - first_row));
+  if (row_bytes == 0) return static_cast<int32_t>(count);  // rows without pixels: no bytes
+  count = std::min<int64_t>(count, static_cast<int64_t>(buffer.size()) / row_bytes);
+
+  const Raster& raster = source->raster();
+  for (int64_t k = 0; k < count; ++k) {
+    const int64_t scan = first_row + k;
+    const int64_t y = bottom_up ? height - 1 - scan : scan;
+    WriteRow(raster, y, width, buffer.data() + k * row_bytes, static_cast<size_t>(row_bytes));
+  }
+  return static_cast<int32_t>(count);
+}
+
+}  // namespace stripemark::platform

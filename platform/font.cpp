@@ -1,0 +1,270 @@
+#include "platform/font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace stripemark::platform {
+namespace {
+
+// Glyph placement runs in 128 bits, so that a pen anywhere in the 64-bit range plus any advance
+// is exact.
+__extension__ typedef __int128 Int128;
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr int32_t kMaxEm = 4096;  // pixels; kMaxTextPoints * 96 / 72
+
+// The cache is emptied when it grows past either bound.
+constexpr size_t kMaxCachedGlyphs = 4096;
+constexpr size_t kMaxCachedBytes = size_t{32} << 20;
+
+// One rendered glyph: a one-bit bitmap, rows top first, most significant bit leftmost.
+struct Glyph {
+  int32_t left = 0;  // from the pen to the bitmap's left column
+  int32_t top = 0;   // from the baseline up to the bitmap's top row
+  int32_t width = 0;
+  int32_t rows = 0;
+  int32_t pitch = 0;    // bytes a row
+  int32_t advance = 0;  // pixels the pen moves on
+  std::vector<uint8_t> bits;
+
+  bool Ink(int32_t column, int32_t row) const {
+    const uint8_t byte = bits[static_cast<size_t>(row) * static_cast<size_t>(pitch) +
+                              static_cast<size_t>(column >> 3)];
+    return (byte >> (7 - (column & 7))) & 1;
+  }
+};
+
+struct FontFile {
+  std::string path;
+  int index = 0;
+  int weight = FC_WEIGHT_REGULAR;
+  bool embolden = false;
+};
+
+// The file that fontconfig gives for a pattern, preferring scalable faces.
+std::optional<FontFile> FindFontFile(const char* name) {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
+  if (pattern == nullptr) return std::nullopt;
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) return std::nullopt;
+  std::optional<FontFile> found;
+  FcChar8* path = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr) {
+    found.emplace();
+    found->path = reinterpret_cast<const char*>(path);
+    FcPatternGetInteger(match, FC_INDEX, 0, &found->index);
+    FcPatternGetInteger(match, FC_WEIGHT, 0, &found->weight);
+    FcBool embolden = FcFalse;
+    FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+    found->embolden = embolden == FcTrue;
+  }
+  FcPatternDestroy(match);
+  return found;
+}
+
+// The process's FreeType library, its two faces and the glyphs rendered so far. Everything is
+// loaded on first use and kept for the life of the process; one mutex guards it all.
+class Fonts {
+ public:
+  static Fonts& Instance() {
+    static Fonts* const fonts = new Fonts;  // never destroyed: usable until the very end
+    return *fonts;
+  }
+
+  TextExtent Run(Raster* raster, int64_t x, int64_t y, std::u16string_view text, float points,
+                 bool bold, Colour colour) {
+    if (text.empty() || !(points > 0)) return {0, 0};
+    if (points > kMaxTextPoints) Raise(err::kInvalidPropertyValue);
+    const auto em = std::max<int32_t>(1, static_cast<int32_t>(std::lround(points * 96.0 / 72.0)));
+
+    std::lock_guard lock(mutex_);
+    FT_Face face = Face(bold);
+    const bool embolden = bold && synthetic_bold_;
+    if (size_[face] != em) {
+      if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0) Raise(err::kFileNotFound);
+      size_[face] = em;
+    }
+    // Scalable faces have their ascender rounded up and descender rounded down to whole pixels.
+    const int32_t ascender = static_cast<int32_t>((face->size->metrics.ascender + 63) >> 6);
+    const int32_t descender = static_cast<int32_t>(face->size->metrics.descender >> 6);
+
+    Int128 pen = x;
+    const Int128 baseline = Int128{y} + ascender;
+    for (size_t i = 0; i < text.size(); ++i) {
+      char32_t c = text[i];
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+          text[i + 1] < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        ++i;
+      } else if (c >= 0xD800 && c < 0xE000) {
+        c = kReplacement;
+      }
+      const Glyph& glyph = Get(face, embolden, em, c);
+      if (raster != nullptr) Blit(*raster, pen + glyph.left, baseline - glyph.top, glyph, colour);
+      pen += glyph.advance;
+    }
+    const Int128 width = pen - x;
+    return {static_cast<int32_t>(std::min<Int128>(width, std::numeric_limits<int32_t>::max())),
+            ascender - descender};
+  }
+
+ private:
+  Fonts() = default;
+
+  // The face for a style, loading it on first use. Bold falls back to the regular face,
+  // emboldened, when fontconfig has no bold face of its own.
+  FT_Face Face(bool bold) {
+    if (library_ == nullptr) {
+      if (!FcInit() || FT_Init_FreeType(&library_) != 0) {
+        library_ = nullptr;
+        Raise(err::kFileNotFound);
+      }
+    }
+    if (regular_ == nullptr) regular_ = Open(FindFontFile("sans-serif"));
+    if (regular_ == nullptr) Raise(err::kFileNotFound);
+    if (!bold) return regular_;
+    if (bold_ == nullptr) {
+      const std::optional<FontFile> file = FindFontFile("sans-serif:bold");
+      const bool real_bold = file.has_value() && file->weight >= FC_WEIGHT_DEMIBOLD &&
+                             !file->embolden && file->path != regular_path_;
+      FT_Face face = real_bold ? Open(file) : nullptr;
+      synthetic_bold_ = face == nullptr;
+      bold_ = face != nullptr ? face : regular_;
+    }
+    return bold_;
+  }
+
+  FT_Face Open(const std::optional<FontFile>& file) {
+    if (!file.has_value()) return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library_, file->path.c_str(), file->index, &face) != 0) return nullptr;
+    if (!FT_IS_SCALABLE(face) || FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+      FT_Done_Face(face);
+      return nullptr;
+    }
+    if (regular_ == nullptr) regular_path_ = file->path;
+    return face;
+  }
+
+  const Glyph& Get(FT_Face face, bool embolden, int32_t em, char32_t c) {
+    const uint64_t key = (uint64_t{face == regular_ ? 0u : 1u} << 63) | (uint64_t{embolden} << 62) |
+                         (static_cast<uint64_t>(em) << 32) | c;
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    if (cache_.size() >= kMaxCachedGlyphs || cache_bytes_ >= kMaxCachedBytes) {
+      cache_.clear();
+      cache_bytes_ = 0;
+    }
+    Glyph glyph = Render(face, embolden, c);
+    cache_bytes_ += sizeof(Glyph) + glyph.bits.size();
+    return cache_.emplace(key, std::move(glyph)).first->second;
+  }
+
+  // Renders a glyph at the face's current size. A glyph FreeType cannot load or render takes no
+  // room and shows nothing.
+  static Glyph Render(FT_Face face, bool embolden, char32_t c) {
+    Glyph glyph;
+    const FT_UInt index = FT_Get_Char_Index(face, c);
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) return glyph;
+    FT_GlyphSlot slot = face->glyph;
+    if (embolden) FT_GlyphSlot_Embolden(slot);
+    glyph.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+    if (!mono && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return glyph;
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.width = static_cast<int32_t>(bitmap.width);
+    glyph.rows = static_cast<int32_t>(bitmap.rows);
+    glyph.pitch = (glyph.width + 7) / 8;
+    glyph.bits.assign(static_cast<size_t>(glyph.pitch) * static_cast<size_t>(glyph.rows), 0);
+    const size_t stride = static_cast<size_t>(std::abs(bitmap.pitch));
+    for (int32_t row = 0; row < glyph.rows; ++row) {
+      // A negative pitch stores the rows bottom first.
+      const size_t source_row = static_cast<size_t>(bitmap.pitch >= 0 ? row : glyph.rows - 1 - row);
+      const uint8_t* source = bitmap.buffer + source_row * stride;
+      uint8_t* target = glyph.bits.data() + static_cast<size_t>(row) * glyph.pitch;
+      if (mono) {
+        std::copy(source, source + glyph.pitch, target);
+      } else {
+        for (int32_t column = 0; column < glyph.width; ++column) {
+          if (source[column] >= 128) target[column >> 3] |= uint8_t(0x80 >> (column & 7));
+        }
+      }
+    }
+    return glyph;
+  }
+
+  // Sets the glyph's ink with its top left pixel at (left, top), clipped to the raster.
+  static void Blit(Raster& raster, Int128 left, Int128 top, const Glyph& glyph, Colour colour) {
+    const auto first_column = static_cast<int32_t>(std::clamp<Int128>(-left, 0, glyph.width));
+    const auto end_column =
+        static_cast<int32_t>(std::clamp<Int128>(raster.width() - left, 0, glyph.width));
+    const auto first_row = static_cast<int32_t>(std::clamp<Int128>(-top, 0, glyph.rows));
+    const auto end_row =
+        static_cast<int32_t>(std::clamp<Int128>(raster.height() - top, 0, glyph.rows));
+    for (int32_t row = first_row; row < end_row; ++row) {
+      for (int32_t column = first_column; column < end_column; ++column) {
+        if (glyph.Ink(column, row)) {
+          raster.Set(static_cast<int64_t>(left + column), static_cast<int64_t>(top + row), colour);
+        }
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  FT_Library library_ = nullptr;
+  FT_Face regular_ = nullptr;
+  FT_Face bold_ = nullptr;  // regular_ itself when bold is synthesised
+  bool synthetic_bold_ = false;
+  std::string regular_path_;
+  std::unordered_map<FT_Face, int32_t> size_;  // pixel em each face is set to
+  std::unordered_map<uint64_t, Glyph> cache_;
+  size_t cache_bytes_ = 0;
+};
+
+}  // namespace
+
+TextExtent DrawText(Raster& raster, int64_t x, int64_t y, std::u16string_view text, float points,
+                    bool bold, Colour colour) {
+  return Fonts::Instance().Run(&raster, x, y, text, points, bold, colour);
+}
+
+TextExtent MeasureText(std::u16string_view text, float points, bool bold) {
+  return Fonts::Instance().Run(nullptr, 0, 0, text, points, bold, kBlack);
+}
+
+}  // namespace stripemark::platform
+
+#if defined(__SANITIZE_ADDRESS__)
+#define STRIPEMARK_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STRIPEMARK_LEAK_CHECKS 1
+#endif
+#endif
+#if defined(STRIPEMARK_LEAK_CHECKS)
+// Fontconfig 2.14 loses a few hundred bytes while parsing its configuration, the first time any
+// pattern is matched; LeakSanitizer would fail every run that draws text on account of it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif

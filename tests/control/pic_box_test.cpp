@@ -1,0 +1,300 @@
+#include "control/pic_box.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/handles.h"
+#include "platform/notifier.h"
+#include "platform/raster.h"
+
+namespace stripemark::control {
+namespace {
+
+using platform::Boolean;
+using platform::MemberKind;
+using platform::Ref;
+using platform::Variant;
+
+class PicBoxTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<platform::RecordingNotifier> notifier_ =
+      std::make_shared<platform::RecordingNotifier>();
+  Ref<PicBox> box_ = platform::MakeRef<PicBox>(notifier_);
+
+  Variant Call(std::u16string_view name, std::vector<Variant> args = {},
+               MemberKind kind = MemberKind::kMethod) {
+    return box_->Invoke(name, kind, args);
+  }
+  int32_t ErrorOf(std::u16string_view name, std::vector<Variant> args,
+                  MemberKind kind = MemberKind::kMethod) {
+    try {
+      Call(name, std::move(args), kind);
+    } catch (const platform::RuntimeError& e) {
+      return e.number();
+    }
+    return 0;
+  }
+  // A white surface of the given size in pixels, scale mode pixels.
+  void Prepare(int32_t width, int32_t height) {
+    box_->PicBoxScaleMode(3);
+    box_->PicBoxHeight(height * 15);
+    box_->PicBoxWidth(width * 15);
+    box_->PicBoxAutoRedraw(platform::kTrue);
+    box_->PicBoxBackColor(0xFFFFFF);
+  }
+};
+
+TEST_F(PicBoxTest, TheMemberTableIsTheInterface) {
+  struct Row {
+    std::u16string_view name;
+    MemberKind kind;
+    platform::DispId id;
+    size_t params;
+  };
+  const Row rows[] = {
+      {u"PicBoxLine", MemberKind::kMethod, 0x60030008, 4},
+      {u"PicBoxForeColor", MemberKind::kMethod, 0x60030009, 1},
+      {u"PicBoxFontSize", MemberKind::kMethod, 0x6003000a, 1},
+      {u"PicBoxFontBold", MemberKind::kMethod, 0x6003000b, 1},
+      {u"PicBoxPrintWord", MemberKind::kMethod, 0x6003000c, 1},
+      {u"PicBoxBackColor", MemberKind::kMethod, 0x6003000d, 1},
+      {u"PicBoxWidth", MemberKind::kMethod, 0x6003000e, 1},
+      {u"PicBoxHeight", MemberKind::kMethod, 0x6003000f, 1},
+      {u"PicBoxImage", MemberKind::kMethod, 0x60030010, 0},
+      {u"PicBoxAutoRedraw", MemberKind::kMethod, 0x60030011, 1},
+      {u"PicBoxScaleMode", MemberKind::kMethod, 0x60030012, 1},
+      {u"PicBoxClearImage", MemberKind::kMethod, 0x60030013, 0},
+      {u"PropBackColor", MemberKind::kPropertyGet, 0x68030007, 0},
+      {u"PropBackColor", MemberKind::kPropertyLet, 0x68030007, 1},
+      {u"BackColorProp", MemberKind::kPropertyGet, 0x68030006, 0},
+      {u"PropScaleWidth", MemberKind::kPropertyLet, 0x68030005, 1},
+      {u"PropScaleWidth", MemberKind::kPropertyGet, 0x68030005, 0},
+      {u"PropScaleHeight", MemberKind::kPropertyLet, 0x68030004, 1},
+      {u"PropScaleHeight", MemberKind::kPropertyGet, 0x68030004, 0},
+      {u"PropStdPictureHorizontal", MemberKind::kPropertyGet, 0x68030003, 0},
+      {u"PropStdPictureWertical", MemberKind::kPropertyGet, 0x68030002, 0},
+      {u"ProphDCHorizontal", MemberKind::kPropertyGet, 0x68030001, 0},
+      {u"ProphDCWertical", MemberKind::kPropertyGet, 0x68030000, 0},
+      {u"PicBoxHorizontalVisable", MemberKind::kMethod, 0x60030014, 1},
+      {u"PicBoxVerticalVisable", MemberKind::kMethod, 0x60030015, 1},
+      {u"PicBoxSaveBitmapWertical", MemberKind::kMethod, 0x60030016, 2},
+      {u"PicBoxSaveBitmapHorizontal", MemberKind::kMethod, 0x60030017, 2},
+      {u"PicBoxMakeStripemark", MemberKind::kMethod, 0x60030018, 12},
+      {u"PicBoxDeleteBitmap", MemberKind::kMethod, 0x6003001b, 1},
+      {u"PicBoxMakeStripemarkWertical", MemberKind::kMethod, 0x6003001d, 12},
+  };
+  const auto members = PicBox::MemberTable();
+  ASSERT_EQ(members.size(), std::size(rows));
+  for (size_t i = 0; i < members.size(); ++i) {
+    EXPECT_EQ(members[i].name, rows[i].name) << i;
+    EXPECT_EQ(members[i].kind, rows[i].kind) << i;
+    EXPECT_EQ(members[i].id, rows[i].id) << i;
+    EXPECT_EQ(members[i].params.size(), rows[i].params) << i;
+  }
+  const std::vector<std::u16string_view> stripemark = {
+      u"opicBarCode",      u"strCodeString",   u"dblBeginX",         u"dblBeginY",
+      u"dblHeight",        u"dblWidth",        u"intFontSize",       u"blnFontBoold",
+      u"dblWspSizeHeight", u"dblWspSizeWidth", u"blnOrntHorizontal", u"blnDescCodeBar"};
+  for (const size_t index : {27u, 29u}) {
+    for (size_t p = 0; p < stripemark.size(); ++p) {
+      EXPECT_EQ(members[index].params[p].name, stripemark[p]);
+      EXPECT_EQ(members[index].params[p].by_ref, p == 7);
+    }
+  }
+  EXPECT_TRUE(members[25].params[0].by_ref);  // pic
+  EXPECT_EQ(members[25].params[0].name, u"pic");
+}
+
+TEST_F(PicBoxTest, StoredBackColourIsApartFromTheSurface) {
+  EXPECT_EQ(Call(u"PropBackColor"), Variant(0));
+  EXPECT_EQ(Call(u"BackColorProp"), Variant(0));
+  Call(u"PropBackColor", {255}, MemberKind::kPropertyLet);
+  EXPECT_EQ(Call(u"PropBackColor"), Variant(255));
+  EXPECT_EQ(Call(u"BackColorProp"), Variant(255));
+  EXPECT_EQ(box_->picBarCode().BackColor(), 0xFFFFFFu);
+
+  Call(u"PicBoxBackColor", {0x00FF00});
+  EXPECT_EQ(box_->picBarCode().BackColor(), 0x00FF00u);
+  EXPECT_EQ(box_->PropBackColor(), 255);
+}
+
+TEST_F(PicBoxTest, ScaleSizePropertiesAnswerTheSurface) {
+  Prepare(100, 40);
+  Call(u"PropScaleWidth", {5}, MemberKind::kPropertyLet);
+  EXPECT_EQ(box_->stored_scale_width(), 5.0f);
+  EXPECT_EQ(Call(u"PropScaleWidth"), Variant(100.0f));
+  EXPECT_EQ(box_->stored_scale_width(), 100.0f);
+  Call(u"PropScaleHeight", {7.5}, MemberKind::kPropertyLet);
+  EXPECT_EQ(Call(u"propscaleheight", {}, MemberKind::kPropertyGet), Variant(40.0f));
+}
+
+TEST_F(PicBoxTest, PassThroughsReachTheFirstSurface) {
+  Call(u"PicBoxFontSize", {6});
+  EXPECT_EQ(box_->picBarCode().FontSize(), 6.0f);
+  Call(u"PicBoxWidth", {3775});
+  EXPECT_EQ(box_->picBarCode().Width(), 3775.0f);
+  EXPECT_EQ(box_->picBarCode().ScaleWidth(), 252.0f);  // 3775 / 15 to the nearest pixel
+  Call(u"PicBoxHeight", {3815});
+  EXPECT_EQ(box_->picBarCode().ScaleHeight(), 254.0f);
+  Call(u"PicBoxFontBold", {Boolean{platform::kTrue}});
+  EXPECT_EQ(box_->picBarCode().FontBold(), platform::kTrue);
+  Call(u"PicBoxAutoRedraw", {Boolean{platform::kTrue}});
+  EXPECT_EQ(box_->picBarCode().AutoRedraw(), platform::kTrue);
+  Call(u"PicBoxScaleMode", {1});
+  EXPECT_EQ(box_->picBarCode().ScaleMode(), 1);
+  EXPECT_EQ(box_->picBarCode().ScaleWidth(), 252.0f * 15);
+  Call(u"PicBoxVerticalVisable", {Boolean{platform::kFalse}});
+  EXPECT_EQ(box_->picBarCode2().Visible(), platform::kFalse);
+  EXPECT_EQ(box_->picBarCode().Visible(), platform::kTrue);
+  Call(u"PicBoxHorizontalVisable", {Boolean{platform::kFalse}});
+  EXPECT_EQ(box_->picBarCode().Visible(), platform::kFalse);
+  EXPECT_TRUE(notifier_->notices().empty());
+}
+
+TEST_F(PicBoxTest, LinesAreBlackWhateverTheForeColour) {
+  Prepare(20, 20);
+  Call(u"PicBoxForeColor", {255});
+  Call(u"PicBoxLine", {3, 2, 3, 12});
+  const platform::Raster& raster = box_->picBarCode().raster();
+  for (int y = 0; y < 20; ++y) {
+    EXPECT_EQ(raster.Get(3, y), y >= 2 && y < 12 ? platform::kBlack : platform::kWhite) << y;
+    EXPECT_EQ(raster.Get(4, y), platform::kWhite) << y;
+  }
+  EXPECT_EQ(box_->picBarCode().ForeColor(), 255u);
+  EXPECT_EQ(box_->picBarCode().CurrentX(), 3.0f);
+  EXPECT_EQ(box_->picBarCode().CurrentY(), 12.0f);
+}
+
+TEST_F(PicBoxTest, AZeroLengthLinePlacesTheTextThatFollows) {
+  Prepare(60, 40);
+  Call(u"PicBoxFontSize", {12});
+  Call(u"PicBoxLine", {30, 10, 30, 10});
+  EXPECT_EQ(box_->picBarCode().raster().Get(30, 10), platform::kWhite);  // marks nothing
+  Call(u"PicBoxPrintWord", {u"1"});
+  const platform::Raster& raster = box_->picBarCode().raster();
+  int left = 60, top = 40, bottom = -1;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      if (raster.Get(x, y) == platform::kBlack) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  ASSERT_GE(bottom, 0) << "nothing printed";
+  EXPECT_GE(left, 30);
+  EXPECT_LE(left, 34);
+  // The line's top is at y = 10; a digit's ink starts a few pixels below it.
+  EXPECT_GE(top, 10);
+  EXPECT_LE(top, 15);
+  // A 12-point digit is about 11.7 pixels high (0.729 em of 16 pixels).
+  EXPECT_NEAR(bottom - top + 1, 12, 1);
+}
+
+TEST_F(PicBoxTest, BackColourErasesTheDrawingAndResizingKeepsIt) {
+  Prepare(10, 10);
+  Call(u"PicBoxLine", {1, 0, 1, 10});
+  Call(u"PicBoxWidth", {20 * 15});
+  const platform::Raster& raster = box_->picBarCode().raster();
+  ASSERT_EQ(raster.width(), 20);
+  EXPECT_EQ(raster.Get(1, 5), platform::kBlack);
+  EXPECT_EQ(raster.Get(15, 5), platform::kWhite);
+  Call(u"PicBoxBackColor", {0x0000FF});
+  EXPECT_EQ(raster.Get(1, 5), 0x0000FFu);
+  Call(u"PicBoxClearImage");  // the background picture only
+  EXPECT_EQ(raster.Get(1, 5), 0x0000FFu);
+}
+
+TEST_F(PicBoxTest, RefusedValuesFailTheCallAndShowNothing) {
+  Prepare(10, 10);
+  struct Case {
+    std::u16string_view member;
+    Variant value;
+  };
+  const Case refused[] = {
+      {u"PicBoxScaleMode", 4},        {u"PicBoxScaleMode", 0},
+      {u"PicBoxWidth", -15},          {u"PicBoxWidth", 32768 * 15},
+      {u"PicBoxHeight", 2147483647},  {u"PicBoxForeColor", 0x1000000},
+      {u"PicBoxFontSize", 0},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(ErrorOf(c.member, {c.value}), platform::err::kInvalidPropertyValue)
+        << std::string(c.member.begin(), c.member.end());
+  }
+  // Within the side limit but beyond the memory budget: refused before anything is allocated.
+  box_->PicBoxHeight(32767 * 15);
+  const int64_t live = platform::Raster::LiveBytes();
+  EXPECT_EQ(ErrorOf(u"PicBoxWidth", {32767 * 15}), platform::err::kInvalidPropertyValue);
+  EXPECT_EQ(platform::Raster::LiveBytes(), live);
+  EXPECT_EQ(box_->picBarCode().raster().width(), 10);
+  EXPECT_EQ(box_->picBarCode().Width(), 150.0f);
+  EXPECT_EQ(box_->picBarCode().ScaleMode(), 3);
+  EXPECT_EQ(ErrorOf(u"PicBoxWidth", {1e10}), platform::err::kOverflow);  // the 32-bit parameter
+  EXPECT_EQ(ErrorOf(u"PicBoxWidth", {u"wide"}), platform::err::kTypeMismatch);
+  EXPECT_EQ(ErrorOf(u"PicBoxWidth", {}), platform::err::kWrongArguments);
+  EXPECT_EQ(ErrorOf(u"PicBoxWidthX", {1}), platform::err::kNotSupported);
+  EXPECT_EQ(ErrorOf(u"BackColorProp", {1}, MemberKind::kPropertyLet), platform::err::kNotSupported);
+  EXPECT_TRUE(notifier_->notices().empty());
+}
+
+TEST_F(PicBoxTest, ArgumentsConvertToTheParameterTypes) {
+  Prepare(10, 10);
+  Call(u"PicBoxFontSize", {6.5});  // halves go to the even neighbour
+  EXPECT_EQ(box_->picBarCode().FontSize(), 6.0f);
+  Call(u"PicBoxFontSize", {u"9"});
+  EXPECT_EQ(box_->picBarCode().FontSize(), 9.0f);
+  Call(u"PicBoxWidth", {2.5 * 15 * 4});  // 150 twips
+  EXPECT_EQ(box_->picBarCode().Width(), 150.0f);
+  Call(u"picboxfontbold", {1});
+  EXPECT_EQ(box_->picBarCode().FontBold(), platform::kTrue);
+  EXPECT_EQ(ErrorOf(u"PicBoxFontSize", {40000}), platform::err::kOverflow);
+  // By member id as well as by name.
+  box_->Invoke(0x6003000a, MemberKind::kMethod, std::vector<Variant>{Variant(11)});
+  EXPECT_EQ(box_->picBarCode().FontSize(), 11.0f);
+}
+
+TEST_F(PicBoxTest, PicturesAndDeviceContextsReachTheSurfacesByHandle) {
+  Prepare(12, 7);
+  const Variant picture = Call(u"PropStdPictureHorizontal");
+  ASSERT_EQ(picture.type(), platform::VarType::kObject);
+  const int32_t handle = platform::ToInt32(picture);  // a picture's value is its bitmap handle
+  const auto bitmap = platform::FindBitmap(handle);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(&bitmap->raster(), &box_->picBarCode().raster());
+  EXPECT_EQ(platform::FindSelectedBitmap(platform::ToInt32(Call(u"ProphDCHorizontal"))), bitmap);
+  const auto vertical = platform::FindBitmap(platform::ToInt32(Call(u"PropStdPictureWertical")));
+  ASSERT_NE(vertical, nullptr);
+  EXPECT_EQ(&vertical->raster(), &box_->picBarCode2().raster());
+  EXPECT_NE(Call(u"ProphDCWertical"), Call(u"ProphDCHorizontal"));
+  EXPECT_EQ(platform::FindBitmap(platform::ToInt32(Call(u"ProphDCHorizontal"))), nullptr);
+
+  Call(u"PicBoxImage");
+  ASSERT_TRUE(box_->kept_image());
+  EXPECT_EQ(box_->kept_image()->handle(), handle);
+
+  const int32_t dc = box_->ProphDCHorizontal();
+  box_ = nullptr;  // the control goes; its device contexts with it
+  EXPECT_EQ(platform::FindSelectedBitmap(dc), nullptr);
+}
+
+TEST_F(PicBoxTest, ANewControlHasItsInitialLayout) {
+  const platform::PictureBox& first = box_->picBarCode();
+  const platform::PictureBox& second = box_->picBarCode2();
+  EXPECT_EQ(std::vector<float>({first.Left(), first.Top(), first.Width(), first.Height()}),
+            std::vector<float>({120, 120, 240, 360}));
+  EXPECT_EQ(std::vector<float>({second.Left(), second.Top(), second.Width(), second.Height()}),
+            std::vector<float>({360, 120, 255, 360}));
+  EXPECT_EQ(first.ScaleMode(), 3);
+  EXPECT_EQ(first.ScaleWidth(), 16.0f);
+  EXPECT_EQ(box_->stored_scale_width(), 0.0f);
+  EXPECT_FALSE(box_->kept_image());
+}
+
+}  // namespace
+}  // namespace stripemark::control

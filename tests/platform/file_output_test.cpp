@@ -1,0 +1,422 @@
+#include "platform/file_output.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/text.h"
+
+namespace stripemark::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::byte> Pattern(std::size_t size, unsigned seed) {
+  std::vector<std::byte> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::byte>((i * 31 + seed) & 0xFF);
+  return bytes;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string AsText(const std::vector<std::byte>& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+std::optional<RuntimeError> ErrorFrom(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RuntimeError& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
+// Everything under a folder, links not followed: name -> kind, mode and content (or link target).
+using Tree = std::map<std::string, std::string>;
+
+Tree Snapshot(const std::string& root) {
+  Tree tree;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = entry.path().lexically_relative(root).string();
+    struct stat info {};
+    EXPECT_EQ(lstat(entry.path().c_str(), &info), 0);
+    std::string mode = std::to_string(info.st_mode & 07777);
+    if (S_ISLNK(info.st_mode)) {
+      tree[name] = "link " + fs::read_symlink(entry.path()).string();
+    } else if (S_ISDIR(info.st_mode)) {
+      tree[name] = "folder " + mode;
+    } else if (S_ISREG(info.st_mode)) {
+      tree[name] = "file " + mode + " " + ReadAll(entry.path().string());
+    } else {
+      tree[name] = "other " + mode;
+    }
+  }
+  return tree;
+}
+
+class FileOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "stripemark-output-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    // Work from inside the folder, so that a relative path taken the wrong way still lands in it
+    // (where the checks see it) rather than wherever the tests were started.
+    saved_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    fs::current_path(saved_cwd_, ignored);
+    for (const std::string& point : mounts_) umount(point.c_str());
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+
+  void Write(const std::string& name, std::span<const std::span<const std::byte>> records) {
+    WriteWholeFile(FromUtf8(PathOf(name)), records);
+  }
+
+  // Mounts a small file system of its own at `name` (in a mount namespace private to this process,
+  // so nothing outside sees it), or reports why it cannot.
+  std::optional<std::string> MountTmpfs(const std::string& name, const char* options) {
+    static bool private_namespace = false;
+    if (!private_namespace) {
+      if (unshare(CLONE_NEWNS) != 0) return "unshare: " + std::string(strerror(errno));
+      if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return "making mounts private: " + std::string(strerror(errno));
+      }
+      private_namespace = true;
+    }
+    std::string point = PathOf(name);
+    fs::create_directory(point);
+    if (mount("tmpfs", point.c_str(), "tmpfs", 0, options) != 0) {
+      return "mount: " + std::string(strerror(errno));
+    }
+    mounts_.push_back(point);
+    return std::nullopt;
+  }
+
+  std::string dir_;
+  fs::path saved_cwd_;
+  std::vector<std::string> mounts_;
+};
+
+// The three records of a picture file: a short header, a longer one, then the body.
+struct Records {
+  std::vector<std::byte> header = Pattern(14, 1);
+  std::vector<std::byte> info = Pattern(48, 2);
+  std::vector<std::byte> body;
+  std::array<std::span<const std::byte>, 3> spans;
+
+  explicit Records(std::size_t body_size) : body(Pattern(body_size, 3)) {
+    spans = {std::span<const std::byte>(header), std::span<const std::byte>(info),
+             std::span<const std::byte>(body)};
+  }
+  std::string Joined() const { return AsText(header) + AsText(info) + AsText(body); }
+};
+
+TEST_F(FileOutputTest, NewFileHoldsExactlyTheRecordsInOrder) {
+  for (std::size_t body_size : {std::size_t{0}, std::size_t{1}, std::size_t{70000}}) {
+    SCOPED_TRACE(body_size);
+    Records records(body_size);
+    std::string name = "label" + std::to_string(body_size) + ".bmp";
+    Write(name, records.spans);
+    EXPECT_EQ(ReadAll(PathOf(name)), records.Joined());
+  }
+  EXPECT_EQ(Snapshot(dir_).size(), 3u) << "only the three files, no temporary one";
+}
+
+TEST_F(FileOutputTest, ListedRecordsAndNoRecords) {
+  std::vector<std::byte> first = Pattern(5, 7);
+  std::vector<std::byte> empty;
+  std::vector<std::byte> last = Pattern(9, 8);
+  WriteWholeFile(FromUtf8(PathOf("listed.bmp")), {first, empty, last});
+  EXPECT_EQ(ReadAll(PathOf("listed.bmp")), AsText(first) + AsText(last));
+
+  WriteAll(PathOf("emptied.bmp"), "old content");
+  Write("emptied.bmp", {});
+  EXPECT_TRUE(fs::is_regular_file(PathOf("emptied.bmp")));
+  EXPECT_EQ(fs::file_size(PathOf("emptied.bmp")), 0u);
+}
+
+TEST_F(FileOutputTest, BareNameIsWrittenInTheWorkingFolder) {
+  Records records(6);
+  WriteWholeFile(u"bare.bmp", records.spans);
+  EXPECT_EQ(
+      Snapshot(dir_),
+      (Tree{{"bare.bmp", "file " + std::to_string(ModeOf("bare.bmp")) + " " + records.Joined()}}));
+}
+
+TEST_F(FileOutputTest, LongerExistingFileIsReplacedWhole) {
+  WriteAll(PathOf("label.bmp"), std::string(5000, 'x'));
+  Records records(10);
+  Write("label.bmp", records.spans);
+  EXPECT_EQ(fs::file_size(PathOf("label.bmp")), 72u);
+  EXPECT_EQ(ReadAll(PathOf("label.bmp")), records.Joined());
+}
+
+TEST_F(FileOutputTest, NewFileGetsModeOfTheUmask) {
+  const mode_t saved = umask(027);
+  Records records(4);
+  Write("label.bmp", records.spans);
+  umask(saved);
+  EXPECT_EQ(ModeOf(PathOf("label.bmp")), 0640u);
+}
+
+TEST_F(FileOutputTest, ExistingFileKeepsItsModeAndOwner) {
+  const mode_t saved = umask(022);
+  WriteAll(PathOf("label.bmp"), "old");
+  ASSERT_EQ(chmod(PathOf("label.bmp").c_str(), 0620), 0);
+  const bool superuser = geteuid() == 0;
+  if (superuser) {
+    ASSERT_EQ(chown(PathOf("label.bmp").c_str(), 4321, 4322), 0);
+  }
+
+  Records records(4);
+  Write("label.bmp", records.spans);
+  umask(saved);
+
+  EXPECT_EQ(ReadAll(PathOf("label.bmp")), records.Joined());
+  EXPECT_EQ(ModeOf(PathOf("label.bmp")), 0620u);
+  if (superuser) {
+    struct stat info {};
+    ASSERT_EQ(stat(PathOf("label.bmp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4322u);
+  }
+}
+
+TEST_F(FileOutputTest, PathsThatNameNoWritableFileRaiseAndChangeNothing) {
+  fs::create_directory(PathOf("folder"));
+  WriteAll(PathOf("folder/inside.bmp"), "inside");
+  WriteAll(PathOf("plain.txt"), "plain");
+  ASSERT_EQ(symlink("folder", PathOf("folder-link").c_str()), 0);
+  ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0644), 0);
+  const Tree before = Snapshot(dir_);
+
+  struct Case {
+    std::string path;
+    int32_t number;
+  };
+  const Case cases[] = {
+      {PathOf("missing/label.bmp"), err::kPathNotFound},
+      {PathOf("missing/deeper/label.bmp"), err::kPathNotFound},
+      {PathOf("plain.txt/label.bmp"), err::kPathNotFound},
+      {PathOf("folder"), err::kPathFileAccessError},
+      {PathOf("folder/"), err::kPathFileAccessError},
+      {PathOf("folder-link"), err::kPathFileAccessError},
+      {PathOf("new-folder/"), err::kPathFileAccessError},
+      {"", err::kPathFileAccessError},
+      {PathOf("pipe"), err::kPathFileAccessError},
+  };
+  Records records(16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::optional<RuntimeError> error =
+        ErrorFrom([&] { WriteWholeFile(FromUtf8(c.path), records.spans); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->number(), c.number);
+    EXPECT_EQ(error->source(), kRuntimeSource);
+    EXPECT_EQ(Snapshot(dir_), before);
+  }
+}
+
+TEST_F(FileOutputTest, PathWithNulInsideIsRefusedNotCutShort) {
+  Records records(4);
+  std::u16string path = FromUtf8(PathOf("label.bmp"));
+  path += u'\0';
+  path += u"tail";
+  std::optional<RuntimeError> error = ErrorFrom([&] { WriteWholeFile(path, records.spans); });
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->number(), err::kPathFileAccessError);
+  EXPECT_TRUE(Snapshot(dir_).empty());
+}
+
+TEST_F(FileOutputTest, ReadOnlyFileIsRefusedOnItsModeAlone) {
+  struct Case {
+    mode_t mode;
+    bool refused;
+  };
+  const Case cases[] = {
+      {0444, true},  {0400, true},  {0000, true},  {0555, true},
+      {0200, false}, {0020, false}, {0002, false}, {0644, false},
+  };
+  Records records(8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode);
+    const std::string path = PathOf("label.bmp");
+    fs::remove(path);
+    WriteAll(path, "old content");
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    const Tree before = Snapshot(dir_);
+
+    std::optional<RuntimeError> error = ErrorFrom([&] { Write("label.bmp", records.spans); });
+    if (c.refused) {
+      ASSERT_TRUE(error.has_value());
+      EXPECT_EQ(error->number(), err::kPermissionDenied);
+      EXPECT_EQ(Snapshot(dir_), before);
+    } else {
+      EXPECT_FALSE(error.has_value()) << error->what();
+      EXPECT_EQ(ReadAll(path), records.Joined());
+      EXPECT_EQ(ModeOf(path), c.mode);
+    }
+  }
+}
+
+TEST_F(FileOutputTest, SymbolicLinksAreWrittenThroughAndKept) {
+  fs::create_directory(PathOf("real"));
+  fs::create_directory(PathOf("links"));
+  WriteAll(PathOf("real/label.bmp"), std::string(300, 'o'));
+  ASSERT_EQ(chmod(PathOf("real/label.bmp").c_str(), 0604), 0);
+  // A relative link read from its own folder, a link to that link, and one to a file not made yet.
+  ASSERT_EQ(symlink("../real/label.bmp", PathOf("links/direct.bmp").c_str()), 0);
+  ASSERT_EQ(symlink(PathOf("links/direct.bmp").c_str(), PathOf("chain.bmp").c_str()), 0);
+  ASSERT_EQ(symlink("../real/fresh.bmp", PathOf("links/fresh.bmp").c_str()), 0);
+
+  Records first(20);
+  Write("links/direct.bmp", first.spans);
+  EXPECT_EQ(ReadAll(PathOf("real/label.bmp")), first.Joined());
+  EXPECT_EQ(ModeOf(PathOf("real/label.bmp")), 0604u);
+
+  Records second(7);
+  Write("chain.bmp", second.spans);
+  EXPECT_EQ(ReadAll(PathOf("real/label.bmp")), second.Joined());
+
+  Records third(3);
+  Write("links/fresh.bmp", third.spans);
+  EXPECT_EQ(ReadAll(PathOf("real/fresh.bmp")), third.Joined());
+
+  const Tree expected = {
+      {"chain.bmp", "link " + PathOf("links/direct.bmp")},
+      {"links", "folder " + std::to_string(ModeOf(PathOf("links")))},
+      {"links/direct.bmp", "link ../real/label.bmp"},
+      {"links/fresh.bmp", "link ../real/fresh.bmp"},
+      {"real", "folder " + std::to_string(ModeOf(PathOf("real")))},
+      {"real/fresh.bmp",
+       "file " + std::to_string(ModeOf(PathOf("real/fresh.bmp"))) + " " + third.Joined()},
+      {"real/label.bmp", "file " + std::to_string(0604) + " " + second.Joined()},
+  };
+  EXPECT_EQ(Snapshot(dir_), expected);
+}
+
+TEST_F(FileOutputTest, ReadOnlyCheckLooksAtTheFileBehindALink) {
+  WriteAll(PathOf("label.bmp"), "old");
+  ASSERT_EQ(chmod(PathOf("label.bmp").c_str(), 0444), 0);
+  ASSERT_EQ(symlink("label.bmp", PathOf("link.bmp").c_str()), 0);
+  const Tree before = Snapshot(dir_);
+  Records records(4);
+  std::optional<RuntimeError> error = ErrorFrom([&] { Write("link.bmp", records.spans); });
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->number(), err::kPermissionDenied);
+  EXPECT_EQ(Snapshot(dir_), before);
+}
+
+// Lowers the largest file this process may write, for the scope; writing past it fails with EFBIG
+// (the signal that would come with it is ignored meanwhile). The limit binds the superuser too.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    saved_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, saved_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*saved_handler_)(int);
+};
+
+TEST_F(FileOutputTest, FailedWriteLeavesNoTemporaryFileAndTheOldFileAsItWas) {
+  WriteAll(PathOf("label.bmp"), "old content");
+  ASSERT_EQ(chmod(PathOf("label.bmp").c_str(), 0640), 0);
+  const Tree before = Snapshot(dir_);
+  Records records(8192);
+  std::optional<RuntimeError> replacing, creating;
+  {
+    FileSizeLimit limit(4096);
+    replacing = ErrorFrom([&] { Write("label.bmp", records.spans); });
+    creating = ErrorFrom([&] { Write("new.bmp", records.spans); });
+  }
+  ASSERT_TRUE(replacing.has_value());
+  EXPECT_EQ(replacing->number(), err::kDeviceIoError);
+  ASSERT_TRUE(creating.has_value());
+  EXPECT_EQ(creating->number(), err::kDeviceIoError);
+  EXPECT_EQ(Snapshot(dir_), before);
+}
+
+TEST_F(FileOutputTest, FullDiskRaisesDiskFullAndLeavesTheOldFile) {
+  if (std::optional<std::string> why = MountTmpfs("small", "size=64k")) {
+    GTEST_SKIP() << "cannot mount a small file system here: " << *why;
+  }
+  WriteAll(PathOf("small/label.bmp"), "old content");
+  const Tree before = Snapshot(dir_);
+  Records records(1 << 20);
+  for (const char* name : {"small/label.bmp", "small/new.bmp"}) {
+    SCOPED_TRACE(name);
+    std::optional<RuntimeError> error = ErrorFrom([&] { Write(name, records.spans); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->number(), err::kDiskFull);
+    EXPECT_EQ(Snapshot(dir_), before);
+  }
+}
+
+TEST_F(FileOutputTest, ReadOnlyFileSystemRaisesPermissionDenied) {
+  if (std::optional<std::string> why = MountTmpfs("frozen", "size=64k")) {
+    GTEST_SKIP() << "cannot mount a small file system here: " << *why;
+  }
+  WriteAll(PathOf("frozen/label.bmp"), "old content");
+  ASSERT_EQ(mount(nullptr, PathOf("frozen").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  const Tree before = Snapshot(dir_);
+  Records records(4);
+  for (const char* name : {"frozen/label.bmp", "frozen/new.bmp"}) {
+    SCOPED_TRACE(name);
+    std::optional<RuntimeError> error = ErrorFrom([&] { Write(name, records.spans); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->number(), err::kPermissionDenied);
+    EXPECT_EQ(Snapshot(dir_), before);
+  }
+}
+
+}  // namespace
+}  // namespace stripemark::platform

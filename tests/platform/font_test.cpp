@@ -1,0 +1,343 @@
+#include "platform/font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include <gtest/gtest.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/text.h"
+
+namespace stripemark::platform {
+namespace {
+
+constexpr Colour kPaper = 0xC0C0C0;
+constexpr Colour kInk = 0x2A5F13;
+
+// The rectangle around every pixel of a raster that is not `background`, and their count.
+struct Ink {
+  int32_t left = std::numeric_limits<int32_t>::max();
+  int32_t top = std::numeric_limits<int32_t>::max();
+  int32_t right = -1;  // inclusive
+  int32_t bottom = -1;
+  int64_t pixels = 0;
+  int32_t rows() const { return pixels == 0 ? 0 : bottom - top + 1; }
+};
+
+Ink FindInk(const Raster& raster, Colour background = kPaper) {
+  Ink ink;
+  for (int32_t y = 0; y < raster.height(); ++y) {
+    for (int32_t x = 0; x < raster.width(); ++x) {
+      if (raster.Get(x, y) == background) continue;
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y);
+      ink.bottom = std::max(ink.bottom, y);
+      ++ink.pixels;
+    }
+  }
+  return ink;
+}
+
+// The design metrics of the face fontconfig picks for "sans-serif", read straight from the font
+// file, in ems. For DejaVu Sans: ascender 1901/2048, descender -483/2048, cap height 1493/2048.
+class FontTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    ASSERT_NE(match, nullptr);
+    FcChar8* file = nullptr;
+    int index = 0;
+    ASSERT_EQ(FcPatternGetString(match, FC_FILE, 0, &file), FcResultMatch);
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    ASSERT_EQ(FT_Init_FreeType(&library_), 0);
+    ASSERT_EQ(FT_New_Face(library_, reinterpret_cast<const char*>(file), index, &face_), 0);
+    FcPatternDestroy(match);
+    // The cap height is the top of the unhinted "H" in font units (DejaVu's OS/2 table is too
+    // old to record it).
+    ASSERT_EQ(FT_Load_Char(face_, U'H', FT_LOAD_NO_SCALE), 0);
+    const double units = face_->units_per_EM;
+    ascender_ = face_->ascender / units;
+    descender_ = face_->descender / units;
+    cap_height_ = face_->glyph->metrics.horiBearingY / units;
+    ASSERT_GT(cap_height_, 0.5);
+  }
+  static void TearDownTestSuite() {
+    FT_Done_Face(face_);
+    FT_Done_FreeType(library_);
+  }
+
+  // FreeType's hinted advance, in whole pixels, of one character at a pixel em.
+  static int32_t Advance(char32_t c, int32_t em) {
+    EXPECT_EQ(FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(em)), 0);
+    EXPECT_EQ(FT_Load_Char(face_, c, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO), 0);
+    return static_cast<int32_t>((face_->glyph->advance.x + 32) >> 6);
+  }
+  // FreeType's line height at a pixel em: ascender and descender, each a whole number of pixels.
+  static int32_t LineHeight(int32_t em) {
+    EXPECT_EQ(FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(em)), 0);
+    return static_cast<int32_t>((face_->size->metrics.ascender - face_->size->metrics.descender) >>
+                                6);
+  }
+
+  static inline FT_Library library_ = nullptr;
+  static inline FT_Face face_ = nullptr;
+  static inline double ascender_ = 0;
+  static inline double descender_ = 0;
+  static inline double cap_height_ = 0;
+};
+
+// An "H" has flat top and bottom, so its ink spans the cap height exactly, from the baseline up;
+// with the line's top at y the ink starts (ascender - cap height) below y.
+TEST_F(FontTest, CapitalHSitsUnderTheGivenTopLineAtTheCapHeight) {
+  struct Case {
+    float points;
+    int32_t em;  // pixels: points * 96 / 72
+    int64_t x, y;
+  };
+  const Case cases[] = {{12, 16, 10, 7}, {12, 16, 3, 30}, {24, 32, 10, 7}, {24, 32, 40, 21}};
+  int32_t rows_at[2] = {0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.points) + " pt at y " + std::to_string(c.y));
+    Raster raster(120, 80, kPaper);
+    const TextExtent extent = DrawText(raster, c.x, c.y, u"H", c.points, false, kInk);
+    const Ink ink = FindInk(raster);
+    ASSERT_GT(ink.pixels, 0);
+    EXPECT_NEAR(ink.rows(), cap_height_ * c.em, 1.0);
+    EXPECT_GT(ink.top, c.y);
+    EXPECT_NEAR(ink.top - c.y, (ascender_ - cap_height_) * c.em, 1.0);
+    EXPECT_NEAR(ink.bottom + 1 - c.y, ascender_ * c.em, 1.0);  // the baseline
+    EXPECT_NEAR(extent.height, (ascender_ - descender_) * c.em, 2.0);
+    EXPECT_GE(ink.left, c.x);  // the stems stand a little right of the pen
+    EXPECT_LT(ink.right, c.x + extent.width);
+    rows_at[c.em == 32] = ink.rows();
+  }
+  EXPECT_NEAR(rows_at[1], 2.0 * rows_at[0], 1.0);
+}
+
+TEST_F(FontTest, OnlyTheInkColourAppears) {
+  for (bool bold : {false, true}) {
+    SCOPED_TRACE(bold ? "bold" : "regular");
+    Raster raster(400, 60, kPaper);
+    DrawText(raster, 4, 4, u"Stripemark 0123456789 &@%gjQ", 19.5f, bold, kInk);
+    int64_t inked = 0;
+    for (int32_t y = 0; y < raster.height(); ++y) {
+      for (Colour pixel : raster.Row(y)) {
+        ASSERT_TRUE(pixel == kPaper || pixel == kInk) << std::hex << pixel;
+        inked += pixel == kInk;
+      }
+    }
+    EXPECT_GT(inked, 500);
+  }
+}
+
+TEST_F(FontTest, BoldInkCoversMoreThanRegular) {
+  for (const std::u16string text : {u"H", u"0123456789", u"Il1"}) {
+    Raster regular(300, 60, kPaper);
+    Raster bold(300, 60, kPaper);
+    DrawText(regular, 5, 5, text, 18, false, kInk);
+    DrawText(bold, 5, 5, text, 18, true, kInk);
+    EXPECT_GT(FindInk(bold).pixels, FindInk(regular).pixels * 5 / 4) << ToUtf8(text);
+    EXPECT_GE(MeasureText(text, 18, true).width, MeasureText(text, 18, false).width);
+  }
+}
+
+// Characters stand side by side with whole-pixel advances, so the advance of a text is the sum
+// of its parts, and drawing reports what measuring does.
+TEST_F(FontTest, AdvanceIsTheSumOfTheCharacters) {
+  struct Case {
+    std::u16string left, right;
+    float points;
+    bool bold;
+  };
+  const Case cases[] = {{u"1", u"2", 12, false},
+                        {u"12", u"345", 12, false},
+                        {u"0123", u"456789", 9.75f, true},
+                        {u"Code ", u"128", 30, false}};
+  for (const Case& c : cases) {
+    const std::u16string whole = c.left + c.right;
+    SCOPED_TRACE(ToUtf8(whole));
+    const TextExtent left = MeasureText(c.left, c.points, c.bold);
+    const TextExtent right = MeasureText(c.right, c.points, c.bold);
+    const TextExtent both = MeasureText(whole, c.points, c.bold);
+    EXPECT_GT(left.width, 0);
+    EXPECT_GT(right.width, 0);
+    EXPECT_EQ(both.width, left.width + right.width);
+    EXPECT_EQ(both.height, left.height);
+    Raster raster(10, 10, kPaper);
+    const TextExtent drawn = DrawText(raster, 2, 2, whole, c.points, c.bold, kInk);
+    EXPECT_EQ(drawn.width, both.width);
+    EXPECT_EQ(drawn.height, both.height);
+  }
+}
+
+// The em is the size in points times 96 / 72, to the nearest pixel; the extent follows the face's
+// own advances and line height at that em.
+TEST_F(FontTest, ExtentFollowsTheFaceAtTheNearestPixelEm) {
+  struct Case {
+    float points;
+    int32_t em;
+  };
+  const Case cases[] = {{12, 16}, {11, 15}, {14, 19}, {8.25f, 11}, {36, 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.points) + " pt");
+    int32_t digits = 0;
+    for (char32_t digit = U'0'; digit <= U'9'; ++digit) digits += Advance(digit, c.em);
+    const TextExtent extent = MeasureText(u"0123456789", c.points, false);
+    EXPECT_EQ(extent.width, digits);
+    EXPECT_EQ(extent.height, LineHeight(c.em));
+  }
+}
+
+// A surrogate pair is one character; a surrogate on its own reads as U+FFFD.
+TEST_F(FontTest, SurrogatePairsAreDecoded) {
+  const int32_t replacement = MeasureText(u"\uFFFD", 12, false).width;
+  ASSERT_GT(replacement, 0);
+  EXPECT_EQ(MeasureText(u"\U0001F600", 12, false).width, Advance(U'\U0001F600', 16));
+  const std::u16string lone_high(1, char16_t{0xD83D});
+  const std::u16string lone_low(1, char16_t{0xDE00});
+  const std::u16string reversed = lone_low + lone_high;
+  EXPECT_EQ(MeasureText(lone_high, 12, false).width, replacement);
+  EXPECT_EQ(MeasureText(lone_low, 12, false).width, replacement);
+  EXPECT_EQ(MeasureText(reversed, 12, false).width, 2 * replacement);
+  EXPECT_EQ(MeasureText(lone_high + u"A", 12, false).width,
+            replacement + MeasureText(u"A", 12, false).width);
+}
+
+// Text drawn across the raster's edges shows exactly the part of it that falls inside.
+TEST_F(FontTest, TextIsClippedAtTheEdges) {
+  constexpr int64_t kX = 50, kY = 20;
+  Raster whole(200, 80, kPaper);
+  DrawText(whole, kX, kY, u"H1g", 14, true, kInk);
+  const Ink all = FindInk(whole);
+  ASSERT_GT(all.pixels, 0);
+
+  struct Window {
+    int32_t left, top;
+  };
+  const Window windows[] = {{all.left + 3, all.top + 4},        // cuts the left and top edges
+                            {all.right - 35, all.bottom - 24},  // cuts the right and bottom edges
+                            {all.left - 2, all.top + 2}};       // cuts the top and the right
+  for (const Window& w : windows) {
+    SCOPED_TRACE(std::to_string(w.left) + "," + std::to_string(w.top));
+    Raster part(30, 20, kPaper);
+    DrawText(part, kX - w.left, kY - w.top, u"H1g", 14, true, kInk);
+    const Ink ink = FindInk(part);
+    EXPECT_GT(ink.pixels, 0);
+    EXPECT_LT(ink.pixels, all.pixels);
+    for (int32_t y = 0; y < part.height(); ++y) {
+      for (int32_t x = 0; x < part.width(); ++x) {
+        ASSERT_EQ(part.Get(x, y), whole.Get(x + w.left, y + w.top)) << x << "," << y;
+      }
+    }
+  }
+
+  // Pens at the ends of the 64-bit range draw nothing, and still measure the text.
+  const TextExtent measured = MeasureText(u"H1g", 14, true);
+  const int64_t far[][2] = {{std::numeric_limits<int64_t>::max(), 0},
+                            {std::numeric_limits<int64_t>::min(), 0},
+                            {0, std::numeric_limits<int64_t>::max()},
+                            {0, std::numeric_limits<int64_t>::min()}};
+  for (const auto& [x, y] : far) {
+    Raster raster(30, 20, kPaper);
+    const TextExtent extent = DrawText(raster, x, y, u"H1g", 14, true, kInk);
+    EXPECT_EQ(FindInk(raster).pixels, 0);
+    EXPECT_EQ(extent.width, measured.width);
+  }
+}
+
+// A text of more characters than the glyph cache holds measures as the sum of its parts, and
+// text drawn after the cache has been emptied looks as it did before.
+TEST_F(FontTest, OverflowingTheGlyphCacheChangesNothing) {
+  Raster before(60, 40, kPaper);
+  DrawText(before, 3, 3, u"H1g", 20, false, kInk);
+  std::u16string many;
+  int32_t parts = 0;
+  for (char16_t chunk = 0x0100; chunk < 0x2500; chunk += 0x0200) {
+    std::u16string part;
+    for (char16_t c = chunk; c < chunk + 0x0200; ++c) part += c;
+    parts += MeasureText(part, 20, false).width;
+    many += part;
+  }
+  EXPECT_EQ(MeasureText(many, 20, false).width, parts);
+  Raster after(60, 40, kPaper);
+  DrawText(after, 3, 3, u"H1g", 20, false, kInk);
+  for (int32_t y = 0; y < after.height(); ++y) {
+    EXPECT_TRUE(std::ranges::equal(after.Row(y), before.Row(y))) << "row " << y;
+  }
+}
+
+// Threads drawing at once, at sizes of their own, get what one thread alone gets.
+TEST_F(FontTest, ThreadsDrawTheSameAsOneThread) {
+  const float sizes[] = {9, 12, 15.75f, 24};
+  std::vector<Raster> expected;
+  for (float points : sizes) {
+    expected.emplace_back(200, 50, kPaper);
+    DrawText(expected.back(), 2, 2, u"0123456789 Stripemark", points, points > 12, kInk);
+  }
+  std::vector<int> mismatches(std::size(sizes), 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < std::size(sizes); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 40; ++round) {
+        Raster raster(200, 50, kPaper);
+        DrawText(raster, 2, 2, u"0123456789 Stripemark", sizes[t], sizes[t] > 12, kInk);
+        for (int32_t y = 0; y < raster.height(); ++y) {
+          mismatches[t] += !std::ranges::equal(raster.Row(y), expected[t].Row(y));
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < std::size(sizes); ++t) EXPECT_EQ(mismatches[t], 0) << sizes[t] << " pt";
+}
+
+TEST_F(FontTest, EmptyTextOrNoSizeDrawsNothing) {
+  struct Case {
+    std::u16string text;
+    float points;
+  };
+  const Case cases[] = {{u"", 12},
+                        {u"H", 0},
+                        {u"H", -4},
+                        {u"H", std::nanf("")},
+                        {u"H", -std::numeric_limits<float>::infinity()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.text) + " at " + std::to_string(c.points));
+    Raster raster(40, 40, kPaper);
+    const TextExtent extent = DrawText(raster, 5, 5, c.text, c.points, false, kInk);
+    EXPECT_EQ(extent.width, 0);
+    EXPECT_EQ(extent.height, 0);
+    EXPECT_EQ(FindInk(raster).pixels, 0);
+    EXPECT_EQ(MeasureText(c.text, c.points, true).width, 0);
+  }
+}
+
+TEST_F(FontTest, SizesBeyondTheLimitAreRefused) {
+  for (float points : {kMaxTextPoints * 1.01f, std::numeric_limits<float>::infinity()}) {
+    try {
+      MeasureText(u"H", points, false);
+      ADD_FAILURE() << points << " pt accepted";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.number(), err::kInvalidPropertyValue);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace stripemark::platform
