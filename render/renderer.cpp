@@ -152,7 +152,7 @@ Bool16 PicBoxMakeStripemark(RendererOwner& owner, const Ref<Object>& opicBarCode
             const double bottom = AddDouble(y, bar_length);
             Line(target, x, y, x, bottom);
             if (two_units) {
-              const double next = AddDouble(x, dblWidth);
+              const double next = AddDouble(x, 1.0);
               Line(target, next, y, next, bottom);
             }
           }

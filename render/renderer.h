@@ -30,13 +30,10 @@ class RendererOwner {
 };
 
 // Returns True once drawing and sizing have finished, False after a reported failure.
-platform::Bool16 PicBoxMakeStripemark(RendererOwner& owner,
-                                      const platform::Ref<platform::Object>& opicBarCode,
-                                      std::u16string strCodeString, double dblBeginX,
-                                      double dblBeginY, double dblHeight, double dblWidth,
-                                      int16_t intFontSize, platform::Bool16& blnFontBoold,
-                                      double dblWspSizeHeight, double dblWspSizeWidth,
-                                      platform::Bool16 blnOrntHorizontal,
-                                      platform::Bool16 blnDescCodeBar);
+platform::Bool16 PicBoxMakeStripemark(
+    RendererOwner& owner, const platform::Ref<platform::Object>& opicBarCode,
+    std::u16string strCodeString, double dblBeginX, double dblBeginY, double dblHeight,
+    double dblWidth, int16_t intFontSize, platform::Bool16& blnFontBoold, double dblWspSizeHeight,
+    double dblWspSizeWidth, platform::Bool16 blnOrntHorizontal, platform::Bool16 blnDescCodeBar);
 
 }  // namespace stripemark::render

@@ -273,6 +273,7 @@ TEST(RendererTest, ModuleWidthDecidesDrawingAdvanceAndSpacing) {
       {0, Join({Label({{5, "1"}, {5, "2"}}, 25), Size(150, 300)})},
       {3, Join({Label({{53, "1"}, {101, "2"}}, 25), Size(150, 300)})},
       {std::nextafter(1.0, 2.0), Join({Label({{21, "1"}, {37, "2"}}, 25), Size(150, 300)})},
+      {std::nextafter(2.0, 3.0), Join({Label({{37, "1"}, {69, "2"}}, 25), Size(150, 300)})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "dblWidth " << c.width);
@@ -293,6 +294,22 @@ TEST(RendererTest, VerticalTwoUnitModulesDrawTheSecondLineOneFurtherDown) {
   EXPECT_EQ(rig.log[51], LineCall(10, 96, 30, 96));
   // Y ends at 5 + 2 x 46 = 97.
   EXPECT_EQ(Log(rig.log.end() - 2, rig.log.end()), Size(300, 97 * 15));
+}
+
+// Rounding shows the order of the sums: (intFontSize + dblHeight) + 4 for the bars, and
+// (offset + label origin) + spacing x k for the label.
+TEST(RendererTest, SumsAreMadeInTheirOrder) {
+  Rig bars;
+  ASSERT_EQ(bars.Draw({.height = 0x1p54, .font = 2, .wsp_height = 0, .label = kFalse}), kTrue);
+  const double length = (2.0 + 0x1p54) + 4.0;
+  ASSERT_NE(length, 2.0 + (0x1p54 + 4.0));
+  EXPECT_EQ(bars.log.front(), LineCall(10, 5, 10, 5 + length));
+
+  Rig label;
+  const double origin = 0x1p53 - 1;
+  ASSERT_EQ(label.Draw({.x = origin, .width = 1.5, .wsp_width = 0}), kTrue);
+  ASSERT_NE((-5 + origin) + 24, -5 + (origin + 24));
+  EXPECT_EQ(LabelXs(label.log), (std::vector<double>{(-5 + origin) + 24, (-5 + origin) + 48}));
 }
 
 // ---- The label. ----
@@ -498,6 +515,16 @@ TEST(RendererTest, FailuresStopAtTheirStepAndReportOnce) {
        {.wsp_width = max},
        Join({Bars(kWorkedX, 5, 25), Label(kWorkedLabel, 25)}),
        u"Error:6:Overflow"},
+      {"infinite size factor",
+       {},
+       {.wsp_width = std::numeric_limits<double>::infinity()},
+       Join({Bars(kWorkedX, 5, 25), Label(kWorkedLabel, 25)}),
+       u"Error:5:Invalid procedure call or argument"},
+      {"infinite bars, none drawn",
+       {},
+       {.height = std::numeric_limits<double>::infinity(), .width = 1.5, .horizontal = kFalse},
+       {},
+       u"Error:5:Invalid procedure call or argument"},
       {"height beyond 32 bits",
        {},
        {.wsp_height = 1e9},
