@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <new>
 #include <vector>
 
 #include "platform/error.h"
@@ -10,11 +12,15 @@
 namespace stripemark::platform {
 namespace {
 
-char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
+char16_t Fold(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
+}
 
+// Member names share their beginnings ("PicBox..."), so they are compared from the end.
 bool SameName(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return Fold(x) == Fold(y); });
+         std::equal(a.rbegin(), a.rend(), b.rbegin(),
+                    [](char16_t x, char16_t y) { return Fold(x) == Fold(y); });
 }
 
 bool Answers(MemberKind member, MemberKind call) {
@@ -28,6 +34,49 @@ Variant ValueOf(const Ref<Object>& object) {
   if (!object) Raise(err::kObjectNotSet);
   return object->Invoke(kDispIdValue, MemberKind::kPropertyGet, {});
 }
+
+// The arguments of one call, converted to the parameters' types. Up to kInline of them live in
+// the object itself, so that a call costs no allocation for them.
+class ConvertedArguments {
+ public:
+  ConvertedArguments(std::span<const ParamInfo> params, std::span<const Variant> args)
+      : count_(args.size()) {
+    if (count_ > kInline) heap_.reserve(count_);
+    try {
+      for (size_t i = 0; i < count_; ++i) {
+        Variant value = ConvertTo(args[i], params[i].type);
+        if (count_ > kInline) {
+          heap_.push_back(std::move(value));
+        } else {
+          new (Slot(i)) Variant(std::move(value));
+          ++constructed_;
+        }
+      }
+    } catch (...) {
+      Destroy();
+      throw;
+    }
+  }
+  ~ConvertedArguments() { Destroy(); }
+  ConvertedArguments(const ConvertedArguments&) = delete;
+  ConvertedArguments& operator=(const ConvertedArguments&) = delete;
+
+  std::span<Variant> span() {
+    return count_ > kInline ? std::span<Variant>(heap_) : std::span<Variant>(Slot(0), count_);
+  }
+
+ private:
+  static constexpr size_t kInline = 12;
+  void Destroy() {
+    for (; constructed_ > 0; --constructed_) Slot(constructed_ - 1)->~Variant();
+  }
+  Variant* Slot(size_t i) { return std::launder(reinterpret_cast<Variant*>(storage_)) + i; }
+
+  size_t count_;
+  size_t constructed_ = 0;
+  alignas(Variant) std::byte storage_[kInline * sizeof(Variant)];
+  std::vector<Variant> heap_;
+};
 
 }  // namespace
 
@@ -78,14 +127,10 @@ Variant Object::Invoke(DispId id, MemberKind kind, std::span<const Variant> args
     const MemberInfo& member = members[index];
     if (member.id != id || !Answers(member.kind, kind)) continue;
     if (args.size() != member.params.size()) Raise(err::kWrongArguments);
-    std::vector<Variant> converted;
-    converted.reserve(args.size());
-    for (size_t i = 0; i < args.size(); ++i) {
-      converted.push_back(ConvertTo(args[i], member.params[i].type));
-    }
+    ConvertedArguments converted(member.params, args);
     // Hold the object while its member runs: the member may drop the caller's last reference.
     const Ref<Object> hold(this);
-    Variant result = Dispatch(index, converted);
+    Variant result = Dispatch(index, converted.span());
     return member.result == VarType::kEmpty ? Variant() : ConvertTo(result, member.result);
   }
   Raise(err::kNotSupported);

@@ -151,6 +151,7 @@ std::span<const Colour> Raster::Row(int32_t y) const {
 }
 
 void Raster::Resize(int32_t width, int32_t height, Colour fill) {
+  if (width == width_ && height == height_) return;  // nothing to keep or fill
   Pixels pixels = NewPixels(width, height, fill);
   const int32_t keep_width = std::min(width, width_);
   const int32_t keep_height = std::min(height, height_);

@@ -39,12 +39,12 @@ TEST(VariantTest, ConversionsToTheParameterTypes) {
   EXPECT_EQ(ErrorOf([] { ConvertTo(Variant(3e9), VarType::kInt32); }), err::kOverflow);
   EXPECT_EQ(ErrorOf([] { ConvertTo(Variant(1e39), VarType::kSingle); }), err::kOverflow);
   EXPECT_EQ(ErrorOf([] { ConvertTo(Variant(u"12a"), VarType::kDouble); }), err::kTypeMismatch);
-  EXPECT_EQ(ErrorOf([] { ConvertTo(Variant(int32_t{1}), VarType::kObject); }),
-            err::kTypeMismatch);
+  EXPECT_EQ(ErrorOf([] { ConvertTo(Variant(int32_t{1}), VarType::kObject); }), err::kTypeMismatch);
   EXPECT_EQ(ErrorOf([] { ConvertTo(Variant::Nothing(), VarType::kInt32); }), err::kObjectNotSet);
-  EXPECT_EQ(
-      ErrorOf([] { ConvertTo(Variant(std::numeric_limits<double>::quiet_NaN()), VarType::kInt16); }),
-      err::kOverflow);
+  EXPECT_EQ(ErrorOf([] {
+              ConvertTo(Variant(std::numeric_limits<double>::quiet_NaN()), VarType::kInt16);
+            }),
+            err::kOverflow);
 }
 
 TEST(VariantTest, AnObjectConvertsThroughItsValue) {
@@ -60,15 +60,15 @@ class HostObjectTest : public ::testing::Test {
   void SetUp() override {
     host_->Add(u"Scale", MemberKind::kPropertyGet, {}, VarType::kSingle,
                [this](std::span<Variant>) { return Variant(scale_); });
-    host_->Add(u"Scale", MemberKind::kPropertyLet, {{u"vValue", VarType::kSingle}},
-               VarType::kEmpty, [this](std::span<Variant> a) {
-                 scale_ = a[0].get<float>();
-                 return Variant();
-               },
-               1);
-    host_->Add(u"Sum", MemberKind::kMethod,
-               {{u"a", VarType::kInt16}, {u"b", VarType::kDouble}}, VarType::kDouble,
-               [this](std::span<Variant> a) {
+    host_->Add(
+        u"Scale", MemberKind::kPropertyLet, {{u"vValue", VarType::kSingle}}, VarType::kEmpty,
+        [this](std::span<Variant> a) {
+          scale_ = a[0].get<float>();
+          return Variant();
+        },
+        1);
+    host_->Add(u"Sum", MemberKind::kMethod, {{u"a", VarType::kInt16}, {u"b", VarType::kDouble}},
+               VarType::kDouble, [this](std::span<Variant> a) {
                  seen_ = {a[0], a[1]};
                  return Variant(a[0].get<int16_t>() + a[1].get<double>());
                });
@@ -95,10 +95,29 @@ TEST_F(HostObjectTest, FailedCalls) {
             err::kWrongArguments);
   EXPECT_EQ(ErrorOf([&] { CallByName(host_, u"Sum", MemberKind::kPropertyLet, {1}); }),
             err::kNotSupported);
-  EXPECT_EQ(ErrorOf([&] { CallByName(host_, u"Sum", MemberKind::kMethod, {1e6, 1}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              CallByName(host_, u"Sum", MemberKind::kMethod, {1e6, 1});
+            }),
             err::kOverflow);
   EXPECT_EQ(ErrorOf([] { CallByName(Ref<Object>(), u"Sum", MemberKind::kMethod); }),
             err::kObjectNotSet);
+  // A later argument that does not convert: the ones converted before it are released (the
+  // sanitizers' leak check watches the long text).
+  host_->Add(u"Label", MemberKind::kMethod,
+             {{u"text", VarType::kString}, {u"size", VarType::kInt16}}, VarType::kEmpty,
+             [this](std::span<Variant> a) {
+               seen_.assign(a.begin(), a.end());
+               return Variant();
+             });
+  const std::u16string long_text(1000, u'x');
+  EXPECT_EQ(ErrorOf([&] {
+              CallByName(host_, u"Label", MemberKind::kMethod, {Variant(1.5), Variant(u"big")});
+            }),
+            err::kTypeMismatch);
+  EXPECT_EQ(ErrorOf([&] {
+              CallByName(host_, u"Label", MemberKind::kMethod, {Variant(long_text), Variant(1e9)});
+            }),
+            err::kOverflow);
   EXPECT_TRUE(seen_.empty());
 }
 
