@@ -261,14 +261,14 @@ TEST_F(PicBoxTest, ArgumentsConvertToTheParameterTypes) {
 
 TEST_F(PicBoxTest, PicturesAndDeviceContextsReachTheSurfacesByHandle) {
   Prepare(12, 7);
-  const Variant picture = Call(u"PropStdPictureHorizontal");
+  Variant picture = Call(u"PropStdPictureHorizontal");
   ASSERT_EQ(picture.type(), platform::VarType::kObject);
   const int32_t handle = platform::ToInt32(picture);  // a picture's value is its bitmap handle
-  const auto bitmap = platform::FindBitmap(handle);
+  auto bitmap = platform::FindBitmap(handle);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(&bitmap->raster(), &box_->picBarCode().raster());
   EXPECT_EQ(platform::FindSelectedBitmap(platform::ToInt32(Call(u"ProphDCHorizontal"))), bitmap);
-  const auto vertical = platform::FindBitmap(platform::ToInt32(Call(u"PropStdPictureWertical")));
+  auto vertical = platform::FindBitmap(platform::ToInt32(Call(u"PropStdPictureWertical")));
   ASSERT_NE(vertical, nullptr);
   EXPECT_EQ(&vertical->raster(), &box_->picBarCode2().raster());
   EXPECT_NE(Call(u"ProphDCWertical"), Call(u"ProphDCHorizontal"));
@@ -281,6 +281,11 @@ TEST_F(PicBoxTest, PicturesAndDeviceContextsReachTheSurfacesByHandle) {
   const int32_t dc = box_->ProphDCHorizontal();
   box_ = nullptr;  // the control goes; its device contexts with it
   EXPECT_EQ(platform::FindSelectedBitmap(dc), nullptr);
+  EXPECT_EQ(platform::FindBitmap(handle), bitmap);  // the picture still holds its bitmap
+  picture = Variant();
+  bitmap = nullptr;
+  vertical = nullptr;
+  EXPECT_EQ(platform::FindBitmap(handle), nullptr);  // stale now, and never given again
 }
 
 TEST_F(PicBoxTest, ANewControlHasItsInitialLayout) {
