@@ -128,11 +128,11 @@ Bool16 SaveBitmap(platform::Notifier& notifier, const Twin& twin, const Ref<Obje
     const int32_t height = ReadSize(pic, twin.height_source);
 
     const int32_t size = Checked32(int64_t{RowBytes(twin.rule, width)} * height);
-    if (size <= 0) platform::Raise(platform::err::kSubscriptOutOfRange);
-    // A buffer whose file could not be written is never made: the overflow is raised below, at
-    // the point where the file header is filled, after the same reads through `pic`.
+    // A negative size is no surface at all, even where the two signs make a positive product.
+    if (size <= 0 || width < 0 || height < 0) {
+      platform::Raise(platform::err::kSubscriptOutOfRange);
+    }
     const bool file_fits = int64_t{size} + kPixelDataOffset <= std::numeric_limits<int32_t>::max();
-    std::vector<std::byte> pixels(file_fits ? static_cast<size_t>(size) : 0);
 
     InfoRecord info;
     info.header.header_size = InfoRecord::kHeaderSize;
@@ -149,12 +149,13 @@ Bool16 SaveBitmap(platform::Notifier& notifier, const Twin& twin, const Ref<Obje
         platform::ToObject(CallByName(pic, twin.picture_source, MemberKind::kPropertyGet));
     const int32_t bitmap = platform::ToInt32(Variant(picture));
 
-    if (file_fits) {
-      platform::GetDIBits(device_context, bitmap, 0, static_cast<uint32_t>(height), pixels, info,
-                          platform::kColoursRgb);
-    }
-
+    // The file size field cannot hold the file. Raised after the reads through `pic`, and before
+    // a buffer of up to 2 GiB is made for a file that cannot be written.
     if (!file_fits) platform::Raise(platform::err::kOverflow);
+    std::vector<std::byte> pixels(static_cast<size_t>(size));
+    platform::GetDIBits(device_context, bitmap, 0, static_cast<uint32_t>(height), pixels, info,
+                        platform::kColoursRgb);
+
     const auto file_header = FileHeaderRecord(size + kPixelDataOffset);
     const auto info_record = InfoRecordBytes(info);
     platform::WriteWholeFile(path, {file_header, info_record, pixels});

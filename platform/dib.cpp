@@ -19,17 +19,24 @@ void WriteRow(const Raster& raster, int64_t y, int64_t width, std::byte* row, si
   std::memset(row, 0, row_bytes);
   const bool inside_rows = y >= 0 && y < raster.height();
   const int64_t known = inside_rows ? std::min<int64_t>(width, raster.width()) : 0;
-  if (known > 0) {
-    const std::span<const Colour> pixels = raster.Row(static_cast<int32_t>(y));
-    for (int64_t x = 0; x < known; ++x) {
-      if (OneBitIndex(pixels[static_cast<size_t>(x)]) != 0) {
-        row[x / 8] |= std::byte{static_cast<uint8_t>(0x80u >> (x % 8))};
-      }
+  const Colour* pixels = known > 0 ? raster.Row(static_cast<int32_t>(y)).data() : nullptr;
+  // Eight pixels to a byte, the leftmost in the top bit.
+  int64_t x = 0;
+  for (; x + 8 <= known; x += 8) {
+    unsigned bits = 0;
+    for (int i = 0; i < 8; ++i) {
+      bits = bits << 1 | static_cast<unsigned>(OneBitIndex(pixels[x + i]));
     }
+    row[x / 8] = std::byte{static_cast<uint8_t>(bits)};
   }
-  // Pixels the bitmap lacks are white.
-  for (int64_t x = known; x < width; ++x) {
-    row[x / 8] |= std::byte{static_cast<uint8_t>(0x80u >> (x % 8))};
+  for (; x < width; x += 8) {
+    unsigned bits = 0;
+    const int64_t end = std::min<int64_t>(x + 8, width);
+    for (int64_t i = x; i < end; ++i) {
+      const unsigned index = i < known ? static_cast<unsigned>(OneBitIndex(pixels[i])) : 1u;
+      bits |= index << (7 - (i - x));
+    }
+    row[x / 8] = std::byte{static_cast<uint8_t>(bits)};
   }
 }
 

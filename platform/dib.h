@@ -69,13 +69,14 @@ constexpr int OneBitIndex(Colour colour) {
 }
 
 // Reads the bitmap of the handle `bitmap` into one-bit rows. `info.header` gives the image: its
-// width W and height H (a negative H stores the rows top row first), one bit per pixel, no
-// compression, a header size of 40; `colour_use` must be kColoursRgb. Scan line 0 is the first
-// row in storage order (the bottom row when H is positive); the rows `first_row` onwards, at most
-// `rows` of them, are written one after another from the first byte of `buffer`, each taking
-// OneBitRowBytes(W) bytes: the leftmost pixel in the most significant bit of its first byte, the
-// padding bits 0. The image's top-left pixel is the bitmap's; a pixel the bitmap does not have
-// (beyond its width or height) is white. Both colour entries are filled: 0 black, 1 white.
+// width W (0 or more) and height H (a negative H stores the rows top row first), one bit per
+// pixel, no compression, a header size of 40; `colour_use` must be kColoursRgb. The other header
+// fields are neither read nor changed. Scan line 0 is the first row in storage order (the bottom
+// row when H is positive); the rows `first_row` onwards, at most `rows` of them, are written one
+// after another from the first byte of `buffer`, each taking OneBitRowBytes(W) bytes: the
+// leftmost pixel in the most significant bit of its first byte, the padding bits 0. The image's
+// top-left pixel is the bitmap's; a pixel the bitmap does not have (beyond its width or height)
+// is white. Both colour entries are filled: 0 black, 1 white.
 //
 // Returns the number of rows written. Only whole rows that fit in `buffer` are written, so nothing
 // lands past its end. An unknown or stale handle (the device context's or the bitmap's), a header

@@ -1,0 +1,161 @@
+// Symbols drawn by the control, saved by the exports and read back by programs written elsewhere:
+// netpbm's bmptopnm must see the surface's size and pixels in a one-bit image, and zbar must
+// decode the digits.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "control/pic_box.h"
+#include "platform/notifier.h"
+
+namespace stripemark::bitmap {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Bool16;
+using platform::kFalse;
+using platform::kTrue;
+
+struct ShellRun {
+  int status;
+  std::string out;
+};
+
+// Runs a shell command; its standard output, and its exit status (-1 when it did not exit).
+ShellRun Shell(const std::string& command) {
+  ShellRun run{-1, {}};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char chunk[4096];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) run.out.append(chunk, n);
+  const int status = pclose(pipe);
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+bool HaveTools() {
+  return Shell("command -v bmptopnm && command -v pamenlarge && command -v zbarimg").status == 0;
+}
+
+std::string Quoted(const std::string& path) {
+  return "'" + path + "'";
+}
+
+// A raw PBM image: 1 bits are black, rows padded to whole bytes.
+struct Pbm {
+  int width = 0;
+  int height = 0;
+  std::string bits;
+  bool Black(int x, int y) const {
+    const size_t row = static_cast<size_t>((width + 7) / 8);
+    return (static_cast<unsigned char>(bits[size_t(y) * row + size_t(x / 8)]) >> (7 - x % 8)) & 1;
+  }
+};
+
+// Reads a PBM in the raw form; false for any other image (another format or depth).
+bool ParsePbm(const std::string& data, Pbm& pbm) {
+  std::istringstream in(data);
+  std::string magic;
+  in >> magic >> pbm.width >> pbm.height;
+  if (magic != "P4" || !in || in.get() == EOF) return false;
+  pbm.bits.assign(std::istreambuf_iterator<char>(in), {});
+  return pbm.bits.size() == size_t((pbm.width + 7) / 8) * size_t(pbm.height);
+}
+
+struct SymbolCase {
+  const char* name;
+  const char* digits;
+  double module;  // units, 1 or 2
+  bool vertical;
+  friend void PrintTo(const SymbolCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ExportReadBack : public testing::TestWithParam<SymbolCase> {
+ protected:
+  void SetUp() override {
+    if (!HaveTools()) GTEST_SKIP() << "bmptopnm, pamenlarge or zbarimg missing";
+    std::string pattern = (fs::temp_directory_path() / "export_tools_test.XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+  std::string folder_;
+};
+
+TEST_P(ExportReadBack, OtherReadersSeeTheSurfaceAndItsDigits) {
+  const SymbolCase& c = GetParam();
+  const auto notifier = std::make_shared<platform::RecordingNotifier>();
+  const auto box = platform::MakeRef<control::PicBox>(notifier);
+  platform::Ref<platform::Object> pic(box);
+  box->PicBoxScaleMode(3);
+  box->PicBoxHeight(3815);
+  box->PicBoxWidth(3775);
+  box->PicBoxAutoRedraw(kTrue);
+  box->PicBoxBackColor(0xFFFFFF);
+  const std::u16string digits(c.digits, c.digits + std::char_traits<char>::length(c.digits));
+  Bool16 bold = kFalse;
+  const std::string bmp = folder_ + "/symbol.bmp";
+  const std::u16string bmp16(bmp.begin(), bmp.end());
+  if (c.vertical) {
+    ASSERT_EQ(box->PicBoxMakeStripemarkWertical(pic, digits, 20, 5, 20, c.module, 6, bold, 32, 20,
+                                                kTrue, kFalse),
+              kTrue);
+    ASSERT_EQ(box->PicBoxSaveBitmapWertical(pic, bmp16), kTrue);
+  } else {
+    ASSERT_EQ(
+        box->PicBoxMakeStripemark(pic, digits, 20, 5, 20, c.module, 6, bold, 32, 20, kTrue, kFalse),
+        kTrue);
+    ASSERT_EQ(box->PicBoxSaveBitmapHorizontal(pic, bmp16), kTrue);
+  }
+  ASSERT_TRUE(notifier->notices().empty());
+  const platform::Raster& surface =
+      c.vertical ? box->picBarCode2().raster() : box->picBarCode().raster();
+
+  const std::string pnm = folder_ + "/symbol.pbm";
+  const ShellRun convert = Shell("bmptopnm " + Quoted(bmp) + " 2>/dev/null | tee " + Quoted(pnm));
+  ASSERT_EQ(convert.status, 0);
+  Pbm pbm;
+  ASSERT_TRUE(ParsePbm(convert.out, pbm)) << "not a one-bit image: " << convert.out.substr(0, 20);
+  ASSERT_EQ(pbm.width, surface.width());
+  ASSERT_EQ(pbm.height, surface.height());
+  int black = 0;
+  for (int y = 0; y < pbm.height; ++y) {
+    for (int x = 0; x < pbm.width; ++x) {
+      ASSERT_EQ(pbm.Black(x, y), surface.Get(x, y) == platform::kBlack) << x << ", " << y;
+      black += pbm.Black(x, y);
+    }
+  }
+  EXPECT_GT(black, 0);
+
+  // zbar misses some symbols drawn with one-pixel modules; three pixels a module it reads all.
+  const int enlarge = c.module == 1.0 ? 3 : 1;
+  const ShellRun decode = Shell("pamenlarge " + std::to_string(enlarge) + " " + Quoted(pnm) +
+                                " > " + Quoted(pnm + ".big") + " && zbarimg -q --raw " +
+                                Quoted(pnm + ".big") + " 2>" + Quoted(folder_ + "/zbar.err"));
+  std::ifstream err(folder_ + "/zbar.err");
+  const std::string messages(std::istreambuf_iterator<char>(err), {});
+  EXPECT_EQ(decode.status, 0) << messages;
+  EXPECT_EQ(decode.out, std::string(c.digits) + "\n") << messages;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportReadBack,
+    testing::Values(SymbolCase{"TenDigits", "1234567890", 1.0, false},
+                    SymbolCase{"TwentyDigits", "00112233445566778899", 1.0, false},
+                    SymbolCase{"TwoPixelModules", "98765432", 2.0, false},
+                    SymbolCase{"WerticalTwelveDigits", "400638133393", 1.0, true},
+                    SymbolCase{"WerticalTwoPixelModules", "4711", 2.0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace stripemark::bitmap
