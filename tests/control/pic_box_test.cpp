@@ -303,3 +303,41 @@ TEST_F(PicBoxTest, ANewControlHasItsInitialLayout) {
 
 }  // namespace
 }  // namespace stripemark::control
+
+namespace stripemark::control {
+namespace {
+
+TEST(PicBoxVerticalTest, TheOwnFirstSurfaceIsTurnedWhateverTheTargetDrewOn) {
+  auto notifier = std::make_shared<platform::RecordingNotifier>();
+  const Ref<PicBox> own = platform::MakeRef<PicBox>(notifier);
+  const Ref<PicBox> other = platform::MakeRef<PicBox>(notifier);
+  for (PicBox* box : {own.get(), other.get()}) {
+    box->PicBoxScaleMode(3);
+    box->PicBoxHeight(40 * 15);
+    box->PicBoxWidth(120 * 15);
+    box->PicBoxBackColor(0xFFFFFF);
+  }
+  own->PicBoxLine(0, 3, 120, 3);  // one black row across the own surface
+  Bool16 bold = platform::kFalse;
+  EXPECT_EQ(own->PicBoxMakeStripemarkWertical(other, u"12", 10, 5, 20, 1, 8, bold, 15, 15,
+                                              platform::kTrue, platform::kTrue),
+            platform::kTrue);
+  EXPECT_TRUE(notifier->notices().empty());
+  EXPECT_EQ(other->picBarCode().raster().Get(10, 10), platform::kBlack);  // the first bar
+  EXPECT_EQ(other->picBarCode().Width(), 840.0f);
+  // The own surface kept its size and is turned into the own second surface: its row 3 becomes
+  // column 40 - 3 of a 40 x 120 picture.
+  const platform::PictureBox& turned = own->picBarCode2();
+  ASSERT_EQ(turned.raster().width(), 40);
+  ASSERT_EQ(turned.raster().height(), 120);
+  for (int y = 1; y < 120; ++y) {
+    for (int x = 1; x < 40; ++x) {
+      ASSERT_EQ(turned.raster().Get(x, y), x == 37 ? platform::kBlack : platform::kWhite)
+          << x << "," << y;
+    }
+  }
+  EXPECT_EQ(turned.Top(), own->picBarCode().Top() + own->picBarCode().Height() + 50);
+}
+
+}  // namespace
+}  // namespace stripemark::control
