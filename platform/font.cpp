@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace stripemark::platform {
 namespace {
@@ -23,7 +24,6 @@ namespace {
 // is exact.
 __extension__ typedef __int128 Int128;
 
-constexpr char32_t kReplacement = 0xFFFD;
 constexpr int32_t kMaxEm = 4096;  // pixels; kMaxTextPoints * 96 / 72
 
 // The cache is emptied when it grows past either bound.
@@ -108,15 +108,8 @@ class Fonts {
 
     Int128 pen = x;
     const Int128 baseline = Int128{y} + ascender;
-    for (size_t i = 0; i < text.size(); ++i) {
-      char32_t c = text[i];
-      if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-          text[i + 1] < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        ++i;
-      } else if (c >= 0xD800 && c < 0xE000) {
-        c = kReplacement;
-      }
+    for (size_t i = 0; i < text.size();) {
+      const char32_t c = NextCodePoint(text, i);
       const Glyph& glyph = Get(face, embolden, em, c);
       if (raster != nullptr) Blit(*raster, pen + glyph.left, baseline - glyph.top, glyph, colour);
       pen += glyph.advance;

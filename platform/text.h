@@ -3,6 +3,7 @@
 // U+FFFD.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,9 @@ namespace stripemark::platform {
 
 std::string ToUtf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);
+
+// The code point that starts at text[i] (i < text.size()), moving i past it: a surrogate pair is
+// one code point, an unpaired surrogate reads as U+FFFD.
+char32_t NextCodePoint(std::u16string_view text, std::size_t& i);
 
 }  // namespace stripemark::platform

@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/notifier.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace stripemark::bitmap {
 namespace {
@@ -18,22 +18,8 @@ namespace fs = std::filesystem;
 using platform::kFalse;
 using platform::kTrue;
 using Notice = platform::RecordingNotifier::Notice;
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "deletion_test.XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using testing_support::ReadAll;
+using testing_support::WriteAll;
 
 std::u16string Utf16(const std::string& ascii) {
   return std::u16string(ascii.begin(), ascii.end());
@@ -54,11 +40,11 @@ class Deletion : public testing::TestWithParam<DeletionCase> {};
 
 TEST_P(Deletion, DeletesOnlyAWritableFile) {
   const DeletionCase& c = GetParam();
-  const TempFolder folder;
+  const testing_support::TempFolder folder("deletion_test.");
   const std::string path = folder / "label.bmp";
   switch (c.target) {
     case Target::kWritableFile:
-      std::ofstream(path) << "BM";
+      WriteAll(path, "BM");
       break;
     case Target::kMissing:
       break;
@@ -66,7 +52,7 @@ TEST_P(Deletion, DeletesOnlyAWritableFile) {
       fs::create_directory(path);
       break;
     case Target::kReadOnlyFile:
-      std::ofstream(path) << "BM";
+      WriteAll(path, "BM");
       ASSERT_EQ(chmod(path.c_str(), 0444), 0);
       break;
   }
@@ -79,8 +65,7 @@ TEST_P(Deletion, DeletesOnlyAWritableFile) {
     EXPECT_TRUE(fs::is_directory(path));
   }
   if (c.target == Target::kReadOnlyFile) {
-    std::ifstream in(path);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "BM");
+    EXPECT_EQ(ReadAll(path), "BM");
   }
 }
 
@@ -99,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeletionAgain, SecondCallFindsNothing) {
-  const TempFolder folder;
+  const testing_support::TempFolder folder("deletion_test.");
   const std::string path = folder / "label.bmp";
-  std::ofstream(path) << "BM";
+  WriteAll(path, "BM");
   platform::RecordingNotifier notifier;
 
   ASSERT_EQ(PicBoxDeleteBitmap(notifier, Utf16(path)), kTrue);

@@ -7,9 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +16,8 @@
 #include "platform/automation.h"
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace stripemark::bitmap {
 namespace {
@@ -34,6 +34,7 @@ using platform::Ref;
 using platform::Variant;
 using platform::VarType;
 using Notice = platform::RecordingNotifier::Notice;
+using testing_support::Snapshot;
 
 enum class Twin { kHorizontal, kWertical };
 
@@ -49,45 +50,17 @@ Bool16 Save(Twin twin, platform::Notifier& notifier, Ref<Object>& pic, const std
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  const std::string content = testing_support::ReadAll(path);
+  return std::vector<uint8_t>(content.begin(), content.end());
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// Everything in a folder tree: path -> content (folders map to "/").
-std::map<std::string, std::vector<uint8_t>> Snapshot(const std::string& root) {
-  std::map<std::string, std::vector<uint8_t>> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    tree[entry.path().string()] =
-        entry.is_directory() ? std::vector<uint8_t>{'/'} : ReadFile(entry.path().string());
-  }
-  return tree;
+  testing_support::WriteAll(path, std::string(bytes.begin(), bytes.end()));
 }
 
 size_t OpenDescriptors() {
   return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
 }
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "export_test.XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // A pixel is black on these surfaces where this holds.
 bool PatternBlack(int x, int y) {
@@ -167,7 +140,7 @@ class ExportSizes : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(ExportSizes, WritesTheImageByteForByte) {
   const SizeCase& c = GetParam();
-  const TempFolder folder;
+  const testing_support::TempFolder folder("export_test.");
   const std::string path = folder / "out.bmp";
   if (c.old_bytes > 0) WriteFile(path, std::vector<uint8_t>(c.old_bytes, 0xEE));
   Control control;
@@ -273,7 +246,7 @@ class ExportRounding : public testing::TestWithParam<RoundingCase> {};
 // device context and picture are read after them.
 TEST_P(ExportRounding, ReadsInOrderAndRoundsHalvesToEven) {
   const RoundingCase& c = GetParam();
-  const TempFolder folder;
+  const testing_support::TempFolder folder("export_test.");
   Fake fake({Variant(c.scale_width), Variant(c.scale_height)});
   platform::RecordingNotifier notifier;
 
@@ -314,7 +287,7 @@ class ExportFailures : public testing::TestWithParam<FailureCase> {};
 // an old file unchanged, no descriptor left open.
 TEST_P(ExportFailures, ReportOnceAndLeaveTheFileSystemAlone) {
   const FailureCase& c = GetParam();
-  const TempFolder folder;
+  const testing_support::TempFolder folder("export_test.");
   fs::create_directory(folder / "sub");
   std::string path = folder / "out.bmp";
   switch (c.target) {
@@ -492,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A new call on the same path writes the file again, whole, and the picture it saves is the
 // surface as it is now.
 TEST(Export, SavingAgainReplacesTheFileWithTheNewImage) {
-  const TempFolder folder;
+  const testing_support::TempFolder folder("export_test.");
   const std::string path = folder / "out.bmp";
   Control control;
   control.Size(64, 20);

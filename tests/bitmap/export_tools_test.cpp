@@ -5,24 +5,24 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "control/pic_box.h"
 #include "platform/notifier.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace stripemark::bitmap {
 namespace {
 
-namespace fs = std::filesystem;
 using platform::Bool16;
 using platform::kFalse;
 using platform::kTrue;
+using testing_support::ReadAll;
 
 struct ShellRun {
   int status;
@@ -82,14 +82,9 @@ class ExportReadBack : public testing::TestWithParam<SymbolCase> {
  protected:
   void SetUp() override {
     if (!HaveTools()) GTEST_SKIP() << "bmptopnm, pamenlarge or zbarimg missing";
-    std::string pattern = (fs::temp_directory_path() / "export_tools_test.XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
+    folder_.emplace("export_tools_test.");
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
-  }
-  std::string folder_;
+  std::optional<testing_support::TempFolder> folder_;
 };
 
 TEST_P(ExportReadBack, OtherReadersSeeTheSurfaceAndItsDigits) {
@@ -104,7 +99,7 @@ TEST_P(ExportReadBack, OtherReadersSeeTheSurfaceAndItsDigits) {
   box->PicBoxBackColor(0xFFFFFF);
   const std::u16string digits(c.digits, c.digits + std::char_traits<char>::length(c.digits));
   Bool16 bold = kFalse;
-  const std::string bmp = folder_ + "/symbol.bmp";
+  const std::string bmp = *folder_ / "symbol.bmp";
   const std::u16string bmp16(bmp.begin(), bmp.end());
   if (c.vertical) {
     ASSERT_EQ(box->PicBoxMakeStripemarkWertical(pic, digits, 20, 5, 20, c.module, 6, bold, 32, 20,
@@ -121,7 +116,7 @@ TEST_P(ExportReadBack, OtherReadersSeeTheSurfaceAndItsDigits) {
   const platform::Raster& surface =
       c.vertical ? box->picBarCode2().raster() : box->picBarCode().raster();
 
-  const std::string pnm = folder_ + "/symbol.pbm";
+  const std::string pnm = *folder_ / "symbol.pbm";
   const ShellRun convert = Shell("bmptopnm " + Quoted(bmp) + " 2>/dev/null | tee " + Quoted(pnm));
   ASSERT_EQ(convert.status, 0);
   Pbm pbm;
@@ -141,9 +136,8 @@ TEST_P(ExportReadBack, OtherReadersSeeTheSurfaceAndItsDigits) {
   const int enlarge = c.module == 1.0 ? 3 : 1;
   const ShellRun decode = Shell("pamenlarge " + std::to_string(enlarge) + " " + Quoted(pnm) +
                                 " > " + Quoted(pnm + ".big") + " && zbarimg -q --raw " +
-                                Quoted(pnm + ".big") + " 2>" + Quoted(folder_ + "/zbar.err"));
-  std::ifstream err(folder_ + "/zbar.err");
-  const std::string messages(std::istreambuf_iterator<char>(err), {});
+                                Quoted(pnm + ".big") + " 2>" + Quoted(*folder_ / "zbar.err"));
+  const std::string messages = ReadAll(*folder_ / "zbar.err");
   EXPECT_EQ(decode.status, 0) << messages;
   EXPECT_EQ(decode.out, std::string(c.digits) + "\n") << messages;
 }

@@ -11,6 +11,7 @@
 #include "platform/handles.h"
 #include "platform/notifier.h"
 #include "platform/raster.h"
+#include "support/errors.h"
 
 namespace stripemark::control {
 namespace {
@@ -32,12 +33,7 @@ class PicBoxTest : public ::testing::Test {
   }
   int32_t ErrorOf(std::u16string_view name, std::vector<Variant> args,
                   MemberKind kind = MemberKind::kMethod) {
-    try {
-      Call(name, std::move(args), kind);
-    } catch (const platform::RuntimeError& e) {
-      return e.number();
-    }
-    return 0;
+    return testing_support::ErrorOf([&] { Call(name, std::move(args), kind); });
   }
   // A white surface of the given size in pixels, scale mode pixels.
   void Prepare(int32_t width, int32_t height) {
@@ -218,9 +214,8 @@ TEST_F(PicBoxTest, RefusedValuesFailTheCallAndShowNothing) {
     Variant value;
   };
   const Case refused[] = {
-      {u"PicBoxScaleMode", 4},        {u"PicBoxScaleMode", 0},
-      {u"PicBoxWidth", -15},          {u"PicBoxWidth", 32768 * 15},
-      {u"PicBoxHeight", 2147483647},  {u"PicBoxForeColor", 0x1000000},
+      {u"PicBoxScaleMode", 4},      {u"PicBoxScaleMode", 0},       {u"PicBoxWidth", -15},
+      {u"PicBoxWidth", 32768 * 15}, {u"PicBoxHeight", 2147483647}, {u"PicBoxForeColor", 0x1000000},
       {u"PicBoxFontSize", 0},
   };
   for (const Case& c : refused) {

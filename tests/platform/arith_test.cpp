@@ -7,6 +7,7 @@
 
 #include "platform/error.h"
 #include "platform/number_text.h"
+#include "support/errors.h"
 
 namespace stripemark::platform {
 namespace {
@@ -15,15 +16,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kMax = std::numeric_limits<double>::max();
 
-template <typename F>
-int32_t ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing_support::ErrorOf;
 
 TEST(ArithTest, ToInt16RoundsHalvesToEvenWithinRange) {
   const std::pair<double, int16_t> cases[] = {

@@ -9,19 +9,12 @@
 
 #include "platform/error.h"
 #include "platform/picture.h"
+#include "support/errors.h"
 
 namespace stripemark::platform {
 namespace {
 
-template <typename F>
-int32_t ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing_support::ErrorOf;
 
 TEST(VariantTest, ConversionsToTheParameterTypes) {
   EXPECT_EQ(ConvertTo(Variant(2.5), VarType::kInt16), Variant(int16_t{2}));

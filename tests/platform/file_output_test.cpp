@@ -1,9 +1,7 @@
 #include "platform/file_output.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,37 +9,31 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/error.h"
 #include "platform/text.h"
+#include "support/errors.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace stripemark::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ErrorFrom;
+using testing_support::ReadAll;
+using testing_support::Snapshot;
+using testing_support::Tree;
+using testing_support::WriteAll;
 
 std::vector<std::byte> Pattern(std::size_t size, unsigned seed) {
   std::vector<std::byte> bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::byte>((i * 31 + seed) & 0xFF);
   return bytes;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
 }
 
 std::string AsText(const std::vector<std::byte>& bytes) {
@@ -54,44 +46,9 @@ mode_t ModeOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
-std::optional<RuntimeError> ErrorFrom(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& error) {
-    return error;
-  }
-  return std::nullopt;
-}
-
-// Everything under a folder, links not followed: name -> kind, mode and content (or link target).
-using Tree = std::map<std::string, std::string>;
-
-Tree Snapshot(const std::string& root) {
-  Tree tree;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    std::string name = entry.path().lexically_relative(root).string();
-    struct stat info {};
-    EXPECT_EQ(lstat(entry.path().c_str(), &info), 0);
-    std::string mode = std::to_string(info.st_mode & 07777);
-    if (S_ISLNK(info.st_mode)) {
-      tree[name] = "link " + fs::read_symlink(entry.path()).string();
-    } else if (S_ISDIR(info.st_mode)) {
-      tree[name] = "folder " + mode;
-    } else if (S_ISREG(info.st_mode)) {
-      tree[name] = "file " + mode + " " + ReadAll(entry.path().string());
-    } else {
-      tree[name] = "other " + mode;
-    }
-  }
-  return tree;
-}
-
 class FileOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "stripemark-output-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     // Work from inside the folder, so that a relative path taken the wrong way still lands in it
     // (where the checks see it) rather than wherever the tests were started.
     saved_cwd_ = fs::current_path();
@@ -101,39 +58,17 @@ class FileOutputTest : public ::testing::Test {
   void TearDown() override {
     std::error_code ignored;
     fs::current_path(saved_cwd_, ignored);
-    for (const std::string& point : mounts_) umount(point.c_str());
-    fs::remove_all(dir_, ignored);
   }
 
-  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+  std::string PathOf(const std::string& name) const { return folder_ / name; }
 
   void Write(const std::string& name, std::span<const std::span<const std::byte>> records) {
     WriteWholeFile(FromUtf8(PathOf(name)), records);
   }
 
-  // Mounts a small file system of its own at `name` (in a mount namespace private to this process,
-  // so nothing outside sees it), or reports why it cannot.
-  std::optional<std::string> MountTmpfs(const std::string& name, const char* options) {
-    static bool private_namespace = false;
-    if (!private_namespace) {
-      if (unshare(CLONE_NEWNS) != 0) return "unshare: " + std::string(strerror(errno));
-      if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return "making mounts private: " + std::string(strerror(errno));
-      }
-      private_namespace = true;
-    }
-    std::string point = PathOf(name);
-    fs::create_directory(point);
-    if (mount("tmpfs", point.c_str(), "tmpfs", 0, options) != 0) {
-      return "mount: " + std::string(strerror(errno));
-    }
-    mounts_.push_back(point);
-    return std::nullopt;
-  }
-
-  std::string dir_;
+  testing_support::TempFolder folder_{"stripemark-output-"};
+  const std::string dir_ = folder_.path();
   fs::path saved_cwd_;
-  std::vector<std::string> mounts_;
 };
 
 // The three records of a picture file: a short header, a longer one, then the body.
@@ -386,7 +321,7 @@ TEST_F(FileOutputTest, FailedWriteLeavesNoTemporaryFileAndTheOldFileAsItWas) {
 }
 
 TEST_F(FileOutputTest, FullDiskRaisesDiskFullAndLeavesTheOldFile) {
-  if (std::optional<std::string> why = MountTmpfs("small", "size=64k")) {
+  if (std::optional<std::string> why = folder_.MountTmpfs("small", "size=64k")) {
     GTEST_SKIP() << "cannot mount a small file system here: " << *why;
   }
   WriteAll(PathOf("small/label.bmp"), "old content");
@@ -402,7 +337,7 @@ TEST_F(FileOutputTest, FullDiskRaisesDiskFullAndLeavesTheOldFile) {
 }
 
 TEST_F(FileOutputTest, ReadOnlyFileSystemRaisesPermissionDenied) {
-  if (std::optional<std::string> why = MountTmpfs("frozen", "size=64k")) {
+  if (std::optional<std::string> why = folder_.MountTmpfs("frozen", "size=64k")) {
     GTEST_SKIP() << "cannot mount a small file system here: " << *why;
   }
   WriteAll(PathOf("frozen/label.bmp"), "old content");

@@ -1,80 +1,40 @@
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "platform/error.h"
 #include "platform/text.h"
+#include "support/errors.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace stripemark::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::ErrorFrom;
+using testing_support::ReadAll;
+using testing_support::Snapshot;
+using testing_support::Tree;
+using testing_support::WriteAll;
 
 void WriteAll(const std::string& path, const std::string& content, mode_t mode) {
-  std::ofstream(path, std::ios::binary) << content;
+  WriteAll(path, content);
   ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
-}
-
-std::optional<RuntimeError> ErrorFrom(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& error) {
-    return error;
-  }
-  return std::nullopt;
-}
-
-// Everything under a folder, links not followed: name -> kind, mode and content (or link target).
-using Tree = std::map<std::string, std::string>;
-
-Tree Snapshot(const std::string& root) {
-  Tree tree;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    std::string name = entry.path().lexically_relative(root).string();
-    struct stat info {};
-    EXPECT_EQ(lstat(entry.path().c_str(), &info), 0);
-    std::string mode = std::to_string(info.st_mode & 07777);
-    if (S_ISLNK(info.st_mode)) {
-      tree[name] = "link " + fs::read_symlink(entry.path()).string();
-    } else if (S_ISDIR(info.st_mode)) {
-      tree[name] = "folder " + mode;
-    } else if (S_ISREG(info.st_mode)) {
-      tree[name] = "file " + mode + " " + ReadAll(entry.path().string());
-    } else {
-      tree[name] = "other " + mode;
-    }
-  }
-  return tree;
 }
 
 // A folder of every kind of entry the file-system object meets.
 class FileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "stripemark-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     WriteAll(PathOf("plain.bmp"), "plain", 0644);
     WriteAll(PathOf("locked.bmp"), "locked", 0444);
     WriteAll(PathOf("owner-write.bmp"), "owner may write", 0200);
@@ -90,40 +50,14 @@ class FileSystemTest : public ::testing::Test {
     ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0644), 0);
   }
 
-  void TearDown() override {
-    for (const std::string& point : mounts_) umount(point.c_str());
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+  std::string PathOf(const std::string& name) const { return folder_ / name; }
   std::u16string Path16(const std::string& name) const {
     return name.empty() ? std::u16string() : FromUtf8(PathOf(name));
   }
 
-  // Mounts a small file system of its own at `name` (in a mount namespace private to this process,
-  // so nothing outside sees it), or reports why it cannot.
-  std::optional<std::string> MountTmpfs(const std::string& name) {
-    static bool private_namespace = false;
-    if (!private_namespace) {
-      if (unshare(CLONE_NEWNS) != 0) return "unshare: " + std::string(strerror(errno));
-      if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return "making mounts private: " + std::string(strerror(errno));
-      }
-      private_namespace = true;
-    }
-    std::string point = PathOf(name);
-    fs::create_directory(point);
-    if (mount("tmpfs", point.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      return "mount: " + std::string(strerror(errno));
-    }
-    mounts_.push_back(point);
-    return std::nullopt;
-  }
-
+  testing_support::TempFolder folder_{"stripemark-files-"};
+  const std::string dir_ = folder_.path();
   FileSystemObject files_;
-  std::string dir_;
-  std::vector<std::string> mounts_;
 };
 
 struct ExistsCase {
@@ -239,7 +173,7 @@ TEST_F(FileSystemTest, PathWithNulInsideIsNotCutShort) {
 }
 
 TEST_F(FileSystemTest, ReadOnlyFileSystemRefusesDeletion) {
-  if (std::optional<std::string> why = MountTmpfs("frozen")) {
+  if (std::optional<std::string> why = folder_.MountTmpfs("frozen", "size=64k")) {
     GTEST_SKIP() << "cannot mount a small file system here: " << *why;
   }
   WriteAll(PathOf("frozen/label.bmp"), "label", 0644);
