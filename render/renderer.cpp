@@ -145,8 +145,8 @@ Bool16 PicBoxMakeStripemark(RendererOwner& owner, const Ref<Object>& opicBarCode
     for (int16_t i = 1; i <= count; i = AddInt16(i, 1)) {
       const int16_t w = static_cast<int16_t>(modules[static_cast<size_t>(i - 1)] - u'0');
       const int32_t colour = (AddInt16(i, 1) % 2) * kWhite;
+      if (!one_unit && !two_units) continue;  // the counting and its checks above still run
       for (int16_t j = 1; j <= w; ++j) {
-        if (!one_unit && !two_units) continue;
         if (horizontal) {
           if (colour == 0) {
             const double bottom = AddDouble(y, bar_length);

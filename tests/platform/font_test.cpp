@@ -16,6 +16,7 @@
 
 #include "platform/error.h"
 #include "platform/text.h"
+#include "support/errors.h"
 
 namespace stripemark::platform {
 namespace {
@@ -330,12 +331,9 @@ TEST_F(FontTest, EmptyTextOrNoSizeDrawsNothing) {
 
 TEST_F(FontTest, SizesBeyondTheLimitAreRefused) {
   for (float points : {kMaxTextPoints * 1.01f, std::numeric_limits<float>::infinity()}) {
-    try {
-      MeasureText(u"H", points, false);
-      ADD_FAILURE() << points << " pt accepted";
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.number(), err::kInvalidPropertyValue);
-    }
+    EXPECT_EQ(testing_support::ErrorOf([&] { MeasureText(u"H", points, false); }),
+              err::kInvalidPropertyValue)
+        << points << " pt";
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "support/errors.h"
 
 namespace stripemark::platform {
 namespace {
@@ -44,12 +45,7 @@ Raster Numbered(int32_t width, int32_t height) {
 }
 
 void ExpectNumberedError(int32_t number, const std::function<void()>& action) {
-  try {
-    action();
-    ADD_FAILURE() << "no error raised";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number(), number);
-  }
+  EXPECT_EQ(testing_support::ErrorOf(action), number);
 }
 
 TEST(RasterTest, FitsAcceptsSidesAndAreasWithinTheBounds) {
