@@ -15,7 +15,8 @@ void BM_Encode(benchmark::State& state) {
   encoding::InitCodeTables(table);
   platform::RecordingNotifier notifier;
   std::u16string digits;
-  for (int64_t i = 0; i < state.range(0); ++i) digits += static_cast<char16_t>(u'0' + (i * 7 + 3) % 10);
+  for (int64_t i = 0; i < state.range(0); ++i)
+    digits += static_cast<char16_t>(u'0' + (i * 7 + 3) % 10);
   for (auto _ : state) {
     benchmark::DoNotOptimize(encoding::GetCodeStringEAN128C(table, digits, notifier));
   }

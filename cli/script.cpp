@@ -23,7 +23,9 @@ using platform::VarType;
 
 namespace {
 
-char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
+char16_t Fold(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
+}
 
 std::u16string Folded(std::u16string_view name) {
   std::u16string out(name);
@@ -34,8 +36,12 @@ std::u16string Folded(std::u16string_view name) {
 bool IsNameStart(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
 }
-bool IsNameChar(char16_t c) { return IsNameStart(c) || (c >= u'0' && c <= u'9'); }
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; }
+bool IsNameChar(char16_t c) {
+  return IsNameStart(c) || (c >= u'0' && c <= u'9');
+}
+bool IsBlank(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r';
+}
 
 // Reads one line of the script.
 class LineParser {

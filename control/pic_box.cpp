@@ -31,19 +31,39 @@ void PicBox::PicBoxLine(double dblBeginX, double dblBeginY, double dblEndX, doub
                     platform::kBlack);
 }
 
-void PicBox::PicBoxForeColor(int32_t lngColor) { picBarCode_->SetForeColor(lngColor); }
-void PicBox::PicBoxFontSize(int16_t intFontSize) { picBarCode_->SetFontSize(intFontSize); }
-void PicBox::PicBoxFontBold(Bool16 blnFontBold) { picBarCode_->SetFontBold(blnFontBold); }
-void PicBox::PicBoxPrintWord(std::u16string strWord) { picBarCode_->Print(strWord); }
-void PicBox::PicBoxBackColor(int32_t lngBackColor) { picBarCode_->SetBackColor(lngBackColor); }
-void PicBox::PicBoxWidth(int32_t lngWidth) { picBarCode_->SetWidth(static_cast<float>(lngWidth)); }
+void PicBox::PicBoxForeColor(int32_t lngColor) {
+  picBarCode_->SetForeColor(lngColor);
+}
+void PicBox::PicBoxFontSize(int16_t intFontSize) {
+  picBarCode_->SetFontSize(intFontSize);
+}
+void PicBox::PicBoxFontBold(Bool16 blnFontBold) {
+  picBarCode_->SetFontBold(blnFontBold);
+}
+void PicBox::PicBoxPrintWord(std::u16string strWord) {
+  picBarCode_->Print(strWord);
+}
+void PicBox::PicBoxBackColor(int32_t lngBackColor) {
+  picBarCode_->SetBackColor(lngBackColor);
+}
+void PicBox::PicBoxWidth(int32_t lngWidth) {
+  picBarCode_->SetWidth(static_cast<float>(lngWidth));
+}
 void PicBox::PicBoxHeight(int32_t lngHeight) {
   picBarCode_->SetHeight(static_cast<float>(lngHeight));
 }
-void PicBox::PicBoxImage() { kept_image_ = picBarCode_->Image(); }
-void PicBox::PicBoxAutoRedraw(Bool16 blnAutoRedraw) { picBarCode_->SetAutoRedraw(blnAutoRedraw); }
-void PicBox::PicBoxScaleMode(int16_t intScaleMode) { picBarCode_->SetScaleMode(intScaleMode); }
-void PicBox::PicBoxClearImage() { picBarCode_->SetPicture(platform::LoadPicture()); }
+void PicBox::PicBoxImage() {
+  kept_image_ = picBarCode_->Image();
+}
+void PicBox::PicBoxAutoRedraw(Bool16 blnAutoRedraw) {
+  picBarCode_->SetAutoRedraw(blnAutoRedraw);
+}
+void PicBox::PicBoxScaleMode(int16_t intScaleMode) {
+  picBarCode_->SetScaleMode(intScaleMode);
+}
+void PicBox::PicBoxClearImage() {
+  picBarCode_->SetPicture(platform::LoadPicture());
+}
 
 float PicBox::PropScaleWidth() {
   scale_width_ = picBarCode_->ScaleWidth();
@@ -55,11 +75,19 @@ float PicBox::PropScaleHeight() {
   return scale_height_;
 }
 
-Ref<Object> PicBox::PropStdPictureHorizontal() const { return picBarCode_->Image(); }
-Ref<Object> PicBox::PropStdPictureWertical() const { return picBarCode2_->Image(); }
+Ref<Object> PicBox::PropStdPictureHorizontal() const {
+  return picBarCode_->Image();
+}
+Ref<Object> PicBox::PropStdPictureWertical() const {
+  return picBarCode2_->Image();
+}
 
-void PicBox::PicBoxHorizontalVisable(Bool16 blnVisable) { picBarCode_->SetVisible(blnVisable); }
-void PicBox::PicBoxVerticalVisable(Bool16 blnVisable) { picBarCode2_->SetVisible(blnVisable); }
+void PicBox::PicBoxHorizontalVisable(Bool16 blnVisable) {
+  picBarCode_->SetVisible(blnVisable);
+}
+void PicBox::PicBoxVerticalVisable(Bool16 blnVisable) {
+  picBarCode2_->SetVisible(blnVisable);
+}
 
 Bool16 PicBox::PicBoxSaveBitmapWertical(Ref<Object>& pic, std::u16string strPathFile) {
   return bitmap::PicBoxSaveBitmapWertical(*notifier_, pic, std::move(strPathFile));
@@ -90,21 +118,25 @@ Bool16 PicBox::PicBoxMakeStripemarkWertical(const Ref<Object>& opicBarCode,
                                             int16_t intFontSize, Bool16& blnFontBoold,
                                             double dblWspSizeHeight, double dblWspSizeWidth,
                                             Bool16 blnOrntHorizontal, Bool16 blnDescCodeBar) {
-  return render::PicBoxMakeStripemarkWertical(
-      *notifier_, *picBarCode_, *picBarCode2_,
-      [&] {
-        return PicBoxMakeStripemark(opicBarCode, strCodeString, dblBeginX, dblBeginY, dblHeight,
-                                    dblWidth, intFontSize, blnFontBoold, dblWspSizeHeight,
-                                    dblWspSizeWidth, blnOrntHorizontal, blnDescCodeBar);
-      });
+  return render::PicBoxMakeStripemarkWertical(*notifier_, *picBarCode_, *picBarCode2_, [&] {
+    return PicBoxMakeStripemark(opicBarCode, strCodeString, dblBeginX, dblBeginY, dblHeight,
+                                dblWidth, intFontSize, blnFontBoold, dblWspSizeHeight,
+                                dblWspSizeWidth, blnOrntHorizontal, blnDescCodeBar);
+  });
 }
 
 // The member table. Arguments reach each entry converted to its parameters' types.
 namespace {
 
-PicBox& Self(Object& object) { return static_cast<PicBox&>(object); }
-Bool16 Bool(const Variant& v) { return v.get<Boolean>().value; }
-const std::u16string& Str(const Variant& v) { return v.get<std::u16string>(); }
+PicBox& Self(Object& object) {
+  return static_cast<PicBox&>(object);
+}
+Bool16 Bool(const Variant& v) {
+  return v.get<Boolean>().value;
+}
+const std::u16string& Str(const Variant& v) {
+  return v.get<std::u16string>();
+}
 
 constexpr ParamInfo kLine[] = {{u"dblBeginX", VarType::kDouble},
                                {u"dblBeginY", VarType::kDouble},
@@ -126,11 +158,11 @@ constexpr ParamInfo kSave[] = {{u"pic", VarType::kObject, true},
                                {u"strPathFile", VarType::kString}};
 constexpr ParamInfo kPathFile[] = {{u"strPathFile", VarType::kString}};
 constexpr ParamInfo kStripemark[] = {
-    {u"opicBarCode", VarType::kObject},     {u"strCodeString", VarType::kString},
-    {u"dblBeginX", VarType::kDouble},       {u"dblBeginY", VarType::kDouble},
-    {u"dblHeight", VarType::kDouble},       {u"dblWidth", VarType::kDouble},
-    {u"intFontSize", VarType::kInt16},      {u"blnFontBoold", VarType::kBoolean, true},
-    {u"dblWspSizeHeight", VarType::kDouble}, {u"dblWspSizeWidth", VarType::kDouble},
+    {u"opicBarCode", VarType::kObject},        {u"strCodeString", VarType::kString},
+    {u"dblBeginX", VarType::kDouble},          {u"dblBeginY", VarType::kDouble},
+    {u"dblHeight", VarType::kDouble},          {u"dblWidth", VarType::kDouble},
+    {u"intFontSize", VarType::kInt16},         {u"blnFontBoold", VarType::kBoolean, true},
+    {u"dblWspSizeHeight", VarType::kDouble},   {u"dblWspSizeWidth", VarType::kDouble},
     {u"blnOrntHorizontal", VarType::kBoolean}, {u"blnDescCodeBar", VarType::kBoolean},
 };
 
@@ -140,10 +172,10 @@ using Args = std::span<Variant>;
 template <auto Method>
 Variant CallStripemark(Object& self, Args a) {
   Bool16 bold = Bool(a[7]);
-  return Boolean{(Self(self).*Method)(
-      platform::ToObject(a[0]), Str(a[1]), a[2].get<double>(), a[3].get<double>(),
-      a[4].get<double>(), a[5].get<double>(), a[6].get<int16_t>(), bold, a[8].get<double>(),
-      a[9].get<double>(), Bool(a[10]), Bool(a[11]))};
+  return Boolean{(Self(self).*Method)(platform::ToObject(a[0]), Str(a[1]), a[2].get<double>(),
+                                      a[3].get<double>(), a[4].get<double>(), a[5].get<double>(),
+                                      a[6].get<int16_t>(), bold, a[8].get<double>(),
+                                      a[9].get<double>(), Bool(a[10]), Bool(a[11]))};
 }
 
 template <auto Method>
@@ -198,7 +230,11 @@ constexpr MemberInfo kPicBoxMembers[] = {
        Self(s).PicBoxHeight(a[0].get<int32_t>());
        return {};
      }},
-    {u"PicBoxImage", kMethod, 0x60030010, {}, VarType::kEmpty,
+    {u"PicBoxImage",
+     kMethod,
+     0x60030010,
+     {},
+     VarType::kEmpty,
      [](Object& s, Args) -> Variant {
        Self(s).PicBoxImage();
        return {};
@@ -213,41 +249,77 @@ constexpr MemberInfo kPicBoxMembers[] = {
        Self(s).PicBoxScaleMode(a[0].get<int16_t>());
        return {};
      }},
-    {u"PicBoxClearImage", kMethod, 0x60030013, {}, VarType::kEmpty,
+    {u"PicBoxClearImage",
+     kMethod,
+     0x60030013,
+     {},
+     VarType::kEmpty,
      [](Object& s, Args) -> Variant {
        Self(s).PicBoxClearImage();
        return {};
      }},
-    {u"PropBackColor", kGet, 0x68030007, {}, VarType::kInt32,
+    {u"PropBackColor",
+     kGet,
+     0x68030007,
+     {},
+     VarType::kInt32,
      [](Object& s, Args) -> Variant { return Self(s).PropBackColor(); }},
     {u"PropBackColor", kLet, 0x68030007, kValueLong, VarType::kEmpty,
      [](Object& s, Args a) -> Variant {
        Self(s).PropBackColor(a[0].get<int32_t>());
        return {};
      }},
-    {u"BackColorProp", kGet, 0x68030006, {}, VarType::kInt32,
+    {u"BackColorProp",
+     kGet,
+     0x68030006,
+     {},
+     VarType::kInt32,
      [](Object& s, Args) -> Variant { return Self(s).BackColorProp(); }},
     {u"PropScaleWidth", kLet, 0x68030005, kValueSingle, VarType::kEmpty,
      [](Object& s, Args a) -> Variant {
        Self(s).PropScaleWidth(a[0].get<float>());
        return {};
      }},
-    {u"PropScaleWidth", kGet, 0x68030005, {}, VarType::kSingle,
+    {u"PropScaleWidth",
+     kGet,
+     0x68030005,
+     {},
+     VarType::kSingle,
      [](Object& s, Args) -> Variant { return Self(s).PropScaleWidth(); }},
     {u"PropScaleHeight", kLet, 0x68030004, kValueSingle, VarType::kEmpty,
      [](Object& s, Args a) -> Variant {
        Self(s).PropScaleHeight(a[0].get<float>());
        return {};
      }},
-    {u"PropScaleHeight", kGet, 0x68030004, {}, VarType::kSingle,
+    {u"PropScaleHeight",
+     kGet,
+     0x68030004,
+     {},
+     VarType::kSingle,
      [](Object& s, Args) -> Variant { return Self(s).PropScaleHeight(); }},
-    {u"PropStdPictureHorizontal", kGet, 0x68030003, {}, VarType::kObject,
+    {u"PropStdPictureHorizontal",
+     kGet,
+     0x68030003,
+     {},
+     VarType::kObject,
      [](Object& s, Args) -> Variant { return Self(s).PropStdPictureHorizontal(); }},
-    {u"PropStdPictureWertical", kGet, 0x68030002, {}, VarType::kObject,
+    {u"PropStdPictureWertical",
+     kGet,
+     0x68030002,
+     {},
+     VarType::kObject,
      [](Object& s, Args) -> Variant { return Self(s).PropStdPictureWertical(); }},
-    {u"ProphDCHorizontal", kGet, 0x68030001, {}, VarType::kInt32,
+    {u"ProphDCHorizontal",
+     kGet,
+     0x68030001,
+     {},
+     VarType::kInt32,
      [](Object& s, Args) -> Variant { return Self(s).ProphDCHorizontal(); }},
-    {u"ProphDCWertical", kGet, 0x68030000, {}, VarType::kInt32,
+    {u"ProphDCWertical",
+     kGet,
+     0x68030000,
+     {},
+     VarType::kInt32,
      [](Object& s, Args) -> Variant { return Self(s).ProphDCWertical(); }},
     {u"PicBoxHorizontalVisable", kMethod, 0x60030014, kVisable, VarType::kEmpty,
      [](Object& s, Args a) -> Variant {
@@ -275,6 +347,8 @@ static_assert(std::size(kPicBoxMembers) == 30);
 
 }  // namespace
 
-std::span<const MemberInfo> PicBox::MemberTable() { return kPicBoxMembers; }
+std::span<const MemberInfo> PicBox::MemberTable() {
+  return kPicBoxMembers;
+}
 
 }  // namespace stripemark::control

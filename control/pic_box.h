@@ -69,9 +69,8 @@ class PicBox final : public platform::Object, public render::RendererOwner {
   Bool16 PicBoxMakeStripemark(const platform::Ref<platform::Object>& opicBarCode,
                               std::u16string strCodeString, double dblBeginX, double dblBeginY,
                               double dblHeight, double dblWidth, int16_t intFontSize,
-                              Bool16& blnFontBoold, double dblWspSizeHeight,
-                              double dblWspSizeWidth, Bool16 blnOrntHorizontal,
-                              Bool16 blnDescCodeBar);
+                              Bool16& blnFontBoold, double dblWspSizeHeight, double dblWspSizeWidth,
+                              Bool16 blnOrntHorizontal, Bool16 blnDescCodeBar);
   Bool16 PicBoxDeleteBitmap(std::u16string strPathFile);
   Bool16 PicBoxMakeStripemarkWertical(const platform::Ref<platform::Object>& opicBarCode,
                                       std::u16string strCodeString, double dblBeginX,

@@ -43,8 +43,12 @@ double CheckedResult(double a, double b, double result) {
 
 }  // namespace
 
-int16_t ToInt16(double value) { return ToInteger<int16_t>(value); }
-int32_t ToInt32(double value) { return ToInteger<int32_t>(value); }
+int16_t ToInt16(double value) {
+  return ToInteger<int16_t>(value);
+}
+int32_t ToInt32(double value) {
+  return ToInteger<int32_t>(value);
+}
 
 float ToSingle(double value) {
   if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) {
@@ -56,13 +60,25 @@ float ToSingle(double value) {
   return static_cast<float>(value);
 }
 
-int16_t AddInt16(int16_t a, int16_t b) { return CheckedInt16(int32_t{a} + int32_t{b}); }
-int16_t SubInt16(int16_t a, int16_t b) { return CheckedInt16(int32_t{a} - int32_t{b}); }
-int16_t MulInt16(int16_t a, int16_t b) { return CheckedInt16(int32_t{a} * int32_t{b}); }
+int16_t AddInt16(int16_t a, int16_t b) {
+  return CheckedInt16(int32_t{a} + int32_t{b});
+}
+int16_t SubInt16(int16_t a, int16_t b) {
+  return CheckedInt16(int32_t{a} - int32_t{b});
+}
+int16_t MulInt16(int16_t a, int16_t b) {
+  return CheckedInt16(int32_t{a} * int32_t{b});
+}
 
-double AddDouble(double a, double b) { return CheckedResult(a, b, a + b); }
-double SubDouble(double a, double b) { return CheckedResult(a, b, a - b); }
-double MulDouble(double a, double b) { return CheckedResult(a, b, a * b); }
+double AddDouble(double a, double b) {
+  return CheckedResult(a, b, a + b);
+}
+double SubDouble(double a, double b) {
+  return CheckedResult(a, b, a - b);
+}
+double MulDouble(double a, double b) {
+  return CheckedResult(a, b, a * b);
+}
 
 double DivDouble(double a, double b) {
   if (std::isfinite(a) && b == 0.0) Raise(err::kDivisionByZero);

@@ -12,9 +12,15 @@ namespace stripemark::platform {
 using Bool16 = int16_t;
 inline constexpr Bool16 kTrue = -1;
 inline constexpr Bool16 kFalse = 0;
-constexpr bool IsExactlyTrue(Bool16 value) { return value == kTrue; }
-constexpr bool IsExactlyFalse(Bool16 value) { return value == kFalse; }
-constexpr Bool16 ToBool16(bool value) { return value ? kTrue : kFalse; }
+constexpr bool IsExactlyTrue(Bool16 value) {
+  return value == kTrue;
+}
+constexpr bool IsExactlyFalse(Bool16 value) {
+  return value == kFalse;
+}
+constexpr Bool16 ToBool16(bool value) {
+  return value ? kTrue : kFalse;
+}
 
 // The nearest integer, an exact half going to the even neighbour (1.5 and 2.5 give 2, -0.5 gives
 // 0). Results outside -32768..32767 (ToInt16) or -2147483648..2147483647 (ToInt32), infinities and

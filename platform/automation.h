@@ -34,12 +34,21 @@ using DispId = int32_t;
 // The member that gives an object's value (a picture's bitmap handle, for instance).
 inline constexpr DispId kDispIdValue = 0;
 
-enum class VarType : uint8_t { kEmpty, kBoolean, kInt16, kInt32, kSingle, kDouble, kString, kObject };
+enum class VarType : uint8_t {
+  kEmpty,
+  kBoolean,
+  kInt16,
+  kInt32,
+  kSingle,
+  kDouble,
+  kString,
+  kObject
+};
 // kMethod calls a method or reads a property (a late-bound call by name does not tell the two
 // apart); kPropertyGet reads one; kPropertyLet assigns one.
 enum class MemberKind : uint8_t { kMethod, kPropertyGet, kPropertyLet };
 
-std::u16string_view TypeName(VarType type);   // "Double", "Long", ...
+std::u16string_view TypeName(VarType type);     // "Double", "Long", ...
 std::u16string_view KindName(MemberKind kind);  // "method", "property get", "property let"
 
 struct ParamInfo {
@@ -108,8 +117,7 @@ class Ref {
   Ref(const Ref& other) : Ref(other.object_) {}
   Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
   template <typename U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : Ref(other.get()) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.get()) {}
   ~Ref() {
     if (object_) object_->Release();
   }
@@ -151,8 +159,7 @@ class Variant {
   Variant(const char16_t* v) : value_(std::u16string(v)) {}
   Variant(Ref<Object> v) : value_(std::move(v)) {}
   template <typename T>
-    requires std::is_base_of_v<Object, T>
-  Variant(const Ref<T>& v) : value_(Ref<Object>(v)) {}
+  requires std::is_base_of_v<Object, T> Variant(const Ref<T>& v) : value_(Ref<Object>(v)) {}
   Variant(bool) = delete;  // say Boolean{kTrue} or a number
 
   static Variant Nothing() { return Variant(Ref<Object>()); }

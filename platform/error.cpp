@@ -50,6 +50,8 @@ RuntimeError::RuntimeError(int32_t number, std::u16string description, std::u16s
 RuntimeError::RuntimeError(int32_t number, std::u16string_view source)
     : RuntimeError(number, std::u16string(Description(number)), std::u16string(source)) {}
 
-void Raise(int32_t number, std::u16string_view source) { throw RuntimeError(number, source); }
+void Raise(int32_t number, std::u16string_view source) {
+  throw RuntimeError(number, source);
+}
 
 }  // namespace stripemark::platform

@@ -11,22 +11,23 @@ namespace stripemark::platform {
 
 // Error numbers. 0 means no error; every other number below has exactly one description.
 namespace err {
-inline constexpr int32_t kInvalidCall = 5;            // "Invalid procedure call or argument"
-inline constexpr int32_t kOverflow = 6;               // "Overflow"
-inline constexpr int32_t kOutOfMemory = 7;            // "Out of memory"
-inline constexpr int32_t kSubscriptOutOfRange = 9;    // "Subscript out of range"
-inline constexpr int32_t kDivisionByZero = 11;        // "Division by zero"
-inline constexpr int32_t kTypeMismatch = 13;          // "Type mismatch"
-inline constexpr int32_t kFileNotFound = 53;          // "File not found"
-inline constexpr int32_t kDeviceIoError = 57;         // "Device I/O error"
-inline constexpr int32_t kDiskFull = 61;              // "Disk full"
-inline constexpr int32_t kPermissionDenied = 70;      // "Permission denied"
-inline constexpr int32_t kPathFileAccessError = 75;   // "Path/File access error"
-inline constexpr int32_t kPathNotFound = 76;          // "Path not found"
-inline constexpr int32_t kObjectNotSet = 91;          // "Object variable or With block variable not set"
-inline constexpr int32_t kInvalidPropertyValue = 380; // "Invalid property value"
-inline constexpr int32_t kNotSupported = 438;         // "Object doesn't support this property or method"
-inline constexpr int32_t kWrongArguments = 450;  // "Wrong number of arguments or invalid property assignment"
+inline constexpr int32_t kInvalidCall = 5;           // "Invalid procedure call or argument"
+inline constexpr int32_t kOverflow = 6;              // "Overflow"
+inline constexpr int32_t kOutOfMemory = 7;           // "Out of memory"
+inline constexpr int32_t kSubscriptOutOfRange = 9;   // "Subscript out of range"
+inline constexpr int32_t kDivisionByZero = 11;       // "Division by zero"
+inline constexpr int32_t kTypeMismatch = 13;         // "Type mismatch"
+inline constexpr int32_t kFileNotFound = 53;         // "File not found"
+inline constexpr int32_t kDeviceIoError = 57;        // "Device I/O error"
+inline constexpr int32_t kDiskFull = 61;             // "Disk full"
+inline constexpr int32_t kPermissionDenied = 70;     // "Permission denied"
+inline constexpr int32_t kPathFileAccessError = 75;  // "Path/File access error"
+inline constexpr int32_t kPathNotFound = 76;         // "Path not found"
+inline constexpr int32_t kObjectNotSet = 91;  // "Object variable or With block variable not set"
+inline constexpr int32_t kInvalidPropertyValue = 380;  // "Invalid property value"
+inline constexpr int32_t kNotSupported = 438;  // "Object doesn't support this property or method"
+inline constexpr int32_t kWrongArguments =
+    450;  // "Wrong number of arguments or invalid property assignment"
 }  // namespace err
 
 // The source that the runtime's own checks (arithmetic, conversions, surfaces, calls) give.

@@ -51,12 +51,16 @@ std::shared_ptr<Bitmap> Bitmap::Create(Raster raster) {
   return bitmap;
 }
 
-Bitmap::~Bitmap() { HandleTable::Instance().Remove(handle_); }
+Bitmap::~Bitmap() {
+  HandleTable::Instance().Remove(handle_);
+}
 
 DeviceContext::DeviceContext(std::weak_ptr<const Bitmap> selected)
     : handle_(HandleTable::Instance().Add(Kind::kDeviceContext, std::move(selected))) {}
 
-DeviceContext::~DeviceContext() { HandleTable::Instance().Remove(handle_); }
+DeviceContext::~DeviceContext() {
+  HandleTable::Instance().Remove(handle_);
+}
 
 std::shared_ptr<const Bitmap> FindBitmap(Handle handle) {
   return HandleTable::Instance().Find(handle, Kind::kBitmap);

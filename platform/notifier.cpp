@@ -17,15 +17,13 @@ std::string_view StyleKind(int32_t style) {
   }
 }
 
-void RecordingNotifier::Show(std::u16string_view prompt, int32_t style,
-                             std::u16string_view title) {
+void RecordingNotifier::Show(std::u16string_view prompt, int32_t style, std::u16string_view title) {
   notices_.push_back({std::u16string(prompt), style, std::u16string(title)});
 }
 
 TerminalNotifier::TerminalNotifier(std::FILE* out, std::FILE* in) : out_(out), in_(in) {}
 
-void TerminalNotifier::Show(std::u16string_view prompt, int32_t style,
-                            std::u16string_view title) {
+void TerminalNotifier::Show(std::u16string_view prompt, int32_t style, std::u16string_view title) {
   std::fflush(stdout);  // what the host printed before the notice stays before it
   // CR LF is the notice's line break.
   std::string text;

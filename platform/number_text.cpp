@@ -12,8 +12,12 @@
 namespace stripemark::platform {
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsBlank(char16_t c) {
+  return c == u' ' || c == u'\t';
+}
+bool IsDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
 
 std::u16string_view Trim(std::u16string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -59,7 +63,8 @@ std::optional<double> ParseNumber(std::u16string_view text) {
   // Check the grammar on the 16-bit text, then let the C library read the ASCII copy.
   std::string ascii;
   size_t i = 0;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ascii += static_cast<char>(text[i++]);
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+    ascii += static_cast<char>(text[i++]);
   size_t digits = 0;
   while (i < text.size() && IsDigit(text[i])) ascii += static_cast<char>(text[i++]), ++digits;
   if (i < text.size() && text[i] == u'.') {
@@ -72,9 +77,11 @@ std::optional<double> ParseNumber(std::u16string_view text) {
   if (i < text.size()) {
     ascii += 'e';
     ++i;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ascii += static_cast<char>(text[i++]);
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+      ascii += static_cast<char>(text[i++]);
     size_t exponent_digits = 0;
-    while (i < text.size() && IsDigit(text[i])) ascii += static_cast<char>(text[i++]), ++exponent_digits;
+    while (i < text.size() && IsDigit(text[i]))
+      ascii += static_cast<char>(text[i++]), ++exponent_digits;
     if (exponent_digits == 0 || i != text.size()) return std::nullopt;
   }
   const double value = std::strtod(ascii.c_str(), nullptr);
@@ -101,7 +108,11 @@ std::u16string Format(Real value) {
 
 }  // namespace
 
-std::u16string FormatNumber(double value) { return Format(value); }
-std::u16string FormatNumber(float value) { return Format(value); }
+std::u16string FormatNumber(double value) {
+  return Format(value);
+}
+std::u16string FormatNumber(float value) {
+  return Format(value);
+}
 
 }  // namespace stripemark::platform

@@ -4,7 +4,11 @@ namespace stripemark::platform {
 namespace {
 
 constexpr MemberInfo kPictureMembers[] = {
-    {u"Handle", MemberKind::kPropertyGet, kDispIdValue, {}, VarType::kInt32,
+    {u"Handle",
+     MemberKind::kPropertyGet,
+     kDispIdValue,
+     {},
+     VarType::kInt32,
      [](Object& self, std::span<Variant>) -> Variant {
        return static_cast<Picture&>(self).handle();
      }},
@@ -12,8 +16,12 @@ constexpr MemberInfo kPictureMembers[] = {
 
 }  // namespace
 
-std::span<const MemberInfo> Picture::Members() const { return kPictureMembers; }
+std::span<const MemberInfo> Picture::Members() const {
+  return kPictureMembers;
+}
 
-Ref<Picture> LoadPicture() { return MakeRef<Picture>(); }
+Ref<Picture> LoadPicture() {
+  return MakeRef<Picture>();
+}
 
 }  // namespace stripemark::platform

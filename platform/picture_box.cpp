@@ -97,7 +97,9 @@ void PictureBox::PSet(float x, float y, Colour colour) {
   current_y_ = y;
 }
 
-void PictureBox::SetForeColor(int32_t colour) { fore_colour_ = CheckedColour(colour); }
+void PictureBox::SetForeColor(int32_t colour) {
+  fore_colour_ = CheckedColour(colour);
+}
 
 void PictureBox::SetBackColor(int32_t colour) {
   back_colour_ = CheckedColour(colour);
@@ -121,8 +123,12 @@ void PictureBox::Resize(float width, float height) {
   height_ = height;
 }
 
-void PictureBox::SetWidth(float twips) { Resize(twips, height_); }
-void PictureBox::SetHeight(float twips) { Resize(width_, twips); }
+void PictureBox::SetWidth(float twips) {
+  Resize(twips, height_);
+}
+void PictureBox::SetHeight(float twips) {
+  Resize(width_, twips);
+}
 
 float PictureBox::ScaleWidth() const {
   return static_cast<float>(image_->raster().width() / PixelsPerUnit());
@@ -137,20 +143,32 @@ void PictureBox::SetScaleMode(int16_t mode) {
   scale_mode_ = mode;
 }
 
-Ref<Picture> PictureBox::Image() const { return MakeRef<platform::Picture>(image_); }
+Ref<Picture> PictureBox::Image() const {
+  return MakeRef<platform::Picture>(image_);
+}
 
 namespace {
 
-PictureBox& Self(Object& object) { return static_cast<PictureBox&>(object); }
+PictureBox& Self(Object& object) {
+  return static_cast<PictureBox&>(object);
+}
 
 constexpr ParamInfo kPointParams[] = {{u"X", VarType::kSingle}, {u"Y", VarType::kSingle}};
 constexpr ParamInfo kPSetParams[] = {
     {u"X", VarType::kSingle}, {u"Y", VarType::kSingle}, {u"Color", VarType::kInt32}};
 
 constexpr MemberInfo kPictureBoxMembers[] = {
-    {u"ScaleWidth", MemberKind::kPropertyGet, 1, {}, VarType::kSingle,
+    {u"ScaleWidth",
+     MemberKind::kPropertyGet,
+     1,
+     {},
+     VarType::kSingle,
      [](Object& self, std::span<Variant>) -> Variant { return Self(self).ScaleWidth(); }},
-    {u"ScaleHeight", MemberKind::kPropertyGet, 2, {}, VarType::kSingle,
+    {u"ScaleHeight",
+     MemberKind::kPropertyGet,
+     2,
+     {},
+     VarType::kSingle,
      [](Object& self, std::span<Variant>) -> Variant { return Self(self).ScaleHeight(); }},
     {u"Point", MemberKind::kMethod, 3, kPointParams, VarType::kInt32,
      [](Object& self, std::span<Variant> a) -> Variant {
@@ -165,6 +183,8 @@ constexpr MemberInfo kPictureBoxMembers[] = {
 
 }  // namespace
 
-std::span<const MemberInfo> PictureBox::Members() const { return kPictureBoxMembers; }
+std::span<const MemberInfo> PictureBox::Members() const {
+  return kPictureBoxMembers;
+}
 
 }  // namespace stripemark::platform

@@ -39,8 +39,8 @@ void Report(Notifier& notifier, const TrapSite& site, const RuntimeError& error)
 // exhausted allocation is reported as "Out of memory" (7). For steps without a result, `failure`
 // is omitted.
 template <typename Steps, typename Result = std::invoke_result_t<Steps>>
-  requires(!std::is_void_v<Result>)
-Result RunTrapped(Notifier& notifier, const TrapSite& site, Result failure, Steps&& steps) {
+requires(!std::is_void_v<Result>) Result
+    RunTrapped(Notifier& notifier, const TrapSite& site, Result failure, Steps&& steps) {
   try {
     return std::forward<Steps>(steps)();
   } catch (const RuntimeError& error) {
@@ -52,7 +52,7 @@ Result RunTrapped(Notifier& notifier, const TrapSite& site, Result failure, Step
 }
 
 template <typename Steps>
-  requires std::is_void_v<std::invoke_result_t<Steps>>
+requires std::is_void_v<std::invoke_result_t<Steps>>
 void RunTrapped(Notifier& notifier, const TrapSite& site, Steps&& steps) {
   try {
     std::forward<Steps>(steps)();

@@ -27,18 +27,17 @@ inline constexpr int16_t kPixelScale = 3;
 // and returns its result. True unless a step of the composer itself failed; the renderer and the
 // rotation report their own failures.
 template <typename S, std::invocable Render>
-  requires Surface<S> && std::derived_from<S, platform::Object>
-platform::Bool16 PicBoxMakeStripemarkWertical(platform::Notifier& notifier, S& picBarCode,
-                                              S& picBarCode2, Render&& render) {
+requires Surface<S> && std::derived_from<S, platform::Object> platform::Bool16
+PicBoxMakeStripemarkWertical(platform::Notifier& notifier, S& picBarCode, S& picBarCode2,
+                             Render&& render) {
   return platform::RunTrapped(notifier, kComposerSite, platform::kFalse, [&] {
     if (platform::IsExactlyTrue(render())) {
       picBarCode2.SetAutoRedraw(platform::kTrue);
       picBarCode2.SetScaleMode(kPixelScale);
       picBarCode2.SetHeight(picBarCode.Width());
       picBarCode2.SetWidth(picBarCode.Height());
-      picBarCode2.SetTop(platform::ToSingle(
-          platform::AddDouble(platform::AddDouble(picBarCode.Top(), picBarCode.Height()),
-                              kVerticalGap)));
+      picBarCode2.SetTop(platform::ToSingle(platform::AddDouble(
+          platform::AddDouble(picBarCode.Top(), picBarCode.Height()), kVerticalGap)));
       picBarCode2.SetLeft(picBarCode.Left());
       picBarCode2.SetForeColor(static_cast<int32_t>(picBarCode.ForeColor()));
       picBarCode2.SetFontSize(picBarCode.FontSize());

@@ -13,8 +13,8 @@
 namespace stripemark::render {
 
 template <typename S>
-concept Surface = requires(S s, const S c, float f, int16_t i16, int32_t i32,
-                           platform::Bool16 b, platform::Colour colour, std::u16string_view text) {
+concept Surface = requires(S s, const S c, float f, int16_t i16, int32_t i32, platform::Bool16 b,
+                           platform::Colour colour, std::u16string_view text) {
   s.Line(f, f, f, f, colour);  // absolute end points, in the given colour; moves the current point
   s.Print(text);               // at the current point, in the current font and fore colour
   { c.ForeColor() } -> std::convertible_to<platform::Colour>;

@@ -5,7 +5,11 @@ STRIPEMARK_PACKAGES=(
   g++ cmake make pkg-config
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  zbar-tools netpbm
+  zbar-tools netpbm librsvg2-bin
+  libpng-dev libcli11-dev
+  python3 python3-dev pybind11-dev python3-pybind11 python3-pytest
+  qt6-base-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 ensure_packages() {

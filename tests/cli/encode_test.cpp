@@ -58,7 +58,8 @@ TEST(EncodeCommandTest, TheCommandWritesReportsToStandardError) {
   ASSERT_NE(pipe, nullptr);
   std::string output;
   std::array<char, 256> buffer;
-  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+    output.append(buffer.data(), n);
   const int status = pclose(pipe);
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(output, "PicBox-GetCodeStringEAN128C (warning)\nError:13:Type mismatch\n\n");

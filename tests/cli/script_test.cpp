@@ -134,7 +134,8 @@ TEST(ScriptTest, TheCommandRunsNothingAfterASyntaxError) {
   ASSERT_NE(pipe, nullptr);
   std::string output;
   std::array<char, 256> buffer;
-  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+    output.append(buffer.data(), n);
   EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 2);
   EXPECT_EQ(output, path + ":3: syntax error: a value is missing\n");
 }
@@ -154,20 +155,19 @@ TEST(MembersTest, OneRowPerMemberInTableOrder) {
   const std::string text(data, size);
   std::free(data);
   std::vector<std::string> rows;
-  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
     rows.push_back(text.substr(start, end - start));
   }
   ASSERT_EQ(rows.size(), 30u);
   EXPECT_EQ(rows[0],
             " 1  PicBoxLine                    method        0x60030008  dblBeginX As Double, "
             "dblBeginY As Double, dblEndX As Double, dblEndY As Double");
-  EXPECT_EQ(rows[13],
-            "14  PropBackColor                 property let  0x68030007  vValue As Long");
+  EXPECT_EQ(rows[13], "14  PropBackColor                 property let  0x68030007  vValue As Long");
   EXPECT_EQ(rows[25],
             "26  PicBoxSaveBitmapWertical      method        0x60030016  ByRef pic As Object, "
             "strPathFile As String");
-  EXPECT_EQ(rows[29].substr(0, 60),
-            "30  PicBoxMakeStripemarkWertical  method        0x6003001d  ");
+  EXPECT_EQ(rows[29].substr(0, 60), "30  PicBoxMakeStripemarkWertical  method        0x6003001d  ");
 }
 
 }  // namespace

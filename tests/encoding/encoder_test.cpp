@@ -43,9 +43,8 @@ TEST_F(CodeTableTest, EveryEntryIsSixWidthsOfElevenModulesWithEvenBars) {
 
 TEST_F(CodeTableTest, TellingRows) {
   const std::pair<int, std::u16string_view> rows[] = {
-      {0, u"212222"},   {1, u"222122"},   {2, u"222221"},   {99, u"113141"},
-      {100, u"114131"}, {101, u"311141"}, {102, u"411131"}, {103, u"211412"},
-      {104, u"211214"}, {105, u"211232"},
+      {0, u"212222"},   {1, u"222122"},   {2, u"222221"},   {99, u"113141"},  {100, u"114131"},
+      {101, u"311141"}, {102, u"411131"}, {103, u"211412"}, {104, u"211214"}, {105, u"211232"},
   };
   for (const auto& [value, entry] : rows) EXPECT_EQ(table_[value], entry) << value;
 }

@@ -84,10 +84,9 @@ TEST_F(ComposerTest, AFailingTransferIsReportedAndTheTransfersBeforeItStay) {
   first_->SetTop(std::numeric_limits<float>::infinity());
   EXPECT_EQ(Compose(platform::kTrue), platform::kFalse);
   ASSERT_EQ(notifier_.notices().size(), 1u);
-  EXPECT_EQ(notifier_.notices()[0],
-            (platform::RecordingNotifier::Notice{
-                u"5\r\nInvalid procedure call or argumentStripemark", 4112,
-                u"PicBox-PicBoxMakeStripemarkWertical"}));
+  EXPECT_EQ(notifier_.notices()[0], (platform::RecordingNotifier::Notice{
+                                        u"5\r\nInvalid procedure call or argumentStripemark", 4112,
+                                        u"PicBox-PicBoxMakeStripemarkWertical"}));
   EXPECT_EQ(second_->Height(), first_->Width());  // set before the top edge failed
   EXPECT_EQ(second_->Top(), 120.0f);
   EXPECT_EQ(second_->ForeColor(), platform::kBlack);

@@ -26,7 +26,8 @@ constexpr platform::Colour kUntouched = 0x123456;
 Ref<PictureBox> Source(int width, int height) {
   auto box = MakeRef<PictureBox>(0.0f, 0.0f, width * 15.0f, height * 15.0f);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) box->PSet(x, y, static_cast<platform::Colour>(x * 1000 + y + 1));
+    for (int x = 0; x < width; ++x)
+      box->PSet(x, y, static_cast<platform::Colour>(x * 1000 + y + 1));
   }
   return box;
 }
@@ -37,7 +38,9 @@ Ref<PictureBox> Destination(int width, int height) {
   return box;
 }
 
-int32_t SourceColour(int x, int y) { return x * 1000 + y + 1; }
+int32_t SourceColour(int x, int y) {
+  return x * 1000 + y + 1;
+}
 
 class RotationTest : public ::testing::Test {
  protected:
@@ -152,8 +155,8 @@ TEST_F(RotationTest, ALandscapeSymbolTurnsIntoPortraitAndYieldsOncePerColumn) {
   EXPECT_EQ(yields, 150);  // R + 1 with R = 149
   for (int y = 0; y < 300; ++y) {
     for (int x = 0; x < 80; ++x) {
-      const int32_t expected = x >= 1 && y >= 1 ? SourceColour(y, 80 - x)
-                                                : static_cast<int32_t>(kUntouched);
+      const int32_t expected =
+          x >= 1 && y >= 1 ? SourceColour(y, 80 - x) : static_cast<int32_t>(kUntouched);
       ASSERT_EQ(destination->Point(x, y), expected) << x << "," << y;
     }
   }
