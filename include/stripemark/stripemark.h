@@ -1,0 +1,175 @@
+// Stripemark's typed C++ interface: Code 128 code set C symbols (strings of digits), drawn with
+// the digits under the bars, turned, and encoded as BMP, PNG or SVG bytes.
+//
+// Three tiers, from the shortest to the most detailed:
+//   Draw / Save            digits in, file bytes (or a file) out;
+//   Encode / Render        the symbol's module widths, then its one-bit image;
+//   ToBmp / ToPng / ToSvg  an image (or, for SVG, the symbol) to file bytes.
+//
+// Widths 1 and 2 give exactly the pixels the PicBox control draws for the same symbol; wider
+// modules follow the same rules with every bar `module_width` pixels wide. The image holds the
+// quiet zones on both sides and the whole label.
+//
+// Every function here is safe to call from many threads at once; nothing is shared between
+// calls. Failures throw stripemark::Error, whose number() is the run-time error number and whose
+// what() is its text from the one table of errors ("13: Type mismatch").
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "stripemark/version.h"
+
+namespace stripemark {
+
+// A failure: the run-time error number and its text.
+//   5    Invalid procedure call or argument  empty digits, an odd count with OddDigits::kRefuse,
+//                                           a file name without a known extension
+//   6    Overflow                            more digits than the encoder takes (every string
+//                                           of up to 330 digits encodes)
+//   13   Type mismatch                       a character that is not a digit 0 to 9
+//   380  Invalid property value              an Options value outside its range
+//   53 to 76                                 file errors of Save (70 permission denied, ...)
+class Error : public std::runtime_error {
+ public:
+  Error(int number, const std::string& what) : std::runtime_error(what), number_(number) {}
+  int number() const noexcept { return number_; }
+
+ private:
+  int number_;
+};
+
+enum class Format { kBmp, kPng, kSvg };
+
+// A turn of the whole image, quiet zones and label included. k90 is a clockwise quarter turn
+// (the left end of the symbol comes to the top), the way the control turns its vertical symbol.
+enum class Rotation { k0, k90, k180, k270 };
+
+// What Encode does with an odd count of digits.
+enum class OddDigits {
+  kLeadingZero,  // encode a "0" in front (a scanner then reads it too); the label stays as given
+  kRefuse,       // refuse with error 5
+};
+
+// Ranges of the Options values, inclusive; anything outside is refused with error 380 before
+// anything is drawn.
+inline constexpr int kMinModuleWidth = 1, kMaxModuleWidth = 16;
+inline constexpr int kMinBarHeight = 1, kMaxBarHeight = 4000;
+inline constexpr int kMinFontSize = 1, kMaxFontSize = 72;
+inline constexpr int kMinQuietZone = 0, kMaxQuietZone = 100;
+inline constexpr int kMinDpi = 0, kMaxDpi = 100000;
+
+struct Options {
+  int module_width = 2;  // pixels per module, kMinModuleWidth to kMaxModuleWidth
+  int bar_height = 50;   // pixels, kMinBarHeight to kMaxBarHeight
+  bool label = true;     // the digits under the bars
+  int font_size = 10;    // points at 96 dpi, as the control's; kMinFontSize to kMaxFontSize
+  bool bold = false;     // the label in bold
+  int quiet_zone = 10;   // modules of white on each side, kMinQuietZone to kMaxQuietZone
+                         // (10 is the Code 128 minimum: scanners may refuse fewer)
+  Rotation rotation = Rotation::k0;
+  int dpi = 0;  // resolution written into the file, kMinDpi to kMaxDpi; 0 writes none
+};
+
+// Throws Error 380 when a value of `options` lies outside its range.
+void Validate(const Options& options);
+
+// An encoded symbol: the digits as given (the label's text) and the module-width string from
+// the first bar of the start character to the last bar of the stop pattern: characters '1' to
+// '4', bars at even indices (0, 2, ...), spaces at odd ones; no quiet zones.
+class Symbol {
+ public:
+  Symbol(std::string digits, std::string modules, bool padded)
+      : digits_(std::move(digits)), modules_(std::move(modules)), padded_(padded) {}
+
+  const std::string& digits() const noexcept { return digits_; }
+  const std::string& modules() const noexcept { return modules_; }
+  // True when a leading zero was encoded in front of an odd count of digits.
+  bool padded() const noexcept { return padded_; }
+  // The symbol's width in modules, without quiet zones.
+  int module_count() const noexcept;
+
+ private:
+  std::string digits_;
+  std::string modules_;
+  bool padded_;
+};
+
+// A one-bit image, one byte a pixel, rows top first: 0 is black, 255 white (so it reads as an
+// 8-bit grey image).
+class Bitmap {
+ public:
+  Bitmap() = default;
+  Bitmap(int width, int height);  // all white
+
+  int width() const noexcept { return width_; }
+  int height() const noexcept { return height_; }
+  // True is black. (x, y) must lie inside the image.
+  bool pixel(int x, int y) const noexcept { return data_[Index(x, y)] == kBlack; }
+  void set_pixel(int x, int y, bool black) noexcept {
+    data_[Index(x, y)] = black ? kBlack : kWhite;
+  }
+  std::span<const std::uint8_t> row(int y) const noexcept {
+    return {data_.data() + Index(0, y), static_cast<std::size_t>(width_)};
+  }
+  std::span<std::uint8_t> row(int y) noexcept {
+    return {data_.data() + Index(0, y), static_cast<std::size_t>(width_)};
+  }
+  std::span<const std::uint8_t> data() const noexcept { return data_; }
+  std::span<std::uint8_t> data() noexcept { return data_; }
+  // The resolution to write into files, 0 for none.
+  int dpi() const noexcept { return dpi_; }
+  void set_dpi(int dpi) noexcept { dpi_ = dpi; }
+
+  static constexpr std::uint8_t kBlack = 0;
+  static constexpr std::uint8_t kWhite = 255;
+
+ private:
+  std::size_t Index(int x, int y) const noexcept {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+           static_cast<std::size_t>(x);
+  }
+
+  int width_ = 0;
+  int height_ = 0;
+  int dpi_ = 0;
+  std::vector<std::uint8_t> data_;
+};
+
+// High tier.
+// The file bytes of the symbol of `digits`, drawn and turned as `options` say.
+std::vector<std::uint8_t> Draw(std::string_view digits, const Options& options = {},
+                               Format format = Format::kBmp);
+// The same into `out`, whose capacity is reused (for batches).
+void Draw(std::string_view digits, const Options& options, Format format,
+          std::vector<std::uint8_t>& out);
+// Draws and writes a file whose format follows the extension (.bmp, .png, .svg, any case). The
+// file is written whole: it takes the place of what was at the path only once every byte is
+// written, so a failed save leaves whatever was there.
+void Save(std::string_view digits, const std::filesystem::path& path, const Options& options = {});
+// The format of a path's extension; Error 5 for any other extension.
+Format FormatOf(const std::filesystem::path& path);
+
+// Middle tier.
+// Pure: the symbol of `digits` (digits 0 to 9 only, at least one).
+Symbol Encode(std::string_view digits, OddDigits odd = OddDigits::kLeadingZero);
+// The symbol's image: quiet zones, bars, label, turned as options.rotation says.
+Bitmap Render(const Symbol& symbol, const Options& options = {});
+
+// Low tier.
+// A one-bit BMP: with dpi 0 exactly the bytes the control's export writes for the same pixels;
+// with dpi set, the pixels-per-metre fields filled.
+std::vector<std::uint8_t> ToBmp(const Bitmap& bitmap);
+// A one-bit greyscale PNG, with a pHYs chunk when dpi is set.
+std::vector<std::uint8_t> ToPng(const Bitmap& bitmap);
+// An SVG document: a white background, one rect per bar, the label as text, a viewBox in pixels
+// (the size in millimetres when dpi is set).
+std::vector<std::uint8_t> ToSvg(const Symbol& symbol, const Options& options = {});
+
+}  // namespace stripemark
