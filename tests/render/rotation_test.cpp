@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "platform/event_yield.h"
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
+#include "support/errors.h"
 
 namespace stripemark::render {
 namespace {
@@ -159,6 +161,29 @@ TEST_F(RotationTest, ALandscapeSymbolTurnsIntoPortraitAndYieldsOncePerColumn) {
           x >= 1 && y >= 1 ? SourceColour(y, 80 - x) : static_cast<int32_t>(kUntouched);
       ASSERT_EQ(destination->Point(x, y), expected) << x << "," << y;
     }
+  }
+}
+
+// The host's handler raising at the yields: its errors are its own, not the rotation's, and the
+// turn goes on to the end.
+TEST_F(RotationTest, AHandlersErrorsStayTheHostsAndTheTurnGoesOn) {
+  const auto source = Source(300, 80);
+  const auto destination = Destination(80, 300);
+  int yields = 0;
+  const auto previous = platform::SetEventHandler([&] {
+    ++yields;
+    platform::Raise(platform::err::kPermissionDenied, u"Host");
+  });
+  Rotate(source, destination, kMinusQuarter);
+  platform::SetEventHandler(previous);
+  EXPECT_EQ(yields, 150);
+  EXPECT_TRUE(notifier_.notices().empty());
+  const std::exception_ptr kept = platform::TakeEventError();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(testing_support::ErrorOf([&] { std::rethrow_exception(kept); }),
+            platform::err::kPermissionDenied);
+  for (int y = 1; y < 300; ++y) {
+    for (int x = 1; x < 80; ++x) ASSERT_EQ(destination->Point(x, y), SourceColour(y, 80 - x));
   }
 }
 
