@@ -187,6 +187,37 @@ TEST_F(RotationTest, AHandlersErrorsStayTheHostsAndTheTurnGoesOn) {
   }
 }
 
+// A host's surface may offer its sizes as methods: a call by name cannot tell them from property
+// gets.
+TEST_F(RotationTest, SizesOfferedAsMethodsServe) {
+  const auto source = Source(7, 3);
+  const auto destination = Destination(3, 7);
+  const auto as_methods = [](const Ref<PictureBox>& box) {
+    auto host = MakeRef<platform::HostObject>();
+    using platform::MemberKind;
+    using platform::VarType;
+    host->Add(u"ScaleWidth", MemberKind::kMethod, {}, VarType::kSingle,
+              [box](auto) { return platform::Variant(box->ScaleWidth()); });
+    host->Add(u"ScaleHeight", MemberKind::kMethod, {}, VarType::kSingle,
+              [box](auto) { return platform::Variant(box->ScaleHeight()); });
+    host->Add(u"Point", MemberKind::kMethod, {{u"X", VarType::kSingle}, {u"Y", VarType::kSingle}},
+              VarType::kInt32, [box](std::span<platform::Variant> a) {
+                return platform::Variant(box->Point(a[0].get<float>(), a[1].get<float>()));
+              });
+    host->Add(u"PSet", MemberKind::kMethod,
+              {{u"X", VarType::kSingle}, {u"Y", VarType::kSingle}, {u"Color", VarType::kInt32}},
+              VarType::kEmpty, [box](std::span<platform::Variant> a) {
+                box->PSet(a[0].get<float>(), a[1].get<float>(),
+                          static_cast<platform::Colour>(a[2].get<int32_t>()));
+                return platform::Variant();
+              });
+    return host;
+  };
+  bmp_rotate(notifier_, as_methods(source), as_methods(destination), kMinusQuarter);
+  EXPECT_TRUE(notifier_.notices().empty());
+  for (int y = 2; y < 7; ++y) EXPECT_EQ(destination->Point(2, y), SourceColour(y, 2)) << y;
+}
+
 TEST_F(RotationTest, AFailingSurfaceIsReportedOnceAndWhatWasWrittenStays) {
   const auto source = Source(5, 5);
   const auto destination = Destination(5, 5);
