@@ -98,6 +98,8 @@ class PictureBox final : public Object {
   // The device context: a handle that reaches the image's bitmap.
   Handle hDC() const { return device_context_.handle(); }
   const Raster& raster() const { return image_->raster(); }
+  // The image's pixels for code of the runtime that copies many at once (the picture rotation).
+  Raster& raster() { return image_->raster(); }
 
   std::span<const MemberInfo> Members() const override;
 
