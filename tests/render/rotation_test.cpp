@@ -14,6 +14,7 @@
 #include "platform/event_yield.h"
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
+#include "support/by_name.h"
 #include "support/errors.h"
 
 namespace stripemark::render {
@@ -22,6 +23,7 @@ namespace {
 using platform::MakeRef;
 using platform::PictureBox;
 using platform::Ref;
+using testing_support::ByName;
 
 constexpr float kMinusQuarter = -1.57079637050628662109375f;
 constexpr platform::Colour kUntouched = 0x123456;
@@ -45,29 +47,6 @@ Ref<PictureBox> Destination(int width, int height) {
 
 int32_t SourceColour(int x, int y) {
   return x * 1000 + y + 1;
-}
-
-// A host object that passes the four members on to a picture box by name: the way a foreign
-// surface is reached, with the box's own answers.
-Ref<platform::HostObject> ByName(const Ref<PictureBox>& box) {
-  auto host = MakeRef<platform::HostObject>();
-  using platform::MemberKind;
-  using platform::VarType;
-  const auto forward = [box](std::u16string_view name, MemberKind kind) {
-    return [box, name, kind](std::span<platform::Variant> args) {
-      return box->Invoke(name, kind, args);
-    };
-  };
-  host->Add(u"ScaleWidth", MemberKind::kPropertyGet, {}, VarType::kSingle,
-            forward(u"ScaleWidth", MemberKind::kPropertyGet));
-  host->Add(u"ScaleHeight", MemberKind::kPropertyGet, {}, VarType::kSingle,
-            forward(u"ScaleHeight", MemberKind::kPropertyGet));
-  host->Add(u"Point", MemberKind::kMethod, {{u"X", VarType::kSingle}, {u"Y", VarType::kSingle}},
-            VarType::kInt32, forward(u"Point", MemberKind::kMethod));
-  host->Add(u"PSet", MemberKind::kMethod,
-            {{u"X", VarType::kSingle}, {u"Y", VarType::kSingle}, {u"Color", VarType::kInt32}},
-            VarType::kEmpty, forward(u"PSet", MemberKind::kMethod));
-  return host;
 }
 
 // Everything a rotation can leave on a destination.
