@@ -120,75 +120,139 @@ void ColumnDirect(const Walk& walk, int16_t u, const PictureBox& source, Picture
   }
 }
 
-// The values of v in 0..reach for which 0 <= start + step * v < size (step -1, 0 or 1).
-struct Span {
-  int32_t first;
-  int32_t last;  // empty when last < first
+// How a picture box maps the walk's coordinates (whole scale units) to pixels: one to one in
+// pixels, else as the box maps any drawing coordinate.
+class PixelMap {
+ public:
+  explicit PixelMap(const PictureBox& box)
+      : box_(box), identity_(box.ScaleMode() == PictureBox::kScalePixels) {}
+  bool identity() const { return identity_; }
+  int64_t operator()(int32_t units) const {
+    return identity_ ? units : box_.ToPixel(static_cast<float>(units));
+  }
+
+ private:
+  const PictureBox& box_;
+  bool identity_;
 };
 
-Span Inside(int32_t start, int32_t step, int32_t size, Span within) {
+// A span of values of v; empty when last < first.
+struct Span {
+  int32_t first;
+  int32_t last;
+};
+
+// The values of v within `within` whose coordinate start + step * v (step -1, 0 or 1) falls on a
+// pixel 0 .. size - 1. The pixel moves monotonically with v, so they form one span.
+Span Inside(const PixelMap& map, int32_t start, int32_t step, int32_t size, Span within) {
+  if (within.last < within.first) return within;
   if (step == 0) {
-    if (start < 0 || start >= size) return {0, -1};
-    return within;
+    const int64_t pixel = map(start);
+    return pixel >= 0 && pixel < size ? within : Span{0, -1};
   }
-  int32_t first = step > 0 ? -start : start - size + 1;
-  int32_t last = step > 0 ? size - 1 - start : start;
-  return {std::max(first, within.first), std::min(last, within.last)};
+  if (map.identity()) {
+    const int32_t first = step > 0 ? -start : start - size + 1;
+    const int32_t last = step > 0 ? size - 1 - start : start;
+    return {std::max(first, within.first), std::min(last, within.last)};
+  }
+  // The first v from which on `holds` is true, for a `holds` that turns true once at most.
+  const auto first_where = [&](auto&& holds) {
+    int32_t low = within.first;
+    int32_t high = within.last + 1;
+    while (low < high) {
+      const int32_t middle = low + (high - low) / 2;
+      if (holds(middle)) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    return low;
+  };
+  const auto from_start = [&](int32_t v) { return map(start + step * v) >= 0; };
+  const auto before_end = [&](int32_t v) { return map(start + step * v) < size; };
+  // With step 1 the pixel grows with v: it comes onto the surface and then leaves it past its end;
+  // with step -1 the other way round.
+  if (step > 0) {
+    return {first_where(from_start), first_where([&](int32_t v) { return !before_end(v); }) - 1};
+  }
+  return {first_where(before_end), first_where([&](int32_t v) { return !from_start(v); }) - 1};
 }
 
 // One of the four groups of the quarter turn's column: a line of source pixels copied onto a line
-// of destination pixels, both as start + step * v.
+// of destination pixels, both as start + step * v in scale units.
 struct Line {
   int32_t x, dx_step, y, dy_step;
   int32_t X(int32_t v) const { return x + dx_step * v; }
   int32_t Y(int32_t v) const { return y + dy_step * v; }
 };
 
-// The quarter turn's column on two distinct picture boxes in pixels: each group reads a row or a
-// column of the source and writes a column or a row of the destination. The pixels and the
-// destination's current point come out as the steps would leave them. Returns false, having
-// written nothing, when a pixel holds a value that is no colour (the steps then raise where the
-// rule does).
+// Reads the group's source pixels for the values of v in `span` into `kept`. False when one holds
+// a value that is no colour: Point gives it and PSet refuses it.
+template <typename Map>
+bool ReadLine(const Raster& from, const Map& map, const Line& line, Span span, Colour* kept) {
+  uint32_t refused = 0;
+  for (int32_t v = span.first; v <= span.last; ++v) {
+    const Colour c =
+        from.Get(static_cast<int32_t>(map(line.X(v))), static_cast<int32_t>(map(line.Y(v))));
+    kept[v] = c;
+    // Colours and what Point turns into -1 pass; anything else is refused.
+    refused |= static_cast<uint32_t>(c + 1u > platform::kWhite + 1u);
+  }
+  return refused == 0;
+}
+
+constexpr Colour kNoColour = 0xFFFFFFFF;  // Point answers -1 for it, and nothing is written
+
+template <typename Map>
+void WriteLine(Raster& to, const Map& map, const Line& line, Span span, const Colour* kept) {
+  for (int32_t v = span.first; v <= span.last; ++v) {
+    if (kept[v] != kNoColour) to.Set(map(line.X(v)), map(line.Y(v)), kept[v]);
+  }
+}
+
+// The quarter turn's column on two distinct picture boxes: each group reads a row or a column of
+// the source and writes a column or a row of the destination. The pixels and the destination's
+// current point come out as the steps would leave them. Returns false, having written nothing,
+// when a source pixel holds a value that is no colour (the steps then raise where the rule does).
 bool ColumnRuns(const Walk& walk, int16_t u, const PictureBox& source, PictureBox& destination,
                 std::vector<Colour>& buffer) {
   const Raster& from = source.raster();
   Raster& to = destination.raster();
+  const PixelMap from_map(source);
+  const PixelMap to_map(destination);
   const int32_t sx = walk.sx, sy = walk.sy, dx = walk.dx, dy = walk.dy;
   // p = v and q = -u: the reads and writes of the four groups, in the rule's order.
   const Line reads[4] = {
       {sx, 1, sy - u, 0}, {sx, -1, sy + u, 0}, {sx - u, 0, sy, -1}, {sx + u, 0, sy, 1}};
   const Line writes[4] = {
       {dx + u, 0, dy, 1}, {dx - u, 0, dy, -1}, {dx, 1, dy - u, 0}, {dx, -1, dy + u, 0}};
-  const Span all{0, walk.reach};
-  Span read[4];
   const size_t stride = static_cast<size_t>(walk.reach) + 1;
+  const auto identity = [](int32_t units) { return int64_t{units}; };
+  Span read[4];
   for (int g = 0; g < 4; ++g) {
     const Line& line = reads[g];
-    read[g] = Inside(line.y, line.dy_step, from.height(),
-                     Inside(line.x, line.dx_step, from.width(), all));
+    read[g] = Inside(from_map, line.y, line.dy_step, from.height(),
+                     Inside(from_map, line.x, line.dx_step, from.width(), {0, walk.reach}));
     Colour* kept = buffer.data() + g * stride;
-    uint32_t refused = 0;
-    for (int32_t v = read[g].first; v <= read[g].last; ++v) {
-      const Colour c = from.Get(line.X(v), line.Y(v));
-      kept[v] = c;
-      // Colours and -1 (no colour, as Point gives it outside) pass; anything else is refused.
-      refused |= static_cast<uint32_t>(c + 1u > platform::kWhite + 1u);
-    }
-    if (refused) return false;
+    const bool read_all = from_map.identity() ? ReadLine(from, identity, line, read[g], kept)
+                                              : ReadLine(from, from_map, line, read[g], kept);
+    if (!read_all) return false;
   }
-  constexpr Colour kNone = 0xFFFFFFFF;  // what Point turns into -1
   int32_t last_v = -1;
   int last_group = -1;
   for (int g = 0; g < 4; ++g) {
     const Line& line = writes[g];
     const Colour* kept = buffer.data() + g * stride;
-    const Span write = Inside(line.y, line.dy_step, to.height(),
-                              Inside(line.x, line.dx_step, to.width(), read[g]));
-    for (int32_t v = write.first; v <= write.last; ++v) {
-      if (kept[v] != kNone) to.Set(line.X(v), line.Y(v), kept[v]);
+    const Span write = Inside(to_map, line.y, line.dy_step, to.height(),
+                              Inside(to_map, line.x, line.dx_step, to.width(), read[g]));
+    if (to_map.identity()) {
+      WriteLine(to, identity, line, write, kept);
+    } else {
+      WriteLine(to, to_map, line, write, kept);
     }
     int32_t v = read[g].last;
-    while (v >= read[g].first && kept[v] == kNone) --v;
+    while (v >= read[g].first && kept[v] == kNoColour) --v;
     if (v >= read[g].first && v >= last_v) {
       last_v = v;
       last_group = g;
@@ -233,9 +297,7 @@ void bmp_rotate(platform::Notifier& notifier, const Ref<Object>& source,
         ColumnByName(walk, u, source, destination);
       } else {
         bool done = false;
-        if (walk.quarter_turn && walk.sums_fit && from != to &&
-            from->ScaleMode() == PictureBox::kScalePixels &&
-            to->ScaleMode() == PictureBox::kScalePixels) {
+        if (walk.quarter_turn && walk.sums_fit && from != to) {
           buffer.resize(4 * (static_cast<size_t>(reach) + 1));
           done = ColumnRuns(walk, u, *from, *to, buffer);
         }

@@ -304,6 +304,9 @@ TEST_F(RotationTest, PictureBoxesReachedDirectlyComeOutAsByName) {
       {50, 0, 0, 50, kMinusQuarter},
       {30, 20, 20, 30, kMinusQuarter, 1, 3},
       {30, 20, 20, 30, kMinusQuarter, 3, 6},
+      {40, 30, 30, 40, kMinusQuarter, 2, 7},
+      {50, 50, 50, 50, kMinusQuarter, 5, 3},
+      {61, 17, 17, 61, kMinusQuarter, 6, 1},
       {20, 20, 20, 20, kMinusQuarter, 3, 3, true},
       {30, 20, 20, 30, kMinusQuarter, 3, 3, false, 0xFFFFFFFF},  // Point answers -1
       {30, 20, 20, 30, kMinusQuarter, 3, 3, false, 0x80000000},  // no colour: PSet refuses it
