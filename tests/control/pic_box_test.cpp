@@ -406,3 +406,51 @@ TEST(PicBoxLifetimeTest, AControlStaysWhileItsCallRunsThoughTheHostDropsIt) {
 
 }  // namespace
 }  // namespace stripemark::control
+
+namespace stripemark::control {
+namespace {
+
+// The vertical symbol of the largest surfaces the sizes allow, empty or one pixel high: the turn
+// yields once for every column of its walk and turns what there is to turn.
+TEST(PicBoxVerticalTest, HugeSurfacesWithLittleOnThemTurnWithEveryYield) {
+  struct Case {
+    double begin_x;  // the drawing's width is where its bars end, here 32767 or 0 pixels
+    double height;
+    double module;  // 1.5 draws nothing
+  };
+  for (const Case c : {Case{32767, 0, 1.5}, Case{0, 32767, 1.5}, Case{32721, 1, 1}}) {
+    auto notifier = std::make_shared<platform::RecordingNotifier>();
+    const Ref<PicBox> box = platform::MakeRef<PicBox>(notifier);
+    box->PicBoxScaleMode(3);
+    box->PicBoxHeight(15);  // room for the bars before the drawing sizes the surface
+    box->PicBoxWidth(32767 * 15);
+    int yields = 0;
+    const auto previous = platform::SetEventHandler([&] { ++yields; });
+    Bool16 bold = platform::kFalse;
+    const Bool16 done =
+        box->PicBoxMakeStripemarkWertical(box, u"12", c.begin_x, 0, c.height, c.module, 8, bold, 15,
+                                          15, platform::kTrue, platform::kTrue);
+    platform::SetEventHandler(previous);
+    EXPECT_EQ(done, platform::kTrue);
+    EXPECT_TRUE(notifier->notices().empty());
+    const platform::Raster& drawn = box->picBarCode().raster();
+    const platform::Raster& turned = box->picBarCode2().raster();
+    ASSERT_EQ(turned.width(), drawn.height());
+    ASSERT_EQ(turned.height(), drawn.width());
+    EXPECT_EQ(std::max(drawn.width(), drawn.height()), 32767);
+    EXPECT_EQ(yields, 16383);  // R + 1, R = half of 32767 less one, to the even neighbour
+    if (drawn.height() == 1) {
+      // Source row 0 comes to column 0, its pixels 2 .. 32766 to rows 2 .. 32766.
+      int black = 0;
+      for (int32_t y = 0; y < turned.height(); ++y) {
+        const platform::Colour expected = y >= 2 ? drawn.Get(y, 0) : platform::kWhite;
+        ASSERT_EQ(turned.Get(0, y), expected) << y;
+        black += turned.Get(0, y) == platform::kBlack;
+      }
+      EXPECT_EQ(black, 26);  // the bar modules of "12"
+    }
+  }
+}
+
+}  // namespace
+}  // namespace stripemark::control
