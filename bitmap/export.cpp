@@ -55,9 +55,10 @@ int32_t Checked32(int64_t value) {
   return static_cast<int32_t>(value);
 }
 
-// A scale size read by name, as a single, rounded to a whole number.
+// A scale size read by name, as a single, rounded to a whole number. A call by name does not tell
+// a method from a property get: `pic` may offer either, here and below.
 int32_t ReadSize(const Ref<Object>& pic, std::u16string_view name) {
-  const float size = platform::ToSingle(CallByName(pic, name, MemberKind::kPropertyGet));
+  const float size = platform::ToSingle(CallByName(pic, name, MemberKind::kMethod));
   return platform::ToInt32(static_cast<double>(size));
 }
 
@@ -144,9 +145,9 @@ Bool16 SaveBitmap(platform::Notifier& notifier, const Twin& twin, const Ref<Obje
     info.header.image_size = static_cast<uint32_t>(size);
 
     const int32_t device_context =
-        platform::ToInt32(CallByName(pic, twin.device_context_source, MemberKind::kPropertyGet));
+        platform::ToInt32(CallByName(pic, twin.device_context_source, MemberKind::kMethod));
     const Ref<Object> picture =
-        platform::ToObject(CallByName(pic, twin.picture_source, MemberKind::kPropertyGet));
+        platform::ToObject(CallByName(pic, twin.picture_source, MemberKind::kMethod));
     const int32_t bitmap = platform::ToInt32(Variant(picture));
 
     // The file size field cannot hold the file. Raised after the reads through `pic`, and before

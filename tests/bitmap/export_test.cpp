@@ -183,6 +183,7 @@ struct FakeValues {
   Variant scale_height;
   bool has_device_context = true;
   bool picture_nothing = false;
+  MemberKind kind = MemberKind::kPropertyGet;  // how the object offers its members
 };
 
 class Fake {
@@ -191,11 +192,10 @@ class Fake {
       : surface_(platform::MakeRef<PictureBox>(0.0f, 0.0f, 150.0f, 150.0f)) {
     auto object = platform::MakeRef<HostObject>();
     auto add = [&](const char16_t* name, VarType type, std::function<Variant()> value) {
-      object->Add(name, MemberKind::kPropertyGet, {}, type,
-                  [this, name, value](std::span<Variant>) {
-                    log_.push_back(name);
-                    return value();
-                  });
+      object->Add(name, values.kind, {}, type, [this, name, value](std::span<Variant>) {
+        log_.push_back(name);
+        return value();
+      });
     };
     const Ref<PictureBox> surface = surface_;
     add(u"PropScaleWidth", values.scale_width.type(), [v = values.scale_width] { return v; });
@@ -256,6 +256,21 @@ TEST_P(ExportRounding, ReadsInOrderAndRoundsHalvesToEven) {
   EXPECT_EQ(ReadFile(folder / "out.bmp"),
             ExpectedFile(fake.surface().raster(), c.width, c.height,
                          uint32_t((c.width + 31) / 32 * 4), c.image_size, c.image_size + 62));
+}
+
+// A call by name does not tell a method from a property get: an object that offers the members
+// as methods serves as well.
+TEST(Export, MembersOfferedAsMethodsServe) {
+  for (const Twin twin : {Twin::kHorizontal, Twin::kWertical}) {
+    const testing_support::TempFolder folder("export_test.");
+    FakeValues values{Variant(10.0f), Variant(10.0f)};
+    values.kind = MemberKind::kMethod;
+    Fake fake(values);
+    platform::RecordingNotifier notifier;
+    EXPECT_EQ(Save(twin, notifier, fake.pic(), folder / "out.bmp"), kTrue);
+    EXPECT_TRUE(notifier.notices().empty());
+    EXPECT_EQ(fake.log(), Reads(twin));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
