@@ -385,9 +385,7 @@ TEST(PicBoxLifetimeTest, AControlStaysWhileItsCallRunsThoughTheHostDropsIt) {
                                          15.0,
                                          Boolean{platform::kTrue},
                                          Boolean{platform::kTrue}};
-      Ref<PicBox> caller = own;  // the reference the call is made through goes with the call
-      PicBox* box = caller.get();
-      caller = nullptr;
+      PicBox* box = own.get();  // the handler drops `own`, the host's only reference
       result = box->Invoke(u"PicBoxMakeStripemarkWertical", MemberKind::kMethod, args);
     } else {
       Bool16 bold = platform::kFalse;
