@@ -87,9 +87,12 @@ void AppendBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   Put32(out, 0x00FFFFFF);  // colour 1, white
   const size_t start = out.size();
   out.resize(start + static_cast<size_t>(size), 0);
+  // The rows follow each other at the row size, bottom row first; the rest of the allowance stays
+  // zero at the end, as the export leaves it.
   std::uint8_t* rows = out.data() + start;
+  const size_t row_size = (static_cast<size_t>(width) + 31) / 32 * 4;
   for (int k = 0; k < height; ++k) {
-    PackRow(bitmap.row(height - 1 - k).data(), width, rows + static_cast<size_t>(k) * allowance);
+    PackRow(bitmap.row(height - 1 - k).data(), width, rows + static_cast<size_t>(k) * row_size);
   }
 }
 
