@@ -160,8 +160,8 @@ class StudioTest : public QObject {
     const int along = 220;
     const int across = turned ? shown.raster().width() : shown.raster().height();
     QVERIFY(across > 5 + 60 + 13);
-    QCOMPARE(BmpSize(bmp), turned ? QStringLiteral("%1 by %2\n").arg(across).arg(along)
-                                  : QStringLiteral("%1 by %2\n").arg(along).arg(across));
+    QCOMPARE(BmpSize(bmp), turned ? QStringLiteral("%1 by %2").arg(across).arg(along)
+                                  : QStringLiteral("%1 by %2").arg(along).arg(across));
     QCOMPARE(ReadBmp(bmp), QByteArray("CODE-128:0123456789"));
   }
 
