@@ -90,10 +90,12 @@ void PicBox::PicBoxVerticalVisable(Bool16 blnVisable) {
 }
 
 Bool16 PicBox::PicBoxSaveBitmapWertical(Ref<Object>& pic, std::u16string strPathFile) {
+  const Ref<PicBox> hold = Hold();
   return bitmap::PicBoxSaveBitmapWertical(*notifier_, pic, std::move(strPathFile));
 }
 
 Bool16 PicBox::PicBoxSaveBitmapHorizontal(Ref<Object>& pic, std::u16string strPathFile) {
+  const Ref<PicBox> hold = Hold();
   return bitmap::PicBoxSaveBitmapHorizontal(*notifier_, pic, std::move(strPathFile));
 }
 
@@ -102,6 +104,7 @@ Bool16 PicBox::PicBoxMakeStripemark(const Ref<Object>& opicBarCode, std::u16stri
                                     double dblWidth, int16_t intFontSize, Bool16& blnFontBoold,
                                     double dblWspSizeHeight, double dblWspSizeWidth,
                                     Bool16 blnOrntHorizontal, Bool16 blnDescCodeBar) {
+  const Ref<PicBox> hold = Hold();
   return render::PicBoxMakeStripemark(*this, opicBarCode, std::move(strCodeString), dblBeginX,
                                       dblBeginY, dblHeight, dblWidth, intFontSize, blnFontBoold,
                                       dblWspSizeHeight, dblWspSizeWidth, blnOrntHorizontal,
@@ -109,6 +112,7 @@ Bool16 PicBox::PicBoxMakeStripemark(const Ref<Object>& opicBarCode, std::u16stri
 }
 
 Bool16 PicBox::PicBoxDeleteBitmap(std::u16string strPathFile) {
+  const Ref<PicBox> hold = Hold();
   return bitmap::PicBoxDeleteBitmap(*notifier_, std::move(strPathFile));
 }
 
@@ -118,6 +122,7 @@ Bool16 PicBox::PicBoxMakeStripemarkWertical(const Ref<Object>& opicBarCode,
                                             int16_t intFontSize, Bool16& blnFontBoold,
                                             double dblWspSizeHeight, double dblWspSizeWidth,
                                             Bool16 blnOrntHorizontal, Bool16 blnDescCodeBar) {
+  const Ref<PicBox> hold = Hold();
   return render::PicBoxMakeStripemarkWertical(*notifier_, *picBarCode_, *picBarCode2_, [&] {
     return PicBoxMakeStripemark(opicBarCode, strCodeString, dblBeginX, dblBeginY, dblHeight,
                                 dblWidth, intFontSize, blnFontBoold, dblWspSizeHeight,

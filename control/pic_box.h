@@ -62,7 +62,10 @@ class PicBox final : public platform::Object, public render::RendererOwner {
   // 24-25: visibility of either surface.
   void PicBoxHorizontalVisable(Bool16 blnVisable);
   void PicBoxVerticalVisable(Bool16 blnVisable);
-  // 26-30: the working methods; each catches its own failures.
+  // 26-30: the working methods; each catches its own failures. Host code may run inside them (an
+  // event handler at the rotation's yields, a target's members called by name) and may drop the
+  // host's last reference to this control: each holds the control until it returns, as a
+  // late-bound call does.
   Bool16 PicBoxSaveBitmapWertical(platform::Ref<platform::Object>& pic, std::u16string strPathFile);
   Bool16 PicBoxSaveBitmapHorizontal(platform::Ref<platform::Object>& pic,
                                     std::u16string strPathFile);
@@ -95,6 +98,8 @@ class PicBox final : public platform::Object, public render::RendererOwner {
   platform::Notifier& notifier() override { return *notifier_; }
 
  private:
+  platform::Ref<PicBox> Hold() { return platform::Ref<PicBox>(this); }
+
   std::shared_ptr<platform::Notifier> notifier_;
   platform::Ref<platform::PictureBox> picBarCode_;
   platform::Ref<platform::PictureBox> picBarCode2_;

@@ -10,15 +10,48 @@ std::function<void()>& Handler() {
   return handler;
 }
 
+EventErrorHandler& ErrorHandler() {
+  static EventErrorHandler handler;
+  return handler;
+}
+
+std::exception_ptr& KeptError() {
+  static std::exception_ptr error;
+  return error;
+}
+
 }  // namespace
 
 std::function<void()> SetEventHandler(std::function<void()> handler) {
   return std::exchange(Handler(), std::move(handler));
 }
 
-void DoEvents() {
-  // A copy, so that a handler may replace itself while it runs.
-  if (const std::function<void()> handler = Handler()) handler();
+EventErrorHandler SetEventErrorHandler(EventErrorHandler handler) {
+  return std::exchange(ErrorHandler(), std::move(handler));
+}
+
+std::exception_ptr TakeEventError() {
+  return std::exchange(KeptError(), nullptr);
+}
+
+void DoEvents() noexcept {
+  std::exception_ptr error;
+  try {
+    // A copy, so that a handler may replace itself while it runs.
+    if (const std::function<void()> handler = Handler()) handler();
+    return;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  try {
+    if (const EventErrorHandler report = ErrorHandler()) {
+      report(error);
+      return;
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  KeptError() = error;
 }
 
 }  // namespace stripemark::platform

@@ -22,8 +22,9 @@ using platform::ToInt16;
 
 namespace {
 
+// A call by name does not tell a method from a property get: a surface may offer either.
 float ScaleSize(const Ref<Object>& surface, std::u16string_view name) {
-  return platform::ToSingle(CallByName(surface, name, MemberKind::kPropertyGet));
+  return platform::ToSingle(CallByName(surface, name, MemberKind::kMethod));
 }
 
 int32_t Point(const Ref<Object>& surface, int16_t x, int16_t y) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/event_yield.h"
 #include "platform/handles.h"
 #include "platform/notifier.h"
 #include "platform/raster.h"
@@ -332,6 +333,75 @@ TEST(PicBoxVerticalTest, TheOwnFirstSurfaceIsTurnedWhateverTheTargetDrewOn) {
     }
   }
   EXPECT_EQ(turned.Top(), own->picBarCode().Top() + own->picBarCode().Height() + 50);
+}
+
+}  // namespace
+}  // namespace stripemark::control
+
+namespace stripemark::control {
+namespace {
+
+// A notifier that tells when it goes, which is when the control that alone holds it goes.
+class WatchedNotifier final : public platform::Notifier {
+ public:
+  explicit WatchedNotifier(bool& gone) : gone_(gone) {}
+  ~WatchedNotifier() override { gone_ = true; }
+  void Show(std::u16string_view, int32_t, std::u16string_view) override { ++shown; }
+  int shown = 0;
+
+ private:
+  bool& gone_;
+};
+
+// A host's handler drops its last reference to the control in the middle of the turn, and raises.
+// The control stays until its call returns, early-bound as late-bound.
+TEST(PicBoxLifetimeTest, AControlStaysWhileItsCallRunsThoughTheHostDropsIt) {
+  for (const bool late_bound : {false, true}) {
+    bool gone = false;
+    bool alive_after_drop = false;
+    Ref<PicBox> own = platform::MakeRef<PicBox>(std::make_shared<WatchedNotifier>(gone));
+    const Ref<PicBox> target = platform::MakeRef<PicBox>(std::make_shared<WatchedNotifier>(gone));
+    own->PicBoxScaleMode(3);
+    own->PicBoxHeight(30 * 15);
+    own->PicBoxWidth(60 * 15);
+    int yields = 0;
+    const auto previous = platform::SetEventHandler([&] {
+      if (++yields != 3) return;
+      own = nullptr;
+      alive_after_drop = !gone;
+      platform::Raise(platform::err::kPermissionDenied, u"Host");
+    });
+    Variant result;
+    if (late_bound) {
+      const std::vector<Variant> args = {target,
+                                         u"12",
+                                         10.0,
+                                         5.0,
+                                         20.0,
+                                         1.0,
+                                         int16_t{8},
+                                         Boolean{platform::kFalse},
+                                         15.0,
+                                         15.0,
+                                         Boolean{platform::kTrue},
+                                         Boolean{platform::kTrue}};
+      Ref<PicBox> caller = own;  // the reference the call is made through goes with the call
+      PicBox* box = caller.get();
+      caller = nullptr;
+      result = box->Invoke(u"PicBoxMakeStripemarkWertical", MemberKind::kMethod, args);
+    } else {
+      Bool16 bold = platform::kFalse;
+      result = Boolean{own->PicBoxMakeStripemarkWertical(target, u"12", 10, 5, 20, 1, 8, bold, 15,
+                                                         15, platform::kTrue, platform::kTrue)};
+    }
+    platform::SetEventHandler(previous);
+    platform::TakeEventError();
+    EXPECT_EQ(result, Variant(Boolean{platform::kTrue})) << late_bound;
+    EXPECT_GT(yields, 3) << late_bound;
+    EXPECT_TRUE(alive_after_drop) << late_bound;
+    EXPECT_TRUE(gone) << late_bound;
+    EXPECT_FALSE(own);
+  }
 }
 
 }  // namespace

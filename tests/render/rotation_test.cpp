@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "platform/event_yield.h"
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
+#include "support/errors.h"
 
 namespace stripemark::render {
 namespace {
@@ -160,6 +162,60 @@ TEST_F(RotationTest, ALandscapeSymbolTurnsIntoPortraitAndYieldsOncePerColumn) {
       ASSERT_EQ(destination->Point(x, y), expected) << x << "," << y;
     }
   }
+}
+
+// The host's handler raising at the yields: its errors are its own, not the rotation's, and the
+// turn goes on to the end.
+TEST_F(RotationTest, AHandlersErrorsStayTheHostsAndTheTurnGoesOn) {
+  const auto source = Source(300, 80);
+  const auto destination = Destination(80, 300);
+  int yields = 0;
+  const auto previous = platform::SetEventHandler([&] {
+    ++yields;
+    platform::Raise(platform::err::kPermissionDenied, u"Host");
+  });
+  Rotate(source, destination, kMinusQuarter);
+  platform::SetEventHandler(previous);
+  EXPECT_EQ(yields, 150);
+  EXPECT_TRUE(notifier_.notices().empty());
+  const std::exception_ptr kept = platform::TakeEventError();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(testing_support::ErrorOf([&] { std::rethrow_exception(kept); }),
+            platform::err::kPermissionDenied);
+  for (int y = 1; y < 300; ++y) {
+    for (int x = 1; x < 80; ++x) ASSERT_EQ(destination->Point(x, y), SourceColour(y, 80 - x));
+  }
+}
+
+// A host's surface may offer its sizes as methods: a call by name cannot tell them from property
+// gets.
+TEST_F(RotationTest, SizesOfferedAsMethodsServe) {
+  const auto source = Source(7, 3);
+  const auto destination = Destination(3, 7);
+  const auto as_methods = [](const Ref<PictureBox>& box) {
+    auto host = MakeRef<platform::HostObject>();
+    using platform::MemberKind;
+    using platform::VarType;
+    host->Add(u"ScaleWidth", MemberKind::kMethod, {}, VarType::kSingle,
+              [box](auto) { return platform::Variant(box->ScaleWidth()); });
+    host->Add(u"ScaleHeight", MemberKind::kMethod, {}, VarType::kSingle,
+              [box](auto) { return platform::Variant(box->ScaleHeight()); });
+    host->Add(u"Point", MemberKind::kMethod, {{u"X", VarType::kSingle}, {u"Y", VarType::kSingle}},
+              VarType::kInt32, [box](std::span<platform::Variant> a) {
+                return platform::Variant(box->Point(a[0].get<float>(), a[1].get<float>()));
+              });
+    host->Add(u"PSet", MemberKind::kMethod,
+              {{u"X", VarType::kSingle}, {u"Y", VarType::kSingle}, {u"Color", VarType::kInt32}},
+              VarType::kEmpty, [box](std::span<platform::Variant> a) {
+                box->PSet(a[0].get<float>(), a[1].get<float>(),
+                          static_cast<platform::Colour>(a[2].get<int32_t>()));
+                return platform::Variant();
+              });
+    return host;
+  };
+  bmp_rotate(notifier_, as_methods(source), as_methods(destination), kMinusQuarter);
+  EXPECT_TRUE(notifier_.notices().empty());
+  for (int y = 2; y < 7; ++y) EXPECT_EQ(destination->Point(2, y), SourceColour(y, 2)) << y;
 }
 
 TEST_F(RotationTest, AFailingSurfaceIsReportedOnceAndWhatWasWrittenStays) {
