@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     StudioWindow window(options,
                         std::make_shared<stripemark::platform::TerminalNotifier>(stderr, nullptr));
     const bool drawn = window.Render();
-    window.adjustSize();
+    window.FitPreview(QSize(1600, 1200));
     window.show();
     QApplication::processEvents();
     const bool saved = window.grab().save(parser.value(grab_file), "PNG");

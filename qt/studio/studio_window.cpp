@@ -132,11 +132,11 @@ StudioWindow::StudioWindow(const StudioOptions& options,
   form->addRow(QString(), label_);
   form->addRow(QStringLiteral("Orientation"), orientation_);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidget(preview_);
-  scroll->setWidgetResizable(false);
-  scroll->setBackgroundRole(QPalette::Dark);
-  scroll->setMinimumSize(480, 240);
+  scroll_ = new QScrollArea(this);
+  scroll_->setWidget(preview_);
+  scroll_->setWidgetResizable(false);
+  scroll_->setBackgroundRole(QPalette::Dark);
+  scroll_->setMinimumSize(480, 240);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(status_, 1);
@@ -144,7 +144,7 @@ StudioWindow::StudioWindow(const StudioOptions& options,
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
-  layout->addWidget(scroll, 1);
+  layout->addWidget(scroll_, 1);
   layout->addLayout(buttons);
 
   SetOptions(options);
@@ -259,6 +259,14 @@ bool StudioWindow::Render() {
   } while (render_again_);
   preview_->adjustSize();
   return drawn;
+}
+
+void StudioWindow::FitPreview(const QSize& most) {
+  adjustSize();
+  layout()->activate();
+  const QSize missing =
+      (preview_->sizeHint() - scroll_->viewport()->size()).expandedTo(QSize(0, 0));
+  resize((size() + missing).boundedTo(most).expandedTo(size()));
 }
 
 QStringList StudioWindow::SaveFilters() {

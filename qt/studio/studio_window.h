@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 
 namespace stripemark::qt {
@@ -59,6 +60,9 @@ class StudioWindow : public QWidget {
   // The kinds "Save as" offers, as file dialog filters.
   static QStringList SaveFilters();
 
+  // Grows the window, up to `most`, so that the preview shows the whole drawing.
+  void FitPreview(const QSize& most);
+
   // The status line: what was drawn, or what failed.
   QString status() const;
 
@@ -76,6 +80,7 @@ class StudioWindow : public QWidget {
   QComboBox* orientation_;
   QPushButton* save_;
   QLabel* status_;
+  QScrollArea* scroll_;
   PicBoxWidget* preview_;
   class CountingNotifier;
   std::shared_ptr<CountingNotifier> notifier_;
