@@ -20,6 +20,11 @@ QRgb ToRgb(platform::Colour colour) {
               static_cast<int>((colour >> 16) & 0xFF));
 }
 
+int ToPixels(double twips, int dpi) {
+  const double pixels = twips * dpi / kTwipsPerInch;
+  return static_cast<int>(std::lround(std::clamp(pixels, -1e9, 1e9)));
+}
+
 }  // namespace
 
 PicBoxWidget::PicBoxWidget(QWidget* parent) : PicBoxWidget(nullptr, parent) {}
@@ -61,24 +66,26 @@ void PicBoxWidget::Refresh() {
   update();
 }
 
-int PicBoxWidget::ToDevice(double twips) const {
-  const double pixels = twips * logicalDpiX() / kTwipsPerInch;
-  return static_cast<int>(std::lround(std::clamp(pixels, -1e9, 1e9)));
+int PicBoxWidget::ToDeviceX(double twips) const {
+  return ToPixels(twips, logicalDpiX());
+}
+int PicBoxWidget::ToDeviceY(double twips) const {
+  return ToPixels(twips, logicalDpiY());
 }
 
 QRect PicBoxWidget::SurfaceRect(const platform::PictureBox& surface) const {
   if (surface.Visible() == platform::kFalse) return {};
   const platform::Raster& raster = surface.raster();
   // The raster holds the outer size at 15 twips a pixel; scaled to this screen's resolution.
-  return QRect(
-      ToDevice(surface.Left()), ToDevice(surface.Top()),
-      ToDevice(raster.width() * static_cast<double>(platform::PictureBox::kTwipsPerPixel)),
-      ToDevice(raster.height() * static_cast<double>(platform::PictureBox::kTwipsPerPixel)));
+  constexpr double kTwipsPerPixel = platform::PictureBox::kTwipsPerPixel;
+  return QRect(ToDeviceX(surface.Left()), ToDeviceY(surface.Top()),
+               ToDeviceX(raster.width() * kTwipsPerPixel),
+               ToDeviceY(raster.height() * kTwipsPerPixel));
 }
 
 QSize PicBoxWidget::sizeHint() const {
-  QRect extent(0, 0, ToDevice(control::PicBox::kControlWidth),
-               ToDevice(control::PicBox::kControlHeight));
+  QRect extent(0, 0, ToDeviceX(control::PicBox::kControlWidth),
+               ToDeviceY(control::PicBox::kControlHeight));
   for (const View& view : views_) extent |= SurfaceRect(*view.surface);
   return QSize(std::max(extent.right() + 1, 0), std::max(extent.bottom() + 1, 0));
 }

@@ -32,8 +32,9 @@ class PicBoxWidget : public QWidget {
     return platform::Ref<platform::Object>(control_);
   }
 
-  // Device pixels of a length in twips at this widget's resolution.
-  int ToDevice(double twips) const;
+  // Pixels of a length in twips at this widget's resolution, across and down.
+  int ToDeviceX(double twips) const;
+  int ToDeviceY(double twips) const;
   // Where a surface is painted, in widget coordinates; empty while it is hidden.
   QRect SurfaceRect(const platform::PictureBox& surface) const;
 

@@ -127,6 +127,7 @@ class PicBoxWidgetTest : public QObject {
     widget.resize(widget.sizeHint());
     const QImage shot = widget.grab().toImage();
     const double dpi = widget.logicalDpiX();
+    const double dpi_down = widget.logicalDpiY();
     for (platform::PictureBox* surface : {&box.picBarCode(), &box.picBarCode2()}) {
       const QRect rect = widget.SurfaceRect(*surface);
       if (surface->Visible() == kFalse) {
@@ -134,9 +135,9 @@ class PicBoxWidgetTest : public QObject {
         continue;
       }
       QCOMPARE(rect.x(), qRound(surface->Left() * dpi / 1440.0));
-      QCOMPARE(rect.y(), qRound(surface->Top() * dpi / 1440.0));
+      QCOMPARE(rect.y(), qRound(surface->Top() * dpi_down / 1440.0));
       QVERIFY2(shot.rect().contains(rect), "the surface lies within the widget");
-      if (dpi != 96.0) QSKIP("the screen is not at 96 dots per inch");
+      if (dpi != 96.0 || dpi_down != 96.0) QSKIP("the screen is not at 96 dots per inch");
       const QString difference = FirstDifference(shot, rect, surface->raster());
       QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
@@ -205,9 +206,8 @@ class PicBoxWidgetTest : public QObject {
     control::PicBox& box = *widget.control();
     box.PicBoxWidth(15 * 400);
     box.picBarCode2().SetTop(15 * 300);
-    const double dpi = widget.logicalDpiX();
-    QCOMPARE(widget.sizeHint().width(), qRound((120 + 15 * 400) * dpi / 1440.0));
-    QCOMPARE(widget.sizeHint().height(), qRound((15 * 300 + 360) * dpi / 1440.0));
+    QCOMPARE(widget.sizeHint().width(), qRound((120 + 15 * 400) * widget.logicalDpiX() / 1440.0));
+    QCOMPARE(widget.sizeHint().height(), qRound((15 * 300 + 360) * widget.logicalDpiY() / 1440.0));
   }
 
   void aFailingCallShowsOneMessageBox_data() {
