@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -16,6 +17,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+
+#if defined(STRIPEMARK_STUDIO_TYPED)
+#include <stripemark/stripemark.h>
+#endif
 
 #include "platform/error.h"
 #include "platform/font.h"
@@ -288,6 +293,30 @@ bool StudioWindow::SaveAs(const QString& path) {
     SetStatus(ok ? QStringLiteral("Saved %1").arg(path) : QStringLiteral("Not saved."));
     return ok;
   }
+#if defined(STRIPEMARK_STUDIO_TYPED)
+  if (kind == QStringLiteral("png") || kind == QStringLiteral("svg")) {
+    // The typed library draws the same symbol from the options, with its own quiet zones.
+    const StudioOptions shown = options();
+    stripemark::Options typed;
+    typed.module_width = shown.module_width;
+    typed.bar_height = shown.bar_height;
+    typed.label = shown.label;
+    typed.font_size = shown.font_size;
+    typed.bold = shown.bold;
+    typed.quiet_zone = kQuietModules;
+    typed.rotation = shown.turned ? stripemark::Rotation::k90 : stripemark::Rotation::k0;
+    try {
+      stripemark::Save(shown.digits.toStdString(), QFile::encodeName(path).toStdString(), typed);
+      SetStatus(QStringLiteral("Saved %1").arg(path));
+      return true;
+    } catch (const stripemark::Error& error) {
+      const QString text = QStringLiteral("Cannot save \"%1\": %2").arg(path, error.what());
+      SetStatus(text);
+      notifier_->Show(ToU16(text), platform::kStyleWarning, u"Stripemark Studio");
+      return false;
+    }
+  }
+#endif
   const QString text = QStringLiteral("Cannot save \"%1\": the kinds are %2.")
                            .arg(path, SaveFilters().join(QStringLiteral(", ")));
   SetStatus(text);

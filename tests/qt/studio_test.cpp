@@ -165,6 +165,40 @@ class StudioTest : public QObject {
     QCOMPARE(ReadBmp(bmp), QByteArray("CODE-128:0123456789"));
   }
 
+  void saveAsThroughTheTypedLibrary_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("turned");
+    QTest::newRow("png") << QStringLiteral("symbol.png") << false;
+    QTest::newRow("png, turned") << QStringLiteral("symbol.PNG") << true;
+    QTest::newRow("svg") << QStringLiteral("symbol.svg") << false;
+    QTest::newRow("svg, turned") << QStringLiteral("symbol.svg") << true;
+  }
+
+  // PNG and SVG come from the typed library, drawn from the same options.
+  void saveAsThroughTheTypedLibrary() {
+    if (StudioWindow::SaveFilters().size() < 3) QSKIP("built without the typed library");
+    QFETCH(QString, name);
+    QFETCH(bool, turned);
+    auto notices = std::make_shared<RecordingNotifier>();
+    StudioOptions options;
+    options.turned = turned;
+    StudioWindow window(options, notices);
+    QVERIFY(window.Render());
+    TempFolder folder("studio-save-");
+    const QString file = QString::fromStdString(folder.path() + "/") + name;
+    QVERIFY(window.SaveAs(file));
+    QVERIFY(notices->notices().empty());
+    QString png = file;
+    if (name.endsWith(QStringLiteral(".svg"))) {
+      png = file + QStringLiteral(".png");
+      const Run run = RunProgram(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), png, file});
+      QVERIFY2(run.status == 0, run.err.constData());
+    }
+    QCOMPARE(Read(png), QByteArray("CODE-128:0123456789"));
+    const QImage image(png);
+    QCOMPARE(image.height() > image.width(), turned);
+  }
+
   // A kind that cannot be saved is refused with a notice, and no file is made.
   void saveAsUnknownKind() {
     auto notices = std::make_shared<RecordingNotifier>();
