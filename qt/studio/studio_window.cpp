@@ -217,6 +217,7 @@ bool StudioWindow::Render() {
   do {
     render_again_ = false;
     rendering_ = true;
+    save_->setEnabled(false);
     const StudioOptions options = this->options();
     const Geometry g = GeometryOf(options);
     try {
@@ -229,6 +230,7 @@ bool StudioWindow::Render() {
       box->PicBoxVerticalVisable(options.turned ? kTrue : kFalse);
     } catch (const platform::RuntimeError& error) {
       rendering_ = false;
+      save_->setEnabled(true);
       SetStatus(QStringLiteral("The surface refused the size: error %1: %2")
                     .arg(error.number())
                     .arg(QString::fromStdU16String(error.description())));
@@ -250,6 +252,7 @@ bool StudioWindow::Render() {
     }
     if (!alive) return false;
     rendering_ = false;
+    save_->setEnabled(true);
     // The composer says True after the renderer or the rotation has reported a failure of its
     // own, and so does the renderer after the encoder's: any report means a failed drawing.
     drawn = platform::IsExactlyTrue(result) && notifier_->count() == reports;
@@ -283,6 +286,10 @@ QStringList StudioWindow::SaveFilters() {
 }
 
 bool StudioWindow::SaveAs(const QString& path) {
+  if (rendering_) {  // asked at a yield: the surface holds half a drawing
+    SetStatus(QStringLiteral("Not saved: the drawing is not finished."));
+    return false;
+  }
   const platform::Ref<control::PicBox> box = preview_->control();
   const QString kind = QFileInfo(path).suffix().toLower();
   if (kind == QStringLiteral("bmp")) {

@@ -55,7 +55,7 @@ class StudioWindow : public QWidget {
   bool Render();
   // Saves the symbol as it is shown: BMP through the control, PNG and SVG through the typed
   // library where it is built in. The kind follows the file's extension. False after a failure,
-  // which has been reported.
+  // which has been reported, and while a drawing runs (the button is disabled then).
   bool SaveAs(const QString& path);
   // The kinds "Save as" offers, as file dialog filters.
   static QStringList SaveFilters();

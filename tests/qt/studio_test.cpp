@@ -256,6 +256,25 @@ class StudioTest : public QObject {
     QVERIFY(window.status().startsWith(QStringLiteral("4 digits")));
   }
 
+  // Saving at a yield of the drawing is refused: the surface holds half a turn.
+  void savingDuringATurnIsRefused() {
+    auto notices = std::make_shared<RecordingNotifier>();
+    StudioOptions options;
+    options.digits = QString::fromStdU16String(std::u16string(40, u'3'));
+    options.turned = true;
+    StudioWindow window(options, notices);
+    TempFolder folder("studio-save-");
+    const QString bmp = QString::fromStdString(folder.path() + "/half.bmp");
+    const EventLoopYield yield;
+    bool saved = true;
+    QTimer::singleShot(0, &window, [&] { saved = window.SaveAs(bmp); });
+    QVERIFY(window.Render());
+    QVERIFY(!saved);
+    QVERIFY(!QFile::exists(bmp));
+    QVERIFY(window.SaveAs(bmp));
+    QCOMPARE(ReadBmp(bmp), QByteArray("CODE-128:") + QByteArray(40, '3'));
+  }
+
   // Closing and deleting the window at a yield of its drawing is safe; the drawing stops there.
   void deletingTheWindowDuringATurn() {
     auto notices = std::make_shared<RecordingNotifier>();
