@@ -12,6 +12,7 @@ constexpr int32_t kIconCritical = 16;
 constexpr int32_t kIconQuestion = 32;
 constexpr int32_t kIconExclamation = 48;
 constexpr int32_t kIconInformation = 64;
+constexpr int32_t kSystemModal = 4096;
 
 QMessageBox::Icon IconOf(int32_t style) {
   switch (style & kIconMask) {
@@ -42,6 +43,8 @@ int32_t MessageBoxNotifier::Ask(std::u16string_view prompt, int32_t style,
                   parent_.data());
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  // Qt has no system-modal box; the nearest is a box that stays above the other windows.
+  if ((style & kSystemModal) != 0) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();
   return kAnswerOk;
 }

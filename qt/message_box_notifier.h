@@ -22,7 +22,8 @@ class MessageBoxNotifier final : public platform::Notifier {
   // The box shows the title and the prompt as given, in plain text, with an OK button and the
   // icon of the style: critical for 16, exclamation for 48, question for 32, information for 64.
   // It is application-modal, also for the system-modal style (4096): no other window of the
-  // program takes input until it is answered. Returns the answer (kAnswerOk).
+  // program takes input until it is answered; with that style it also stays above other
+  // windows. Returns the answer (kAnswerOk).
   int32_t Ask(std::u16string_view prompt, int32_t style, std::u16string_view title);
 
   void Show(std::u16string_view prompt, int32_t style, std::u16string_view title) override;

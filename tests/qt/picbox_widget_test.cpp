@@ -251,6 +251,8 @@ class PicBoxWidgetTest : public QObject {
       QCOMPARE(seen.text, text);
       QCOMPARE(int(seen.icon), icon);
       QCOMPARE(seen.modality, Qt::ApplicationModal);
+      // The critical style is the system-modal one: above the other windows.
+      QCOMPARE(seen.on_top, icon == int(QMessageBox::Critical));
     }
     QCOMPARE(int(returned), result);
     // The next call that succeeds shows nothing.

@@ -49,6 +49,7 @@ struct SeenBox {
   QString text;
   QMessageBox::Icon icon;
   Qt::WindowModality modality;
+  bool on_top;
 };
 
 // Answers every message box that comes up while it lives by pressing its OK button, as a user
@@ -60,7 +61,8 @@ class BoxAnswerer {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr || !box->isVisible()) return;
-      seen_.push_back({box->windowTitle(), box->text(), box->icon(), box->windowModality()});
+      seen_.push_back({box->windowTitle(), box->text(), box->icon(), box->windowModality(),
+                       box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)});
       box->button(QMessageBox::Ok)->click();
     });
     timer_.start();
