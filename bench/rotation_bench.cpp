@@ -1,5 +1,14 @@
+// The quarter-turn rotation: on the control's own surfaces (picture boxes, reached directly)
+// against a plain transpose of the same two rasters, on foreign surfaces reached by name, and the
+// vertical composer on huge surfaces.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <memory>
+#include <span>
+
+#include "control/pic_box.h"
+#include "platform/automation.h"
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
 #include "render/rotation.h"
@@ -7,20 +16,119 @@
 namespace {
 
 using namespace stripemark;
+using platform::MakeRef;
+using platform::PictureBox;
+using platform::Ref;
 
-// A landscape symbol surface turned into its portrait twin, as the vertical symbol does.
-void BM_RotateQuarterTurn(benchmark::State& state) {
-  const auto width = static_cast<float>(state.range(0));
-  const auto height = static_cast<float>(state.range(1));
-  auto source = platform::MakeRef<platform::PictureBox>(0.0f, 0.0f, width * 15, height * 15);
-  auto destination = platform::MakeRef<platform::PictureBox>(0.0f, 0.0f, height * 15, width * 15);
-  for (int x = 0; x < state.range(0); x += 3) source->Line(x, 0, x, height, platform::kBlack);
-  platform::RecordingNotifier notifier;
-  for (auto _ : state) {
-    render::bmp_rotate(notifier, source, destination, -1.57079637050628662109375f);
+constexpr float kMinusQuarter = -1.57079637050628662109375f;
+
+// A landscape symbol surface and its portrait twin, as the vertical symbol has them.
+struct Twins {
+  Ref<PictureBox> source;
+  Ref<PictureBox> destination;
+  Twins(int width, int height)
+      : source(MakeRef<PictureBox>(0.0f, 0.0f, width * 15.0f, height * 15.0f)),
+        destination(MakeRef<PictureBox>(0.0f, 0.0f, height * 15.0f, width * 15.0f)) {
+    for (int x = 0; x < width; x += 3) source->Line(x, 0, x, height, platform::kBlack);
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
+};
+
+// The baseline: every destination pixel taken from its source pixel, (x, y) from (y, H - x).
+void Transpose(const platform::Raster& from, platform::Raster& to) {
+  const int32_t height = from.height();
+  for (int32_t y = 0; y < to.height(); ++y) {
+    for (int32_t x = 1; x < to.width(); ++x) to.Set(x, y, from.Get(y, height - x));
+  }
 }
-BENCHMARK(BM_RotateQuarterTurn)->Args({300, 80})->Unit(benchmark::kMillisecond);
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// The rotation of 300 x 80 into 80 x 300 on picture boxes, timed against the plain transpose in
+// the same loop; the counter `ratio` is rotation time over transpose time.
+void BM_RotateAgainstTranspose(benchmark::State& state) {
+  Twins twins(300, 80);
+  platform::PictureBox plain(0.0f, 0.0f, 80 * 15.0f, 300 * 15.0f);
+  platform::RecordingNotifier notifier;
+  double rotation = 0.0;
+  double transpose = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    render::bmp_rotate(notifier, twins.source, twins.destination, kMinusQuarter);
+    const auto middle = std::chrono::steady_clock::now();
+    Transpose(twins.source->raster(), plain.raster());
+    benchmark::ClobberMemory();
+    const auto end = std::chrono::steady_clock::now();
+    rotation += Seconds(middle - start);
+    transpose += Seconds(end - middle);
+    state.SetIterationTime(Seconds(middle - start));
+  }
+  state.counters["ratio"] = rotation / transpose;
+  state.counters["transpose_us"] = transpose / static_cast<double>(state.iterations()) * 1e6;
+}
+BENCHMARK(BM_RotateAgainstTranspose)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A host object that passes the four members on to a picture box by name: a foreign surface.
+Ref<platform::HostObject> ByName(const Ref<PictureBox>& box) {
+  using platform::MemberKind;
+  using platform::VarType;
+  auto host = MakeRef<platform::HostObject>();
+  const auto forward = [box](std::u16string_view name, MemberKind kind) {
+    return [box, name, kind](std::span<platform::Variant> args) {
+      return box->Invoke(name, kind, args);
+    };
+  };
+  host->Add(u"ScaleWidth", MemberKind::kPropertyGet, {}, VarType::kSingle,
+            forward(u"ScaleWidth", MemberKind::kPropertyGet));
+  host->Add(u"ScaleHeight", MemberKind::kPropertyGet, {}, VarType::kSingle,
+            forward(u"ScaleHeight", MemberKind::kPropertyGet));
+  host->Add(u"Point", MemberKind::kMethod, {{u"X", VarType::kSingle}, {u"Y", VarType::kSingle}},
+            VarType::kInt32, forward(u"Point", MemberKind::kMethod));
+  host->Add(u"PSet", MemberKind::kMethod,
+            {{u"X", VarType::kSingle}, {u"Y", VarType::kSingle}, {u"Color", VarType::kInt32}},
+            VarType::kEmpty, forward(u"PSet", MemberKind::kMethod));
+  return host;
+}
+
+// The same turn on foreign surfaces, every pixel a call by name.
+void BM_RotateByName(benchmark::State& state) {
+  Twins twins(300, 80);
+  const auto source = ByName(twins.source);
+  const auto destination = ByName(twins.destination);
+  platform::RecordingNotifier notifier;
+  for (auto _ : state) render::bmp_rotate(notifier, source, destination, kMinusQuarter);
+}
+BENCHMARK(BM_RotateByName)->Unit(benchmark::kMillisecond);
+
+// The vertical composer through the control, on a first surface sized width x height pixels by
+// the renderer (a module width that draws nothing, so the surface stays empty).
+void BM_ComposeHugeSurface(benchmark::State& state) {
+  auto notifier = std::make_shared<platform::RecordingNotifier>();
+  const auto box = MakeRef<control::PicBox>(notifier);
+  box->PicBoxScaleMode(3);
+  box->PicBoxAutoRedraw(platform::kTrue);
+  const auto width = static_cast<double>(state.range(0));
+  const auto height = static_cast<double>(state.range(1));
+  for (auto _ : state) {
+    platform::Bool16 bold = platform::kFalse;
+    const platform::Bool16 done = box->PicBoxMakeStripemarkWertical(
+        box, u"12", width, 0, height, 1.5, 8, bold, 15, 15, platform::kTrue, platform::kTrue);
+    if (done != platform::kTrue || !notifier->notices().empty()) {
+      state.SkipWithError("the composer reported a failure");
+      break;
+    }
+  }
+  state.counters["turned_pixels"] =
+      box->picBarCode2().ScaleWidth() * box->picBarCode2().ScaleHeight();
+}
+BENCHMARK(BM_ComposeHugeSurface)
+    ->Args({32767, 0})
+    ->Args({0, 32767})
+    ->Args({8192, 8192})
+    ->Args({32767, 2048})
+    ->Args({2048, 32767})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

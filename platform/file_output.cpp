@@ -36,11 +36,12 @@ constexpr int kMaxNameAttempts = 100;
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kPermissionBits = 07777;
 
-// The UTF-8 path for the operating system. An empty path, or one with a NUL inside (which the OS
-// would silently cut short to another name), names nothing that can be written.
+// The UTF-8 path for the operating system. An empty path, one with a NUL inside (which the OS
+// would silently cut short to another name) or one with an unpaired surrogate (which would become
+// another name) names nothing that can be written.
 std::string OsPath(std::u16string_view path) {
   std::string os_path = ToUtf8(path);
-  if (os_path.empty() || os_path.find('\0') != std::string::npos) {
+  if (os_path.empty() || os_path.find('\0') != std::string::npos || !IsWellFormed(path)) {
     Raise(err::kPathFileAccessError);
   }
   return os_path;

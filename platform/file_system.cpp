@@ -19,11 +19,14 @@ constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
   Raise(number, kFileSystemSource);
 }
 
-// The UTF-8 path for the OS, or nothing when the path cannot name a file: the empty path, or one
-// with a NUL inside (which the OS would silently cut short to another name).
+// The UTF-8 path for the OS, or nothing when the path cannot name a file: the empty path, one
+// with a NUL inside (which the OS would silently cut short to another name) or one with an
+// unpaired surrogate (which would become another name).
 std::optional<std::string> OsPath(std::u16string_view path) {
   std::string os_path = ToUtf8(path);
-  if (os_path.empty() || os_path.find('\0') != std::string::npos) return std::nullopt;
+  if (os_path.empty() || os_path.find('\0') != std::string::npos || !IsWellFormed(path)) {
+    return std::nullopt;
+  }
   return os_path;
 }
 

@@ -99,6 +99,10 @@ class PictureBox final : public Object {
   // The device context: a handle that reaches the image's bitmap.
   Handle hDC() const { return device_context_.handle(); }
   const Raster& raster() const { return image_->raster(); }
+  // The image's pixels for code of the runtime that copies many at once (the picture rotation),
+  // and the pixel that a drawing coordinate falls on (either axis).
+  Raster& raster() { return image_->raster(); }
+  int64_t ToPixel(float units) const;
 
   std::span<const MemberInfo> Members() const override;
 
@@ -112,7 +116,6 @@ class PictureBox final : public Object {
     if (changed_) changed_();
   }
   double PixelsPerUnit() const;
-  int64_t ToPixel(float units) const;
   void Resize(float width, float height);
 
   std::shared_ptr<Bitmap> image_;

@@ -54,6 +54,14 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
+bool IsWellFormed(std::u16string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const char16_t unit = text[i];
+    if (NextCodePoint(text, i) == kReplacement && unit != kReplacement) return false;
+  }
+  return true;
+}
+
 std::u16string FromUtf8(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());

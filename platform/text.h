@@ -10,6 +10,8 @@
 namespace stripemark::platform {
 
 std::string ToUtf8(std::u16string_view text);
+// True when every surrogate in the text is half of a pair: the text converts without loss.
+bool IsWellFormed(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);
 
 // The code point that starts at text[i] (i < text.size()), moving i past it: a surrogate pair is

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "platform/automation.h"
 #include "platform/error.h"
 #include "platform/event_yield.h"
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
+#include "support/by_name.h"
 #include "support/errors.h"
 
 namespace stripemark::render {
@@ -19,6 +23,7 @@ namespace {
 using platform::MakeRef;
 using platform::PictureBox;
 using platform::Ref;
+using testing_support::ByName;
 
 constexpr float kMinusQuarter = -1.57079637050628662109375f;
 constexpr platform::Colour kUntouched = 0x123456;
@@ -42,6 +47,24 @@ Ref<PictureBox> Destination(int width, int height) {
 
 int32_t SourceColour(int x, int y) {
   return x * 1000 + y + 1;
+}
+
+// Everything a rotation can leave on a destination.
+struct Outcome {
+  std::vector<int32_t> pixels;
+  float current_x;
+  float current_y;
+  std::vector<platform::RecordingNotifier::Notice> notices;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome OutcomeOf(const PictureBox& box, const platform::RecordingNotifier& notifier) {
+  Outcome outcome{{}, box.CurrentX(), box.CurrentY(), notifier.notices()};
+  const platform::Raster& raster = box.raster();
+  for (int y = 0; y < raster.height(); ++y) {
+    for (int x = 0; x < raster.width(); ++x) outcome.pixels.push_back(raster.Get(x, y));
+  }
+  return outcome;
 }
 
 class RotationTest : public ::testing::Test {
@@ -257,6 +280,92 @@ TEST_F(RotationTest, AFailingSurfaceIsReportedOnceAndWhatWasWrittenStays) {
   ASSERT_EQ(notifier_.notices().size(), 1u);
   EXPECT_EQ(notifier_.notices()[0].prompt,
             u"438\r\nObject doesn't support this property or methodStripemark");
+}
+
+// Picture boxes are reached directly; any other object by name. Both ways leave the same pixels,
+// the same current point and the same reports.
+TEST_F(RotationTest, PictureBoxesReachedDirectlyComeOutAsByName) {
+  struct Case {
+    int source_width, source_height, destination_width, destination_height;
+    float angle;
+    int16_t source_scale = 3;
+    int16_t destination_scale = 3;
+    bool same_surface = false;
+    platform::Colour odd_pixel = 0;  // put at the source's (3, 2) when not 0
+  };
+  const Case cases[] = {
+      {300, 80, 80, 300, kMinusQuarter},
+      {7, 3, 3, 7, kMinusQuarter},
+      {5, 5, 5, 5, kMinusQuarter},
+      {9, 4, 13, 6, kMinusQuarter},
+      {40, 41, 10, 60, kMinusQuarter},
+      {60, 10, 41, 40, kMinusQuarter},
+      {0, 50, 50, 0, kMinusQuarter},
+      {50, 0, 0, 50, kMinusQuarter},
+      {30, 20, 20, 30, kMinusQuarter, 1, 3},
+      {30, 20, 20, 30, kMinusQuarter, 3, 6},
+      {40, 30, 30, 40, kMinusQuarter, 2, 7},
+      {50, 50, 50, 50, kMinusQuarter, 5, 3},
+      {61, 17, 17, 61, kMinusQuarter, 6, 1},
+      {20, 20, 20, 20, kMinusQuarter, 3, 3, true},
+      {30, 20, 20, 30, kMinusQuarter, 3, 3, false, 0xFFFFFFFF},  // Point answers -1
+      {30, 20, 20, 30, kMinusQuarter, 3, 3, false, 0x80000000},  // no colour: PSet refuses it
+      {30, 20, 20, 30, 0.0f},
+      {30, 20, 20, 30, 0.3f},
+      {25, 25, 25, 25, 3.14159274101257324f},
+  };
+  for (const Case& c : cases) {
+    const auto run = [&](bool by_name) {
+      notifier_.clear();
+      const auto source = Source(c.source_width, c.source_height);
+      if (c.odd_pixel != 0) source->PSet(3, 2, c.odd_pixel);
+      const auto destination =
+          c.same_surface ? source : Destination(c.destination_width, c.destination_height);
+      source->SetScaleMode(c.source_scale);
+      destination->SetScaleMode(c.destination_scale);
+      const Ref<platform::Object> from = by_name ? ByName(source) : Ref<platform::Object>(source);
+      const Ref<platform::Object> to =
+          by_name ? ByName(destination) : Ref<platform::Object>(destination);
+      bmp_rotate(notifier_, from, to, c.angle);
+      return OutcomeOf(*destination, notifier_);
+    };
+    const Outcome direct = run(false);
+    const Outcome by_name = run(true);
+    EXPECT_TRUE(direct == by_name)
+        << c.source_width << "x" << c.source_height << " into " << c.destination_width << "x"
+        << c.destination_height << " at " << c.angle;
+    if (c.odd_pixel == 0x80000000) {
+      EXPECT_EQ(direct.notices.size(), 1u);
+    }
+  }
+}
+
+// The composer's angle turns every offset (u, v) into (v, -u) by the rule's own arithmetic,
+// which the rotation relies on when it copies whole lines of pixels.
+TEST_F(RotationTest, TheQuarterTurnsOffsetsAreExact) {
+  const auto angle = static_cast<double>(kMinusQuarter);
+  const auto half_pi = static_cast<float>(kPi / 2.0);
+  int checked = 0;
+  const auto check = [&](int u, int v) {
+    const float t = u == 0 ? half_pi : static_cast<float>(std::atan(static_cast<double>(v) / u));
+    const double r = std::nearbyint(std::sqrt(static_cast<double>(u * u + v * v)));
+    const double s = t + angle;
+    ASSERT_EQ(std::nearbyint(r * std::cos(s)), v) << u << "," << v;
+    ASSERT_EQ(std::nearbyint(r * std::sin(s)), -u) << u << "," << v;
+    ++checked;
+  };
+  // Every offset of a reach up to 400, and the bands along both axes up to the largest reach,
+  // where the rounding of the length matters most.
+  for (int u = 0; u <= 400; ++u) {
+    for (int v = 0; v <= 400; ++v) check(u, v);
+  }
+  for (int u = 0; u <= 16382; u += 1) {
+    for (int v = 0; v <= 16382; v += u < 8 ? 1 : 16382) check(u, v);
+  }
+  for (int v = 0; v <= 16382; ++v) {
+    for (int u = 0; u < 8; ++u) check(u, v);
+  }
+  EXPECT_GT(checked, 0);
 }
 
 }  // namespace
