@@ -278,26 +278,42 @@ class PicBoxWidgetTest : public QObject {
   // processes the application's events; without the yield nothing runs until the call returns.
   void timersFireDuringATurn() {
     PicBoxWidget widget(std::make_shared<RecordingNotifier>(), nullptr);
+    control::PicBox& box = *widget.control();
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
     PaintCounter paints(&widget);
     int ticks = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      // A picture of the first columns: what follows must be painted too.
+      if (++ticks == 1) widget.repaint();
+    });
     timer.start(0);
-    {
-      const EventLoopYield yield;
-      QCOMPARE(DrawSymbol(*widget.control(), Digits(300), true), kTrue);
-    }
-    const int columns = widget.control()->picBarCode2().raster().height() / 2;
-    QVERIFY2(ticks >= columns / 2, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
-    QVERIFY(paints.count > 0);
 
-    ticks = 0;
-    paints.count = 0;
-    QCOMPARE(DrawSymbol(*widget.control(), Digits(300), true), kTrue);
+    // Without the yield nothing runs until the call returns.
+    QCOMPARE(DrawSymbol(box, Digits(300), true), kTrue);
     QCOMPARE(ticks, 0);
     QCOMPARE(paints.count, 0);
+    // Large enough for both surfaces, so that every yield's repaint covers the turned one.
+    widget.resize(widget.sizeHint());
+    Settle();
+    ticks = 0;
+    paints.count = 0;
+    {
+      const EventLoopYield yield;
+      QCOMPARE(DrawSymbol(box, Digits(300), true), kTrue);
+    }
+    const int columns = box.picBarCode2().raster().height() / 2;
+    QVERIFY2(ticks >= columns / 2, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
+    QVERIFY(paints.count > 0);
+    // What was painted at the yields is not what stays: the whole turned picture is.
+    Settle();
+    if (widget.logicalDpiX() == 96 && widget.logicalDpiY() == 96) {
+      const platform::PictureBox& turned = box.picBarCode2();
+      const QString difference =
+          FirstDifference(widget.grab().toImage(), widget.SurfaceRect(turned), turned.raster());
+      QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
   }
 
   void aHandlerEndsTheWidgetMidTurn_data() {
