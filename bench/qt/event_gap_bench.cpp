@@ -1,8 +1,9 @@
 // How long a Qt program waits for its event loop while the control turns a 300-digit symbol: the
 // longest gap between two ticks of a zero-interval timer, from the call to its return, with the
 // widget on screen and repainting at the yields. The baseline, measured in the same iteration, is
-// the same turn without the event yield: its time per column of the walk is the least a gap can
-// be, since the yield comes once per column.
+// the same call without the event yield, during which the program waits the whole time; its
+// time per column of the walk is the least a gap can be, since the yield comes once per column.
+// The first gap is the drawing before the turn, which does not yield.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -49,7 +50,9 @@ void BM_LongestEventGapDuringTurn(benchmark::State& state) {
   QCoreApplication::processEvents();
   control::PicBox& box = *widget.control();
   double longest = 0.0;
+  double whole = 0.0;
   double column = 0.0;
+  double first = 0.0;
   double ticks = 0.0;
   for (auto _ : state) {
     // Baseline: no yield installed, nothing runs until the call returns.
@@ -57,6 +60,7 @@ void BM_LongestEventGapDuringTurn(benchmark::State& state) {
     benchmark::DoNotOptimize(Turn(box));
     const double plain = Ms(Clock::now() - plain_start);
     const int columns = box.picBarCode2().raster().height() / 2;
+    whole = std::max(whole, plain);
     column = std::max(column, plain / columns);
 
     std::vector<Clock::time_point> times;
@@ -73,12 +77,15 @@ void BM_LongestEventGapDuringTurn(benchmark::State& state) {
     timer.stop();
     double gap = 0.0;
     for (size_t i = 1; i < times.size(); ++i) gap = std::max(gap, Ms(times[i] - times[i - 1]));
+    if (times.size() > 1) first = std::max(first, Ms(times[1] - times[0]));
     longest = std::max(longest, gap);
     ticks = static_cast<double>(times.size() - 2);
   }
   state.counters["longest_gap_ms"] = longest;
+  state.counters["first_gap_ms"] = first;
+  state.counters["baseline_call_ms"] = whole;
   state.counters["baseline_column_ms"] = column;
-  state.counters["gap_to_column"] = longest / column;
+  state.counters["gap_to_call"] = longest / whole;
   state.counters["gap_to_goal"] = longest / kGoalMs;
   state.counters["ticks"] = ticks;
 }
