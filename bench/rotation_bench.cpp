@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <span>
 
 #include "control/pic_box.h"
 #include "platform/automation.h"
+#include "platform/event_yield.h"
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
 #include "render/rotation.h"
@@ -46,8 +48,11 @@ double Seconds(std::chrono::steady_clock::duration d) {
 }
 
 // The rotation of 300 x 80 into 80 x 300 on picture boxes, timed against the plain transpose in
-// the same loop; the counter `ratio` is rotation time over transpose time.
+// the same loop; the counter `ratio` is rotation time over transpose time. With the argument 1 a
+// host's handler (doing nothing) is installed, so that the turn goes column by column.
 void BM_RotateAgainstTranspose(benchmark::State& state) {
+  const auto previous =
+      platform::SetEventHandler(state.range(0) == 1 ? [] {} : std::function<void()>());
   Twins twins(300, 80);
   platform::PictureBox plain(0.0f, 0.0f, 80 * 15.0f, 300 * 15.0f);
   platform::RecordingNotifier notifier;
@@ -64,10 +69,15 @@ void BM_RotateAgainstTranspose(benchmark::State& state) {
     transpose += Seconds(end - middle);
     state.SetIterationTime(Seconds(middle - start));
   }
+  platform::SetEventHandler(previous);
   state.counters["ratio"] = rotation / transpose;
   state.counters["transpose_us"] = transpose / static_cast<double>(state.iterations()) * 1e6;
 }
-BENCHMARK(BM_RotateAgainstTranspose)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RotateAgainstTranspose)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // A host object that passes the four members on to a picture box by name: a foreign surface.
 Ref<platform::HostObject> ByName(const Ref<PictureBox>& box) {
@@ -102,11 +112,12 @@ void BM_RotateByName(benchmark::State& state) {
 BENCHMARK(BM_RotateByName)->Unit(benchmark::kMillisecond);
 
 // The vertical composer through the control, on a first surface sized width x height pixels by
-// the renderer (a module width that draws nothing, so the surface stays empty).
+// the renderer (a module width that draws nothing, so the surface stays empty), in scale mode 3
+// (pixels) or 6 (millimetres).
 void BM_ComposeHugeSurface(benchmark::State& state) {
   auto notifier = std::make_shared<platform::RecordingNotifier>();
   const auto box = MakeRef<control::PicBox>(notifier);
-  box->PicBoxScaleMode(3);
+  box->PicBoxScaleMode(static_cast<int16_t>(state.range(2)));
   box->PicBoxAutoRedraw(platform::kTrue);
   const auto width = static_cast<double>(state.range(0));
   const auto height = static_cast<double>(state.range(1));
@@ -123,11 +134,13 @@ void BM_ComposeHugeSurface(benchmark::State& state) {
       box->picBarCode2().ScaleWidth() * box->picBarCode2().ScaleHeight();
 }
 BENCHMARK(BM_ComposeHugeSurface)
-    ->Args({32767, 0})
-    ->Args({0, 32767})
-    ->Args({8192, 8192})
-    ->Args({32767, 2048})
-    ->Args({2048, 32767})
+    ->Args({32767, 0, 3})
+    ->Args({0, 32767, 3})
+    ->Args({8192, 8192, 3})
+    ->Args({32767, 2048, 3})
+    ->Args({2048, 32767, 3})
+    ->Args({8192, 8192, 6})
+    ->Args({32767, 2048, 6})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 

@@ -30,6 +30,10 @@ EventErrorHandler SetEventErrorHandler(EventErrorHandler handler) {
   return std::exchange(ErrorHandler(), std::move(handler));
 }
 
+bool HasEventHandler() {
+  return static_cast<bool>(Handler());
+}
+
 std::exception_ptr TakeEventError() {
   return std::exchange(KeptError(), nullptr);
 }

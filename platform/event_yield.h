@@ -24,6 +24,9 @@ EventErrorHandler SetEventErrorHandler(EventErrorHandler handler);
 // The last exception a handler threw that no error handler took, or null; taking clears it.
 std::exception_ptr TakeEventError();
 
+// True while a host's handler is installed; without one a yield does nothing at all.
+bool HasEventHandler();
+
 // Processes pending events: calls the host's handler, if any. Never throws.
 void DoEvents() noexcept;
 

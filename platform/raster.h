@@ -86,6 +86,9 @@ class Raster {
   void Fill(Colour c);
   // Precondition: 0 <= y < height().
   std::span<const Colour> Row(int32_t y) const;
+  // Every pixel, rows top first, pixel (x, y) at y * width() + x: for code that copies many.
+  std::span<const Colour> PixelData() const { return {pixels_.data(), pixels_.size()}; }
+  std::span<Colour> PixelData() { return {pixels_.data(), pixels_.size()}; }
 
   // Changes the size, keeping the pixels where they still fit and filling new area with `fill`.
   // A size that does not Fit raises 380 and leaves the raster exactly as it was, allocating

@@ -142,18 +142,24 @@ struct Span {
   int32_t last;
 };
 
+// The values of v within `within` for which start + step * v (step -1, 0 or 1) lies in
+// 0 .. size - 1.
+Span InsidePixels(int32_t start, int32_t step, int32_t size, Span within) {
+  if (within.last < within.first) return within;
+  if (step == 0) return start >= 0 && start < size ? within : Span{0, -1};
+  const int32_t first = step > 0 ? -start : start - size + 1;
+  const int32_t last = step > 0 ? size - 1 - start : start;
+  return {std::max(first, within.first), std::min(last, within.last)};
+}
+
 // The values of v within `within` whose coordinate start + step * v (step -1, 0 or 1) falls on a
 // pixel 0 .. size - 1. The pixel moves monotonically with v, so they form one span.
 Span Inside(const PixelMap& map, int32_t start, int32_t step, int32_t size, Span within) {
+  if (map.identity()) return InsidePixels(start, step, size, within);
   if (within.last < within.first) return within;
   if (step == 0) {
     const int64_t pixel = map(start);
     return pixel >= 0 && pixel < size ? within : Span{0, -1};
-  }
-  if (map.identity()) {
-    const int32_t first = step > 0 ? -start : start - size + 1;
-    const int32_t last = step > 0 ? size - 1 - start : start;
-    return {std::max(first, within.first), std::min(last, within.last)};
   }
   // The first v from which on `holds` is true, for a `holds` that turns true once at most.
   const auto first_where = [&](auto&& holds) {
@@ -267,6 +273,130 @@ bool ColumnRuns(const Walk& walk, int16_t u, const PictureBox& source, PictureBo
   return true;
 }
 
+// A coordinate of the quarter turn's block walk: c + ku * u + kv * v, with one of ku and kv 0.
+struct Term {
+  int32_t c, ku, kv;
+  int32_t At(int32_t u, int32_t v) const { return c + ku * u + kv * v; }
+};
+
+// The values of u in `us` and v in `vs` for which the term falls on 0 .. size - 1: a span in
+// whichever of the two it moves with.
+void Narrow(const Term& term, int32_t size, Span& us, Span& vs) {
+  if (term.kv == 0) {
+    us = InsidePixels(term.c, term.ku, size, us);
+  } else {
+    vs = InsidePixels(term.c, term.kv, size, vs);
+  }
+}
+
+// The quarter turn's columns first .. first + count - 1 at once, on two distinct picture boxes in
+// pixels, while no handler can run at the yields between them: the block is copied in tiles
+// that stay in the cache. With the source unchanged through the block, each destination pixel
+// gets what its last step would give it, and the current point is set where the last step that
+// writes leaves it. Returns false, having written nothing, when a source pixel holds a value that
+// is no colour.
+bool BlockRuns(const Walk& walk, int32_t first, int32_t count, const PictureBox& source,
+               PictureBox& destination) {
+  const Raster& from = source.raster();
+  Raster& to = destination.raster();
+  const int32_t sx = walk.sx, sy = walk.sy, dx = walk.dx, dy = walk.dy;
+  struct Group {
+    Term read_x, read_y, write_x, write_y;
+  };
+  // p = v and q = -u, in the rule's order.
+  const Group groups[4] = {
+      {{sx, 0, 1}, {sy, -1, 0}, {dx, 1, 0}, {dy, 0, 1}},
+      {{sx, 0, -1}, {sy, 1, 0}, {dx, -1, 0}, {dy, 0, -1}},
+      {{sx, -1, 0}, {sy, 0, -1}, {dx, 0, 1}, {dy, -1, 0}},
+      {{sx, 1, 0}, {sy, 0, 1}, {dx, 0, -1}, {dy, 1, 0}},
+  };
+  const Span block{first, first + count - 1};
+  const Span all{0, walk.reach};
+  // Where each group reads, and where it also writes.
+  Span read_us[4], read_vs[4], write_us[4], write_vs[4];
+  for (int g = 0; g < 4; ++g) {
+    const Group& group = groups[g];
+    read_us[g] = block;
+    read_vs[g] = all;
+    Narrow(group.read_x, from.width(), read_us[g], read_vs[g]);
+    Narrow(group.read_y, from.height(), read_us[g], read_vs[g]);
+    write_us[g] = read_us[g];
+    write_vs[g] = read_vs[g];
+    Narrow(group.write_x, to.width(), write_us[g], write_vs[g]);
+    Narrow(group.write_y, to.height(), write_us[g], write_vs[g]);
+  }
+  // Where a group's term pair lies in a raster's pixels at (u, v), and how far one v moves it.
+  const auto index = [](const Term& x, const Term& y, int32_t width, int32_t u, int32_t v) {
+    return static_cast<int64_t>(y.At(u, v)) * width + x.At(u, v);
+  };
+  const auto stride = [](const Term& x, const Term& y, int32_t width) {
+    return static_cast<int64_t>(y.kv) * width + x.kv;
+  };
+  // Visits a group's steps in tiles of columns and values of v, so that rows and columns alike
+  // stay in the cache: `visit` takes the first u and v of a line of `count` values of v.
+  const auto in_tiles = [](Span us, Span vs, auto&& visit) {
+    constexpr int32_t kTile = 64;
+    for (int32_t v0 = vs.first; v0 <= vs.last; v0 += kTile) {
+      const int32_t count = std::min(kTile, vs.last - v0 + 1);
+      for (int32_t u = us.first; u <= us.last; ++u) visit(u, v0, count);
+    }
+  };
+  const Colour* source_pixels = from.PixelData().data();
+  Colour* destination_pixels = to.PixelData().data();
+  // Any value that is no colour stops the block before it writes.
+  for (int g = 0; g < 4; ++g) {
+    const Group& group = groups[g];
+    const int64_t read_step = stride(group.read_x, group.read_y, from.width());
+    uint32_t refused = 0;
+    in_tiles(read_us[g], read_vs[g], [&](int32_t u, int32_t v, int32_t count) {
+      const Colour* read = source_pixels + index(group.read_x, group.read_y, from.width(), u, v);
+      for (int32_t k = 0; k < count; ++k) {
+        refused |= static_cast<uint32_t>(read[k * read_step] + 1u > platform::kWhite + 1u);
+      }
+    });
+    if (refused) return false;
+  }
+  for (int g = 0; g < 4; ++g) {
+    const Group& group = groups[g];
+    const int64_t read_step = stride(group.read_x, group.read_y, from.width());
+    const int64_t write_step = stride(group.write_x, group.write_y, to.width());
+    in_tiles(write_us[g], write_vs[g], [&](int32_t u, int32_t v, int32_t count) {
+      const Colour* read = source_pixels + index(group.read_x, group.read_y, from.width(), u, v);
+      Colour* write = destination_pixels + index(group.write_x, group.write_y, to.width(), u, v);
+      for (int32_t k = 0; k < count; ++k) {
+        const Colour c = read[k * read_step];
+        if (c != kNoColour) write[k * write_step] = c;
+      }
+    });
+  }
+  // The last step that writes: the last column with one, and in it the last v and group.
+  for (int32_t u = block.last; u >= block.first; --u) {
+    int32_t last_v = -1;
+    int last_group = -1;
+    for (int g = 0; g < 4; ++g) {
+      if (u < read_us[g].first || u > read_us[g].last) continue;
+      const Group& group = groups[g];
+      int32_t v = read_vs[g].last;
+      while (v >= read_vs[g].first &&
+             from.Get(group.read_x.At(u, v), group.read_y.At(u, v)) == kNoColour) {
+        --v;
+      }
+      if (v >= read_vs[g].first && v >= last_v) {
+        last_v = v;
+        last_group = g;
+      }
+    }
+    if (last_group >= 0) {
+      const Group& group = groups[last_group];
+      destination.PSet(static_cast<float>(group.write_x.At(u, last_v)),
+                       static_cast<float>(group.write_y.At(u, last_v)),
+                       from.Get(group.read_x.At(u, last_v), group.read_y.At(u, last_v)));
+      break;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void bmp_rotate(platform::Notifier& notifier, const Ref<Object>& source,
@@ -293,6 +423,19 @@ void bmp_rotate(platform::Notifier& notifier, const Ref<Object>& source,
     for (int16_t u = 0; u <= reach; ++u) {
       const auto* from = dynamic_cast<const PictureBox*>(source.get());
       auto* to = dynamic_cast<PictureBox*>(destination.get());
+      // Without a host's handler the yields do nothing, so nothing changes between the columns:
+      // a block of them is copied at once, and its yields follow.
+      constexpr int32_t kBlock = 32;
+      if (from != nullptr && to != nullptr && walk.quarter_turn && walk.sums_fit && from != to &&
+          !platform::HasEventHandler() && PixelMap(*from).identity() && PixelMap(*to).identity()) {
+        const int32_t count = std::min(kBlock, reach - u + 1);
+        if (BlockRuns(walk, u, count, *from, *to)) {
+          for (int32_t i = 1; i < count; ++i) platform::DoEvents();
+          u = static_cast<int16_t>(u + count - 1);
+          platform::DoEvents();
+          continue;
+        }
+      }
       if (from == nullptr || to == nullptr) {
         ColumnByName(walk, u, source, destination);
       } else {

@@ -315,7 +315,10 @@ TEST_F(RotationTest, PictureBoxesReachedDirectlyComeOutAsByName) {
       {25, 25, 25, 25, 3.14159274101257324f},
   };
   for (const Case& c : cases) {
-    const auto run = [&](bool by_name) {
+    const auto run = [&](bool by_name, bool handler = false) {
+      // With a host's handler installed the yields may change anything, so the turn goes column
+      // by column; without one it may take several at once.
+      const auto previous = platform::SetEventHandler(handler ? [] {} : std::function<void()>());
       notifier_.clear();
       const auto source = Source(c.source_width, c.source_height);
       if (c.odd_pixel != 0) source->PSet(3, 2, c.odd_pixel);
@@ -327,6 +330,7 @@ TEST_F(RotationTest, PictureBoxesReachedDirectlyComeOutAsByName) {
       const Ref<platform::Object> to =
           by_name ? ByName(destination) : Ref<platform::Object>(destination);
       bmp_rotate(notifier_, from, to, c.angle);
+      platform::SetEventHandler(previous);
       return OutcomeOf(*destination, notifier_);
     };
     const Outcome direct = run(false);
@@ -334,6 +338,9 @@ TEST_F(RotationTest, PictureBoxesReachedDirectlyComeOutAsByName) {
     EXPECT_TRUE(direct == by_name)
         << c.source_width << "x" << c.source_height << " into " << c.destination_width << "x"
         << c.destination_height << " at " << c.angle;
+    EXPECT_TRUE(run(false, true) == by_name)
+        << c.source_width << "x" << c.source_height << " into " << c.destination_width << "x"
+        << c.destination_height << " at " << c.angle << ", with a handler";
     if (c.odd_pixel == 0x80000000) {
       EXPECT_EQ(direct.notices.size(), 1u);
     }
