@@ -7,9 +7,11 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <exception>
 #include <functional>
 #include <memory>
 
+#include "platform/error.h"
 #include "platform/event_yield.h"
 #include "platform/notifier.h"
 #include "qt/event_loop_yield.h"
@@ -313,6 +315,42 @@ class PicBoxWidgetTest : public QObject {
       const QString difference =
           FirstDifference(widget.grab().toImage(), widget.SurfaceRect(turned), turned.raster());
       QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+  }
+
+  // A Qt handler that throws at a yield: the host's error handler takes it and the turn goes on.
+  void aHandlerThatThrowsMidTurn() {
+    const Ref<control::PicBox> reference =
+        platform::MakeRef<control::PicBox>(std::make_shared<RecordingNotifier>());
+    QCOMPARE(DrawSymbol(*reference, Digits(40), true), kTrue);
+    auto notices = std::make_shared<RecordingNotifier>();
+    PicBoxWidget widget(notices, nullptr);
+    int taken = 0;
+    const platform::EventErrorHandler replaced =
+        platform::SetEventErrorHandler([&](std::exception_ptr error) {
+          try {
+            std::rethrow_exception(error);
+          } catch (const platform::RuntimeError& e) {
+            if (e.number() == 6) ++taken;
+          }
+        });
+    Bool16 result = 0;
+    {
+      const EventLoopYield yield;
+      const AtFirstYield fail([] { platform::Raise(6); });
+      result = DrawSymbol(*widget.control(), Digits(40), true);
+    }
+    platform::SetEventErrorHandler(replaced);
+    QCOMPARE(result, kTrue);
+    QCOMPARE(taken, 1);
+    QVERIFY(notices->notices().empty());
+    const Raster& got = widget.control()->picBarCode2().raster();
+    const Raster& want = reference->picBarCode2().raster();
+    QCOMPARE(got.height(), want.height());
+    for (int y = 0; y < got.height(); ++y) {
+      const auto a = got.Row(y);
+      const auto b = want.Row(y);
+      QVERIFY(std::equal(a.begin(), a.end(), b.begin(), b.end()));
     }
   }
 
