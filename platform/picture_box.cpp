@@ -68,6 +68,7 @@ void PictureBox::Line(float x1, float y1, float x2, float y2, Colour colour) {
   image_->raster().DrawLine(ToPixel(x1), ToPixel(y1), ToPixel(x2), ToPixel(y2), colour);
   current_x_ = x2;
   current_y_ = y2;
+  Changed();
 }
 
 void PictureBox::Print(std::u16string_view text) {
@@ -75,12 +76,14 @@ void PictureBox::Print(std::u16string_view text) {
                                      text, font_size_, font_bold_ != kFalse, fore_colour_);
   current_x_ = 0.0f;
   current_y_ = static_cast<float>(current_y_ + extent.height / PixelsPerUnit());
+  Changed();
 }
 
 void PictureBox::Cls() {
   image_->raster().Fill(back_colour_);
   current_x_ = 0.0f;
   current_y_ = 0.0f;
+  Changed();
 }
 
 int32_t PictureBox::Point(float x, float y) const {
@@ -95,6 +98,7 @@ void PictureBox::PSet(float x, float y, Colour colour) {
   image_->raster().Set(ToPixel(x), ToPixel(y), colour);
   current_x_ = x;
   current_y_ = y;
+  Changed();
 }
 
 void PictureBox::SetForeColor(int32_t colour) {
@@ -104,6 +108,7 @@ void PictureBox::SetForeColor(int32_t colour) {
 void PictureBox::SetBackColor(int32_t colour) {
   back_colour_ = CheckedColour(colour);
   image_->raster().Fill(back_colour_);
+  Changed();
 }
 
 void PictureBox::SetFontSize(float points) {
@@ -121,6 +126,20 @@ void PictureBox::Resize(float width, float height) {
                           back_colour_);
   width_ = width;
   height_ = height;
+  Changed();
+}
+
+void PictureBox::SetTop(float twips) {
+  top_ = twips;
+  Changed();
+}
+void PictureBox::SetLeft(float twips) {
+  left_ = twips;
+  Changed();
+}
+void PictureBox::SetVisible(Bool16 visible) {
+  visible_ = visible;
+  Changed();
 }
 
 void PictureBox::SetWidth(float twips) {

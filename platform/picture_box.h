@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -74,8 +75,8 @@ class PictureBox final : public Object {
   // Resizing keeps the picture where it still fits and fills new area with the back colour.
   void SetWidth(float twips);
   void SetHeight(float twips);
-  void SetTop(float twips) { top_ = twips; }
-  void SetLeft(float twips) { left_ = twips; }
+  void SetTop(float twips);
+  void SetLeft(float twips);
 
   float ScaleWidth() const;
   float ScaleHeight() const;
@@ -88,7 +89,7 @@ class PictureBox final : public Object {
   Bool16 AutoRedraw() const { return auto_redraw_; }
   void SetAutoRedraw(Bool16 on) { auto_redraw_ = on; }
   Bool16 Visible() const { return visible_; }
-  void SetVisible(Bool16 visible) { visible_ = visible; }
+  void SetVisible(Bool16 visible);
   // The background picture; it does not touch the drawing.
   const Ref<platform::Picture>& Picture() const { return picture_; }
   void SetPicture(Ref<platform::Picture> picture) { picture_ = std::move(picture); }
@@ -105,7 +106,15 @@ class PictureBox final : public Object {
 
   std::span<const MemberInfo> Members() const override;
 
+  // Called after every change to what the box shows (its drawing, outer size, place or
+  // visibility), for a host that displays the box; an empty function removes it. The handler
+  // must not raise and must not change the box.
+  void SetChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+
  private:
+  void Changed() const {
+    if (changed_) changed_();
+  }
   double PixelsPerUnit() const;
   void Resize(float width, float height);
 
@@ -122,6 +131,7 @@ class PictureBox final : public Object {
   float current_x_ = 0.0f;
   float current_y_ = 0.0f;
   Ref<platform::Picture> picture_;
+  std::function<void()> changed_;
 };
 
 }  // namespace stripemark::platform

@@ -1,0 +1,110 @@
+// stripemark-studio: type digits, see the barcode the control draws, turn it and save it.
+//
+//   stripemark-studio [--digits D] [--module-width 1|2] [--bar-height PX] [--font-size PT]
+//                     [--bold] [--no-label] [--turned] [--grab FILE.png]
+//
+// With --grab the window is drawn off-screen (unless QT_QPA_PLATFORM names a platform), saved as
+// a picture and the program exits: 0 when the symbol was drawn and the picture saved, 1 otherwise.
+// Exit status 2 for options that cannot be used.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPixmap>
+#include <cstdio>
+#include <memory>
+
+#include "platform/notifier.h"
+#include "qt/event_loop_yield.h"
+#include "qt/studio/studio_window.h"
+
+namespace {
+
+bool ToInt(const QString& text, int low, int high, int& out) {
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  if (!ok || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool grab = false;
+  for (int i = 1; i < argc; ++i) {
+    if (qstrcmp(argv[i], "--grab") == 0 || qstrncmp(argv[i], "--grab=", 7) == 0) grab = true;
+  }
+  if (grab && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("stripemark-studio"));
+
+  using stripemark::qt::StudioOptions;
+  using stripemark::qt::StudioWindow;
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Draws Code 128 barcodes of digits."));
+  parser.addHelpOption();
+  const QCommandLineOption digits(QStringLiteral("digits"), QStringLiteral("The digits."),
+                                  QStringLiteral("D"));
+  const QCommandLineOption module_width(QStringLiteral("module-width"),
+                                        QStringLiteral("Module width, 1 or 2 pixels."),
+                                        QStringLiteral("N"));
+  const QCommandLineOption bar_height(
+      QStringLiteral("bar-height"), QStringLiteral("Bar height in pixels."), QStringLiteral("PX"));
+  const QCommandLineOption font_size(QStringLiteral("font-size"),
+                                     QStringLiteral("Label font size in points."),
+                                     QStringLiteral("PT"));
+  const QCommandLineOption bold(QStringLiteral("bold"), QStringLiteral("Bold label."));
+  const QCommandLineOption no_label(QStringLiteral("no-label"),
+                                    QStringLiteral("No digits under the bars."));
+  const QCommandLineOption turned(QStringLiteral("turned"), QStringLiteral("Turned upright."));
+  const QCommandLineOption grab_file(QStringLiteral("grab"),
+                                     QStringLiteral("Save a picture of the window and exit."),
+                                     QStringLiteral("FILE.png"));
+  parser.addOptions(
+      {digits, module_width, bar_height, font_size, bold, no_label, turned, grab_file});
+  if (!parser.parse(QApplication::arguments())) {
+    std::fprintf(stderr, "stripemark-studio: %s\n", qPrintable(parser.errorText()));
+    return 2;
+  }
+  if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
+
+  StudioOptions options;
+  if (parser.isSet(digits)) options.digits = parser.value(digits);
+  const auto number = [&](const QCommandLineOption& option, int low, int high, int& out) {
+    if (!parser.isSet(option) || ToInt(parser.value(option), low, high, out)) return true;
+    std::fprintf(stderr, "stripemark-studio: --%s takes a whole number from %d to %d\n",
+                 qPrintable(option.names().first()), low, high);
+    return false;
+  };
+  if (!number(module_width, 1, 2, options.module_width) ||
+      !number(bar_height, StudioWindow::kMinBarHeight, StudioWindow::kMaxBarHeight,
+              options.bar_height) ||
+      !number(font_size, StudioWindow::kMinFontSize, StudioWindow::kMaxFontSize,
+              options.font_size)) {
+    return 2;
+  }
+  options.bold = parser.isSet(bold);
+  options.label = !parser.isSet(no_label);
+  options.turned = parser.isSet(turned);
+
+  const stripemark::qt::EventLoopYield yield;
+  if (parser.isSet(grab_file)) {
+    // Nobody is there to answer a box: reports go to standard error.
+    StudioWindow window(options,
+                        std::make_shared<stripemark::platform::TerminalNotifier>(stderr, nullptr));
+    const bool drawn = window.Render();
+    window.FitPreview(QSize(1600, 1200));
+    window.show();
+    QApplication::processEvents();
+    const bool saved = window.grab().save(parser.value(grab_file), "PNG");
+    if (!saved) {
+      std::fprintf(stderr, "stripemark-studio: cannot save %s\n",
+                   qPrintable(parser.value(grab_file)));
+    }
+    return drawn && saved ? 0 : 1;
+  }
+  StudioWindow window(options);
+  window.show();
+  return QApplication::exec();
+}

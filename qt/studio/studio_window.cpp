@@ -1,0 +1,349 @@
+#include "qt/studio/studio_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#if defined(STRIPEMARK_STUDIO_TYPED)
+#include <stripemark/stripemark.h>
+#endif
+
+#include "platform/error.h"
+#include "platform/font.h"
+#include "platform/picture_box.h"
+#include "qt/message_box_notifier.h"
+
+namespace stripemark::qt {
+namespace {
+
+using platform::Bool16;
+using platform::kFalse;
+using platform::kTrue;
+
+constexpr double kTwipsPerPixel = platform::PictureBox::kTwipsPerPixel;
+constexpr double kTopMargin = 5.0;
+constexpr int kQuietModules = 10;
+constexpr int32_t kWhite = 0xFFFFFF;
+
+std::u16string ToU16(const QString& text) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                        static_cast<size_t>(text.size()));
+}
+
+// Where and how large the symbol of `options` is drawn, in pixels.
+struct Geometry {
+  double begin_x;    // the quiet zone on the left
+  double end_x;      // where the running X ends
+  double width;      // the surface: the symbol and a quiet zone on either side
+  double height;     // the surface: bars and label
+  double wsp_width;  // outer size / drawn extent, as the renderer takes them
+  double wsp_height;
+};
+
+Geometry GeometryOf(const StudioOptions& options) {
+  Geometry g{};
+  const int pairs = static_cast<int>((options.digits.size() + 1) / 2);
+  // Start, one character a pair, check: 11 modules each; the stop pattern 13.
+  const int modules = 11 * (pairs + 2) + 13;
+  g.begin_x = kQuietModules * options.module_width;
+  g.end_x = g.begin_x + modules * options.module_width;
+  g.width = g.end_x + g.begin_x;
+  double bars = options.bar_height;
+  double below = kTopMargin;
+  if (options.label) {
+    below =
+        platform::MeasureText(u"0123456789", static_cast<float>(options.font_size), options.bold)
+            .height +
+        2.0;
+  } else {
+    bars += options.font_size + 4;  // the renderer lengthens the bars without a label
+  }
+  g.height = std::ceil(kTopMargin + bars + below);
+  g.wsp_width = kTwipsPerPixel * g.width / g.end_x;
+  g.wsp_height = kTwipsPerPixel * g.height / options.bar_height;
+  return g;
+}
+
+}  // namespace
+
+// Passes every notice on and counts them, so that the studio knows whether a call reported.
+class StudioWindow::CountingNotifier final : public platform::Notifier {
+ public:
+  explicit CountingNotifier(std::shared_ptr<platform::Notifier> inner) : inner_(std::move(inner)) {}
+  void Show(std::u16string_view prompt, int32_t style, std::u16string_view title) override {
+    ++count_;
+    last_title_ = QString::fromStdU16String(std::u16string(title));
+    inner_->Show(prompt, style, title);
+  }
+  int count() const { return count_; }
+  const QString& last_title() const { return last_title_; }
+
+ private:
+  std::shared_ptr<platform::Notifier> inner_;
+  int count_ = 0;
+  QString last_title_;
+};
+
+StudioWindow::StudioWindow(const StudioOptions& options,
+                           std::shared_ptr<platform::Notifier> notifier, QWidget* parent)
+    : QWidget(parent) {
+  if (!notifier) notifier = std::make_shared<MessageBoxNotifier>(this);
+  notifier_ = std::make_shared<CountingNotifier>(std::move(notifier));
+  setWindowTitle(QStringLiteral("Stripemark Studio"));
+  digits_ = new QLineEdit(this);
+  digits_->setPlaceholderText(QStringLiteral("digits"));
+  module_width_ = new QSpinBox(this);
+  module_width_->setRange(1, 2);
+  module_width_->setSuffix(QStringLiteral(" px"));
+  bar_height_ = new QSpinBox(this);
+  bar_height_->setRange(kMinBarHeight, kMaxBarHeight);
+  bar_height_->setSuffix(QStringLiteral(" px"));
+  font_size_ = new QSpinBox(this);
+  font_size_->setRange(kMinFontSize, kMaxFontSize);
+  font_size_->setSuffix(QStringLiteral(" pt"));
+  bold_ = new QCheckBox(QStringLiteral("Bold"), this);
+  label_ = new QCheckBox(QStringLiteral("Digits under the bars"), this);
+  orientation_ = new QComboBox(this);
+  orientation_->addItem(QStringLiteral("Horizontal"));
+  orientation_->addItem(QStringLiteral("Turned"));
+  save_ = new QPushButton(QStringLiteral("Save as..."), this);
+  status_ = new QLabel(this);
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  preview_ = new PicBoxWidget(notifier_, nullptr);
+
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("Digits"), digits_);
+  form->addRow(QStringLiteral("Module width"), module_width_);
+  form->addRow(QStringLiteral("Bar height"), bar_height_);
+  auto* font_row = new QHBoxLayout;
+  font_row->addWidget(font_size_);
+  font_row->addWidget(bold_);
+  font_row->addStretch();
+  form->addRow(QStringLiteral("Font size"), font_row);
+  form->addRow(QString(), label_);
+  form->addRow(QStringLiteral("Orientation"), orientation_);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setWidget(preview_);
+  scroll_->setWidgetResizable(false);
+  scroll_->setBackgroundRole(QPalette::Dark);
+  scroll_->setMinimumSize(480, 240);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(status_, 1);
+  buttons->addWidget(save_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(scroll_, 1);
+  layout->addLayout(buttons);
+
+  SetOptions(options);
+  connect(digits_, &QLineEdit::textChanged, this, &StudioWindow::ScheduleRender);
+  connect(module_width_, &QSpinBox::valueChanged, this, &StudioWindow::ScheduleRender);
+  connect(bar_height_, &QSpinBox::valueChanged, this, &StudioWindow::ScheduleRender);
+  connect(font_size_, &QSpinBox::valueChanged, this, &StudioWindow::ScheduleRender);
+  connect(bold_, &QCheckBox::toggled, this, &StudioWindow::ScheduleRender);
+  connect(label_, &QCheckBox::toggled, this, &StudioWindow::ScheduleRender);
+  connect(orientation_, &QComboBox::currentIndexChanged, this, &StudioWindow::ScheduleRender);
+  connect(save_, &QPushButton::clicked, this, &StudioWindow::AskAndSave);
+}
+
+StudioOptions StudioWindow::options() const {
+  StudioOptions options;
+  options.digits = digits_->text();
+  options.module_width = module_width_->value();
+  options.bar_height = bar_height_->value();
+  options.font_size = font_size_->value();
+  options.bold = bold_->isChecked();
+  options.label = label_->isChecked();
+  options.turned = orientation_->currentIndex() == 1;
+  return options;
+}
+
+void StudioWindow::SetOptions(const StudioOptions& options) {
+  const QSignalBlocker blockers[] = {QSignalBlocker(digits_),     QSignalBlocker(module_width_),
+                                     QSignalBlocker(bar_height_), QSignalBlocker(font_size_),
+                                     QSignalBlocker(bold_),       QSignalBlocker(label_),
+                                     QSignalBlocker(orientation_)};
+  digits_->setText(options.digits);
+  module_width_->setValue(options.module_width);
+  bar_height_->setValue(options.bar_height);
+  font_size_->setValue(options.font_size);
+  bold_->setChecked(options.bold);
+  label_->setChecked(options.label);
+  orientation_->setCurrentIndex(options.turned ? 1 : 0);
+  ScheduleRender();
+}
+
+void StudioWindow::ScheduleRender() {
+  if (rendering_) {
+    render_again_ = true;
+    return;
+  }
+  if (render_scheduled_) return;
+  render_scheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    render_scheduled_ = false;
+    Render();
+  });
+}
+
+bool StudioWindow::Render() {
+  if (rendering_) {  // called again at a yield of the drawing in progress
+    render_again_ = true;
+    return false;
+  }
+  // Handlers that run at the control's yields may close and delete this window: the control is
+  // held for the whole call, and the window is looked at again only while it still exists.
+  const platform::Ref<control::PicBox> box = preview_->control();
+  const platform::Ref<platform::Object> self = preview_->object();
+  QPointer<StudioWindow> alive(this);
+  bool drawn = false;
+  do {
+    render_again_ = false;
+    rendering_ = true;
+    save_->setEnabled(false);
+    const StudioOptions options = this->options();
+    const Geometry g = GeometryOf(options);
+    try {
+      box->PicBoxScaleMode(platform::PictureBox::kScalePixels);
+      box->PicBoxHeight(static_cast<int32_t>(g.height * kTwipsPerPixel));
+      box->PicBoxWidth(static_cast<int32_t>(g.width * kTwipsPerPixel));
+      box->PicBoxAutoRedraw(kTrue);
+      box->PicBoxBackColor(kWhite);
+      box->PicBoxHorizontalVisable(options.turned ? kFalse : kTrue);
+      box->PicBoxVerticalVisable(options.turned ? kTrue : kFalse);
+    } catch (const platform::RuntimeError& error) {
+      rendering_ = false;
+      save_->setEnabled(true);
+      SetStatus(QStringLiteral("The surface refused the size: error %1: %2")
+                    .arg(error.number())
+                    .arg(QString::fromStdU16String(error.description())));
+      return false;
+    }
+    Bool16 bold = options.bold ? kTrue : kFalse;
+    const Bool16 label = options.label ? kTrue : kFalse;
+    Bool16 result;
+    const int reports = notifier_->count();
+    const std::u16string digits = ToU16(options.digits);
+    if (options.turned) {
+      result = box->PicBoxMakeStripemarkWertical(
+          self, digits, g.begin_x, kTopMargin, options.bar_height, options.module_width,
+          static_cast<int16_t>(options.font_size), bold, g.wsp_height, g.wsp_width, kTrue, label);
+    } else {
+      result = box->PicBoxMakeStripemark(
+          self, digits, g.begin_x, kTopMargin, options.bar_height, options.module_width,
+          static_cast<int16_t>(options.font_size), bold, g.wsp_height, g.wsp_width, kTrue, label);
+    }
+    if (!alive) return false;
+    rendering_ = false;
+    save_->setEnabled(true);
+    // The composer says True after the renderer or the rotation has reported a failure of its
+    // own, and so does the renderer after the encoder's: any report means a failed drawing.
+    drawn = platform::IsExactlyTrue(result) && notifier_->count() == reports;
+    SetStatus(
+        drawn ? QStringLiteral("%1 digits, %2 x %3 pixels")
+                    .arg(options.digits.size())
+                    .arg(options.turned ? box->picBarCode2().raster().width()
+                                        : box->picBarCode().raster().width())
+                    .arg(options.turned ? box->picBarCode2().raster().height()
+                                        : box->picBarCode().raster().height())
+              : QStringLiteral("Not drawn: %1 reported a failure.").arg(notifier_->last_title()));
+  } while (render_again_);
+  preview_->adjustSize();
+  return drawn;
+}
+
+void StudioWindow::FitPreview(const QSize& most) {
+  adjustSize();
+  layout()->activate();
+  const QSize missing =
+      (preview_->sizeHint() - scroll_->viewport()->size()).expandedTo(QSize(0, 0));
+  resize((size() + missing).boundedTo(most).expandedTo(size()));
+}
+
+QStringList StudioWindow::SaveFilters() {
+  QStringList filters{QStringLiteral("BMP, one bit a pixel (*.bmp)")};
+#if defined(STRIPEMARK_STUDIO_TYPED)
+  filters << QStringLiteral("PNG (*.png)") << QStringLiteral("SVG (*.svg)");
+#endif
+  return filters;
+}
+
+bool StudioWindow::SaveAs(const QString& path) {
+  if (rendering_) {  // asked at a yield: the surface holds half a drawing
+    SetStatus(QStringLiteral("Not saved: the drawing is not finished."));
+    return false;
+  }
+  const platform::Ref<control::PicBox> box = preview_->control();
+  const QString kind = QFileInfo(path).suffix().toLower();
+  if (kind == QStringLiteral("bmp")) {
+    platform::Ref<platform::Object> pic = preview_->object();
+    const Bool16 saved = options().turned ? box->PicBoxSaveBitmapWertical(pic, ToU16(path))
+                                          : box->PicBoxSaveBitmapHorizontal(pic, ToU16(path));
+    const bool ok = platform::IsExactlyTrue(saved);
+    SetStatus(ok ? QStringLiteral("Saved %1").arg(path) : QStringLiteral("Not saved."));
+    return ok;
+  }
+#if defined(STRIPEMARK_STUDIO_TYPED)
+  if (kind == QStringLiteral("png") || kind == QStringLiteral("svg")) {
+    // The typed library draws the same symbol from the options, with its own quiet zones.
+    const StudioOptions shown = options();
+    stripemark::Options typed;
+    typed.module_width = shown.module_width;
+    typed.bar_height = shown.bar_height;
+    typed.label = shown.label;
+    typed.font_size = shown.font_size;
+    typed.bold = shown.bold;
+    typed.quiet_zone = kQuietModules;
+    typed.rotation = shown.turned ? stripemark::Rotation::k90 : stripemark::Rotation::k0;
+    try {
+      stripemark::Save(shown.digits.toStdString(), QFile::encodeName(path).toStdString(), typed);
+      SetStatus(QStringLiteral("Saved %1").arg(path));
+      return true;
+    } catch (const stripemark::Error& error) {
+      const QString text = QStringLiteral("Cannot save \"%1\": %2").arg(path, error.what());
+      SetStatus(text);
+      notifier_->Show(ToU16(text), platform::kStyleWarning, u"Stripemark Studio");
+      return false;
+    }
+  }
+#endif
+  const QString text = QStringLiteral("Cannot save \"%1\": the kinds are %2.")
+                           .arg(path, SaveFilters().join(QStringLiteral(", ")));
+  SetStatus(text);
+  notifier_->Show(ToU16(text), platform::kStyleWarning, u"Stripemark Studio");
+  return false;
+}
+
+void StudioWindow::AskAndSave() {
+  const QString path =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Save as"), QStringLiteral("barcode.bmp"),
+                                   SaveFilters().join(QStringLiteral(";;")));
+  if (!path.isEmpty()) SaveAs(path);
+}
+
+void StudioWindow::SetStatus(const QString& text) {
+  status_->setText(text);
+}
+
+QString StudioWindow::status() const {
+  return status_->text();
+}
+
+}  // namespace stripemark::qt

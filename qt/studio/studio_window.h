@@ -1,0 +1,92 @@
+// The studio: a window in which a person types digits, chooses how the symbol looks, sees it drawn
+// by the control as it changes, and saves it.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+#include "platform/notifier.h"
+#include "qt/picbox_widget.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+
+namespace stripemark::qt {
+
+struct StudioOptions {
+  QString digits = QStringLiteral("0123456789");
+  int module_width = 2;  // 1 or 2 pixels
+  int bar_height = 60;   // pixels, kMinBarHeight..kMaxBarHeight
+  int font_size = 10;    // points, kMinFontSize..kMaxFontSize
+  bool bold = false;
+  bool label = true;
+  bool turned = false;
+};
+
+class StudioWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMinBarHeight = 1;
+  static constexpr int kMaxBarHeight = 1000;
+  static constexpr int kMinFontSize = 4;
+  static constexpr int kMaxFontSize = 72;
+
+  // Reports of the control, and the studio's own notices, go to `notifier` (message boxes over
+  // the window when it is null).
+  explicit StudioWindow(const StudioOptions& options,
+                        std::shared_ptr<platform::Notifier> notifier = nullptr,
+                        QWidget* parent = nullptr);
+
+  StudioOptions options() const;
+  void SetOptions(const StudioOptions& options);
+  PicBoxWidget& preview() { return *preview_; }
+
+  // Draws the symbol of the current options now; false when the control reported a failure or
+  // refused a size. Changes made while a drawing runs (at its yields) draw again once it is done.
+  bool Render();
+  // Saves the symbol as it is shown: BMP through the control, PNG and SVG through the typed
+  // library where it is built in. The kind follows the file's extension. False after a failure,
+  // which has been reported, and while a drawing runs (the button is disabled then).
+  bool SaveAs(const QString& path);
+  // The kinds "Save as" offers, as file dialog filters.
+  static QStringList SaveFilters();
+
+  // Grows the window, up to `most`, so that the preview shows the whole drawing.
+  void FitPreview(const QSize& most);
+
+  // The status line: what was drawn, or what failed.
+  QString status() const;
+
+ private:
+  void ScheduleRender();
+  void AskAndSave();
+  void SetStatus(const QString& text);
+
+  QLineEdit* digits_;
+  QSpinBox* module_width_;
+  QSpinBox* bar_height_;
+  QSpinBox* font_size_;
+  QCheckBox* bold_;
+  QCheckBox* label_;
+  QComboBox* orientation_;
+  QPushButton* save_;
+  QLabel* status_;
+  QScrollArea* scroll_;
+  PicBoxWidget* preview_;
+  class CountingNotifier;
+  std::shared_ptr<CountingNotifier> notifier_;
+  bool rendering_ = false;
+  bool render_again_ = false;
+  bool render_scheduled_ = false;
+};
+
+}  // namespace stripemark::qt

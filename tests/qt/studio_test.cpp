@@ -1,0 +1,300 @@
+// The studio: its pictures read back by zbarimg, its saved files read back by netpbm and zbarimg,
+// bad input shown as the control's report, and changes and closing in the middle of a turn.
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+#include <string>
+
+#include "platform/notifier.h"
+#include "platform/picture_box.h"
+#include "qt/event_loop_yield.h"
+#include "qt/studio/studio_window.h"
+#include "support/temp_folder.h"
+
+using stripemark::platform::RecordingNotifier;
+using stripemark::qt::EventLoopYield;
+using stripemark::qt::StudioOptions;
+using stripemark::qt::StudioWindow;
+using stripemark::testing_support::TempFolder;
+namespace platform = stripemark::platform;
+
+namespace {
+
+struct Run {
+  int status;
+  QByteArray out;
+  QByteArray err;
+};
+
+Run RunProgram(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(60000)) return {-1, {}, {}};
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// What zbarimg reads in a PNG or PNM file, "TYPE:DATA" lines.
+QByteArray Read(const QString& path) {
+  return RunProgram(QStringLiteral("zbarimg"), {QStringLiteral("-q"), path}).out.trimmed();
+}
+
+// A one-bit BMP converted by netpbm, then read by zbarimg.
+QByteArray ReadBmp(const QString& bmp) {
+  const QString pnm = bmp + QStringLiteral(".pnm");
+  QProcess convert;
+  convert.setStandardOutputFile(pnm);
+  convert.start(QStringLiteral("bmptopnm"), {bmp});
+  if (!convert.waitForFinished(60000) || convert.exitCode() != 0) return "bmptopnm failed";
+  return Read(pnm);
+}
+
+// The width and height netpbm reads in a BMP.
+QString BmpSize(const QString& bmp) {
+  QProcess convert;
+  convert.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"), QStringLiteral("bmptopnm \"$0\" | pamfile"), bmp});
+  convert.waitForFinished(60000);
+  const QString out = QString::fromUtf8(convert.readAllStandardOutput());
+  const int by = out.indexOf(QStringLiteral(" by "));
+  if (by < 0) return out;
+  return out.mid(out.lastIndexOf(QChar(','), by) + 2).section(QChar(' '), 0, 2).trimmed();
+}
+
+}  // namespace
+
+class StudioTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void grabShowsAReadableSymbol_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("read");
+    QTest::newRow("default") << QStringList{} << QByteArray("CODE-128:0123456789");
+    QTest::newRow("turned, one-pixel modules, bold")
+        << QStringList{QStringLiteral("--turned"), QStringLiteral("--module-width"),
+                       QStringLiteral("1"), QStringLiteral("--bold")}
+        << QByteArray("CODE-128:0123456789");
+    QTest::newRow("no label, low bars")
+        << QStringList{QStringLiteral("--no-label"), QStringLiteral("--bar-height"),
+                       QStringLiteral("12")}
+        << QByteArray("CODE-128:0123456789");
+  }
+
+  // stripemark-studio --digits D --grab FILE.png saves a picture of its window in which a reader
+  // finds the digits.
+  void grabShowsAReadableSymbol() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, read);
+    TempFolder folder("studio-grab-");
+    const QString shot = QString::fromStdString(folder.path() + "/shot.png");
+    const Run run = RunProgram(QStringLiteral(STRIPEMARK_STUDIO),
+                               QStringList{QStringLiteral("--digits"), QStringLiteral("0123456789"),
+                                           QStringLiteral("--grab"), shot} +
+                                   options);
+    QVERIFY2(run.status == 0, run.err.constData());
+    QCOMPARE(Read(shot), read);
+    QImage image(shot);
+    QVERIFY(image.width() > 200 && image.height() > 100);
+  }
+
+  void badOptionsAreRefused_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("module width 3")
+        << QStringList{QStringLiteral("--module-width"), QStringLiteral("3")};
+    QTest::newRow("bar height 0") << QStringList{QStringLiteral("--bar-height"),
+                                                 QStringLiteral("0")};
+    QTest::newRow("font size x") << QStringList{QStringLiteral("--font-size"), QStringLiteral("x")};
+    QTest::newRow("unknown") << QStringList{QStringLiteral("--colour")};
+  }
+
+  void badOptionsAreRefused() {
+    QFETCH(QStringList, options);
+    TempFolder folder("studio-bad-");
+    const QString shot = QString::fromStdString(folder.path() + "/shot.png");
+    const Run run = RunProgram(QStringLiteral(STRIPEMARK_STUDIO),
+                               options + QStringList{QStringLiteral("--grab"), shot});
+    QCOMPARE(run.status, 2);
+    QVERIFY(!run.err.isEmpty());
+    QVERIFY(!QFile::exists(shot));
+  }
+
+  // Bad digits in --grab mode: the control's report on standard error, exit status 1.
+  void grabOfBadDigitsShowsTheReport() {
+    TempFolder folder("studio-bad-digits-");
+    const QString shot = QString::fromStdString(folder.path() + "/shot.png");
+    const Run run = RunProgram(
+        QStringLiteral(STRIPEMARK_STUDIO),
+        {QStringLiteral("--digits"), QStringLiteral("12a4"), QStringLiteral("--grab"), shot});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("PicBox-GetCodeStringEAN128C (warning)\nError:13:Type mismatch"),
+             run.err.constData());
+  }
+
+  void saveAsBmp_data() {
+    QTest::addColumn<bool>("turned");
+    QTest::newRow("horizontal") << false;
+    QTest::newRow("turned") << true;
+  }
+
+  // "Save as" writes the shown surface as a one-bit BMP through the control's export.
+  void saveAsBmp() {
+    QFETCH(bool, turned);
+    auto notices = std::make_shared<RecordingNotifier>();
+    StudioOptions options;
+    options.turned = turned;
+    StudioWindow window(options, notices);
+    QVERIFY(window.Render());
+    TempFolder folder("studio-save-");
+    const QString bmp = QString::fromStdString(folder.path() + "/symbol.bmp");
+    QVERIFY(window.SaveAs(bmp));
+    QVERIFY(notices->notices().empty());
+    // 10 digits: start, 5 pairs and check of 11 modules, stop of 13: 90 modules of 2 pixels, and
+    // 10 quiet modules either side; across them the bars, the label and a margin.
+    const platform::PictureBox& shown = turned ? window.preview().control()->picBarCode2()
+                                               : window.preview().control()->picBarCode();
+    const int along = 220;
+    const int across = turned ? shown.raster().width() : shown.raster().height();
+    QVERIFY(across > 5 + 60 + 13);
+    QCOMPARE(BmpSize(bmp), turned ? QStringLiteral("%1 by %2").arg(across).arg(along)
+                                  : QStringLiteral("%1 by %2").arg(along).arg(across));
+    QCOMPARE(ReadBmp(bmp), QByteArray("CODE-128:0123456789"));
+  }
+
+  void saveAsThroughTheTypedLibrary_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("turned");
+    QTest::newRow("png") << QStringLiteral("symbol.png") << false;
+    QTest::newRow("png, turned") << QStringLiteral("symbol.PNG") << true;
+    QTest::newRow("svg") << QStringLiteral("symbol.svg") << false;
+    QTest::newRow("svg, turned") << QStringLiteral("symbol.svg") << true;
+  }
+
+  // PNG and SVG come from the typed library, drawn from the same options.
+  void saveAsThroughTheTypedLibrary() {
+    if (StudioWindow::SaveFilters().size() < 3) QSKIP("built without the typed library");
+    QFETCH(QString, name);
+    QFETCH(bool, turned);
+    auto notices = std::make_shared<RecordingNotifier>();
+    StudioOptions options;
+    options.turned = turned;
+    StudioWindow window(options, notices);
+    QVERIFY(window.Render());
+    TempFolder folder("studio-save-");
+    const QString file = QString::fromStdString(folder.path() + "/") + name;
+    QVERIFY(window.SaveAs(file));
+    QVERIFY(notices->notices().empty());
+    QString png = file;
+    if (name.endsWith(QStringLiteral(".svg"))) {
+      png = file + QStringLiteral(".png");
+      const Run run = RunProgram(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), png, file});
+      QVERIFY2(run.status == 0, run.err.constData());
+    }
+    QCOMPARE(Read(png), QByteArray("CODE-128:0123456789"));
+    const QImage image(png);
+    QCOMPARE(image.height() > image.width(), turned);
+  }
+
+  // A kind that cannot be saved is refused with a notice, and no file is made.
+  void saveAsUnknownKind() {
+    auto notices = std::make_shared<RecordingNotifier>();
+    StudioWindow window(StudioOptions{}, notices);
+    QVERIFY(window.Render());
+    TempFolder folder("studio-save-");
+    const QString gif = QString::fromStdString(folder.path() + "/symbol.gif");
+    QVERIFY(!window.SaveAs(gif));
+    QCOMPARE(notices->notices().size(), size_t{1});
+    QCOMPARE(notices->notices().front().style, platform::kStyleWarning);
+    QVERIFY(!QFile::exists(gif));
+  }
+
+  // Bad input is shown as the control's own report, and the studio says the drawing failed.
+  void badDigitsShowTheControlsReport() {
+    auto notices = std::make_shared<RecordingNotifier>();
+    StudioOptions options;
+    options.digits = QStringLiteral("12a4");
+    StudioWindow window(options, notices);
+    QVERIFY(!window.Render());
+    QCOMPARE(notices->notices().size(), size_t{1});
+    const RecordingNotifier::Notice& notice = notices->notices().front();
+    QVERIFY(notice.title == u"PicBox-GetCodeStringEAN128C");
+    QVERIFY(notice.prompt == u"Error:13:Type mismatch");
+    QCOMPARE(notice.style, platform::kStyleWarning);
+    QVERIFY(window.status().contains(QStringLiteral("PicBox-GetCodeStringEAN128C")));
+    // Good digits draw again without a report.
+    options.digits = QStringLiteral("1234");
+    window.SetOptions(options);
+    QVERIFY(window.Render());
+    QCOMPARE(notices->notices().size(), size_t{1});
+  }
+
+  // Typing during a turn: the drawing in progress runs to its end, then the new digits are drawn.
+  void aChangeDuringATurnIsDrawnAfterIt() {
+    auto notices = std::make_shared<RecordingNotifier>();
+    StudioOptions options;
+    options.digits = QString::fromStdU16String(std::u16string(300, u'7'));
+    options.turned = true;
+    StudioWindow window(options, notices);
+    window.show();
+    const EventLoopYield yield;
+    bool changed = false;
+    QTimer::singleShot(0, &window, [&] {
+      StudioOptions now = window.options();
+      now.digits = QStringLiteral("1234");
+      window.SetOptions(now);
+      changed = true;
+    });
+    QVERIFY(window.Render());
+    QVERIFY(changed);
+    QVERIFY(notices->notices().empty());
+    // 1234: 11 x 4 + 13 = 57 modules of 2 pixels and 20 quiet modules, turned upright.
+    QCOMPARE(window.preview().control()->picBarCode2().raster().height(), 154);
+    QVERIFY(window.status().startsWith(QStringLiteral("4 digits")));
+  }
+
+  // Saving at a yield of the drawing is refused: the surface holds half a turn.
+  void savingDuringATurnIsRefused() {
+    auto notices = std::make_shared<RecordingNotifier>();
+    StudioOptions options;
+    options.digits = QString::fromStdU16String(std::u16string(40, u'3'));
+    options.turned = true;
+    StudioWindow window(options, notices);
+    TempFolder folder("studio-save-");
+    const QString bmp = QString::fromStdString(folder.path() + "/half.bmp");
+    const EventLoopYield yield;
+    bool saved = true;
+    QTimer::singleShot(0, &window, [&] { saved = window.SaveAs(bmp); });
+    QVERIFY(window.Render());
+    QVERIFY(!saved);
+    QVERIFY(!QFile::exists(bmp));
+    QVERIFY(window.SaveAs(bmp));
+    QCOMPARE(ReadBmp(bmp), QByteArray("CODE-128:") + QByteArray(40, '3'));
+  }
+
+  // Closing and deleting the window at a yield of its drawing is safe; the drawing stops there.
+  void deletingTheWindowDuringATurn() {
+    auto notices = std::make_shared<RecordingNotifier>();
+    StudioOptions options;
+    options.digits = QString::fromStdU16String(std::u16string(300, u'5'));
+    options.turned = true;
+    auto* window = new StudioWindow(options, notices);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    QPointer<StudioWindow> alive(window);
+    const EventLoopYield yield;
+    QTimer::singleShot(0, [&] {
+      window->close();
+      delete window;
+    });
+    QVERIFY(!window->Render());
+    QVERIFY(alive.isNull());
+    QVERIFY(notices->notices().empty());
+  }
+};
+
+QTEST_MAIN(StudioTest)
+#include "studio_test.moc"
