@@ -43,6 +43,9 @@ UInt128 MinorOffset(UInt128 i, UInt128 minor, UInt128 major) {
 template <typename Plot>
 void WalkLine(int64_t a1, int64_t b1, Int128 da, Int128 db, int32_t limit_a, int32_t limit_b,
               Plot plot) {
+  // A raster without rows or columns shows no step; the bisection below needs at least one of
+  // each, or it would take a step outside for the first visible one.
+  if (limit_a <= 0 || limit_b <= 0) return;
   const int sa = da > 0 ? 1 : -1;
   const int sb = db > 0 ? 1 : -1;
   const UInt128 major = static_cast<UInt128>(da > 0 ? da : -da);

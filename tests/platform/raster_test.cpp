@@ -285,5 +285,29 @@ TEST(RasterTest, FarOffLinesAreClippedExactly) {
   }
 }
 
+// Rasters with a side of zero pixels (or one) take every line: nothing to draw, or a single row or
+// column of it.
+TEST(RasterTest, LinesOnRastersWithoutRowsOrColumnsMarkNothing) {
+  const int64_t xs[] = {-37, -1, 0, 1, 10, 44};
+  const int64_t ys[] = {-29, -1, 0, 1, 10, 31};
+  const std::pair<int32_t, int32_t> sizes[] = {{0, 0}, {100, 0}, {0, 100}, {1, 0},
+                                               {0, 1}, {1, 1},   {1, 15},  {20, 1}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    for (int64_t x1 : xs) {
+      for (int64_t y1 : ys) {
+        for (int64_t x2 : xs) {
+          for (int64_t y2 : ys) {
+            Raster raster(width, height, kWhite);
+            raster.DrawLine(x1, y1, x2, y2, kInk);
+            ASSERT_EQ(Marked(raster), ReferenceLine(x1, y1, x2, y2, width, height))
+                << "(" << x1 << "," << y1 << ") to (" << x2 << "," << y2 << ")";
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace stripemark::platform
