@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
@@ -30,14 +31,24 @@ constexpr int32_t kMaxEm = 4096;  // pixels; kMaxTextPoints * 96 / 72
 constexpr size_t kMaxCachedGlyphs = 4096;
 constexpr size_t kMaxCachedBytes = size_t{32} << 20;
 
-// One rendered glyph: a one-bit bitmap, rows top first, most significant bit leftmost.
+// One glyph at one size: its advance and the box its ink may cover, known once it is loaded, and
+// its bitmap, rendered only when some of that box falls on a raster. The bitmap is one bit a
+// pixel, rows top first, most significant bit leftmost.
 struct Glyph {
+  int32_t advance = 0;  // pixels the pen moves on
+  // The box, from the pen and the baseline (up is positive), a pixel wider on every side than the
+  // outline's own box so that rounding in the rendering cannot leave it.
+  int32_t box_left = 0;
+  int32_t box_right = 0;
+  int32_t box_top = 0;
+  int32_t box_bottom = 0;
+
+  bool rendered = false;
   int32_t left = 0;  // from the pen to the bitmap's left column
   int32_t top = 0;   // from the baseline up to the bitmap's top row
   int32_t width = 0;
   int32_t rows = 0;
-  int32_t pitch = 0;    // bytes a row
-  int32_t advance = 0;  // pixels the pen moves on
+  int32_t pitch = 0;  // bytes a row
   std::vector<uint8_t> bits;
 
   bool Ink(int32_t column, int32_t row) const {
@@ -110,8 +121,11 @@ class Fonts {
     const Int128 baseline = Int128{y} + ascender;
     for (size_t i = 0; i < text.size();) {
       const char32_t c = NextCodePoint(text, i);
-      const Glyph& glyph = Get(face, embolden, em, c);
-      if (raster != nullptr) Blit(*raster, pen + glyph.left, baseline - glyph.top, glyph, colour);
+      Glyph& glyph = Get(face, embolden, em, c);
+      if (raster != nullptr && MayInk(*raster, pen, baseline, glyph)) {
+        if (!glyph.rendered) Render(face, embolden, FT_Get_Char_Index(face, c), glyph);
+        Blit(*raster, pen + glyph.left, baseline - glyph.top, glyph, colour);
+      }
       pen += glyph.advance;
     }
     const Int128 width = pen - x;
@@ -157,38 +171,73 @@ class Fonts {
     return face;
   }
 
-  const Glyph& Get(FT_Face face, bool embolden, int32_t em, char32_t c) {
+  // The glyph of a character, loaded (not rendered) the first time. Glyphs are kept by their
+  // index in the face, so every character the face lacks shares its one missing glyph.
+  Glyph& Get(FT_Face face, bool embolden, int32_t em, char32_t c) {
+    const FT_UInt index = FT_Get_Char_Index(face, c);
     const uint64_t key = (uint64_t{face == regular_ ? 0u : 1u} << 63) | (uint64_t{embolden} << 62) |
-                         (static_cast<uint64_t>(em) << 32) | c;
+                         (static_cast<uint64_t>(em) << 32) | index;
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     if (cache_.size() >= kMaxCachedGlyphs || cache_bytes_ >= kMaxCachedBytes) {
       cache_.clear();
       cache_bytes_ = 0;
     }
-    Glyph glyph = Render(face, embolden, c);
-    cache_bytes_ += sizeof(Glyph) + glyph.bits.size();
+    Glyph glyph;
+    Load(face, embolden, index, glyph);
+    cache_bytes_ += sizeof(Glyph);
     return cache_.emplace(key, std::move(glyph)).first->second;
   }
 
-  // Renders a glyph at the face's current size. A glyph FreeType cannot load or render takes no
-  // room and shows nothing.
-  static Glyph Render(FT_Face face, bool embolden, char32_t c) {
-    Glyph glyph;
-    const FT_UInt index = FT_Get_Char_Index(face, c);
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) return glyph;
+  // Loads a glyph at the face's current size into the face's slot, emboldened when asked, and
+  // takes its advance and box. A glyph FreeType cannot load takes no room and shows nothing.
+  static bool Load(FT_Face face, bool embolden, FT_UInt index, Glyph& glyph) {
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) {
+      glyph.rendered = true;  // nothing to render
+      return false;
+    }
     FT_GlyphSlot slot = face->glyph;
     if (embolden) FT_GlyphSlot_Embolden(slot);
     glyph.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return glyph;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) {
+      // A bitmap glyph: its metrics give the box.
+      box.xMin = slot->metrics.horiBearingX;
+      box.xMax = box.xMin + slot->metrics.width;
+      box.yMax = slot->metrics.horiBearingY;
+      box.yMin = box.yMax - slot->metrics.height;
+    }
+    auto floor_pixels = [](FT_Pos v) { return static_cast<int32_t>(v >> 6); };
+    auto ceil_pixels = [](FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); };
+    glyph.box_left = floor_pixels(box.xMin) - 1;
+    glyph.box_right = ceil_pixels(box.xMax) + 1;
+    glyph.box_bottom = floor_pixels(box.yMin) - 1;
+    glyph.box_top = ceil_pixels(box.yMax) + 1;
+    return true;
+  }
+
+  // True when some of the glyph's box falls on the raster, with the pen at `pen` on `baseline`.
+  static bool MayInk(const Raster& raster, Int128 pen, Int128 baseline, const Glyph& glyph) {
+    return pen + glyph.box_right > 0 && pen + glyph.box_left < raster.width() &&
+           baseline - glyph.box_bottom > 0 && baseline - glyph.box_top < raster.height();
+  }
+
+  // Renders the glyph's bitmap at the face's current size.
+  void Render(FT_Face face, bool embolden, FT_UInt index, Glyph& glyph) {
+    glyph.rendered = true;
+    if (!Load(face, embolden, index, glyph)) return;
+    FT_GlyphSlot slot = face->glyph;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return;
     const FT_Bitmap& bitmap = slot->bitmap;
     const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
-    if (!mono && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return glyph;
+    if (!mono && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
     glyph.left = slot->bitmap_left;
     glyph.top = slot->bitmap_top;
     glyph.width = static_cast<int32_t>(bitmap.width);
     glyph.rows = static_cast<int32_t>(bitmap.rows);
     glyph.pitch = (glyph.width + 7) / 8;
     glyph.bits.assign(static_cast<size_t>(glyph.pitch) * static_cast<size_t>(glyph.rows), 0);
+    cache_bytes_ += glyph.bits.size();
     const size_t stride = static_cast<size_t>(std::abs(bitmap.pitch));
     for (int32_t row = 0; row < glyph.rows; ++row) {
       // A negative pitch stores the rows bottom first.
@@ -203,7 +252,6 @@ class Fonts {
         }
       }
     }
-    return glyph;
   }
 
   // Sets the glyph's ink with its top left pixel at (left, top), clipped to the raster.
