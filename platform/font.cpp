@@ -294,18 +294,3 @@ TextExtent MeasureText(std::u16string_view text, float points, bool bold) {
 }
 
 }  // namespace stripemark::platform
-
-#if defined(__SANITIZE_ADDRESS__)
-#define STRIPEMARK_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STRIPEMARK_LEAK_CHECKS 1
-#endif
-#endif
-#if defined(STRIPEMARK_LEAK_CHECKS)
-// Fontconfig 2.14 loses a few hundred bytes while parsing its configuration, the first time any
-// pattern is matched; LeakSanitizer would fail every run that draws text on account of it.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-#endif

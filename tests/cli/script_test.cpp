@@ -11,7 +11,7 @@
 
 #include "platform/text.h"
 #include "support/files.h"
-#include "support/memory.h"
+#include "support/heap.h"
 
 namespace stripemark::cli {
 namespace {
@@ -261,9 +261,9 @@ TEST(ScriptTest, ParsingCostsASmallMultipleOfTheScriptsSize) {
   };
   for (const std::string& text : shapes) {
     SCOPED_TRACE(text.substr(0, 20));
-    const int64_t before = testing_support::AllocatedBytes();
+    const int64_t before = testing_support::HeapInUse();
     const Script script = ParseScriptText(text);
-    const int64_t kept = testing_support::AllocatedBytes() - before;
+    const int64_t kept = testing_support::HeapInUse() - before;
     ASSERT_FALSE(script.error) << script.error->message;
     EXPECT_LE(kept, 32 * static_cast<int64_t>(text.size())) << kept << " for " << text.size();
   }
