@@ -3,6 +3,7 @@
 // edges, the way a one-bit picture wants it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -28,7 +29,40 @@ inline constexpr float kMaxTextPoints = 3072.0f;  // an em of 4096 pixels
 TextExtent DrawText(Raster& raster, int64_t x, int64_t y, std::u16string_view text, float points,
                     bool bold, Colour colour);
 
+// A picture of one byte a pixel, seen through its own coordinates: pixel (x, y) is the byte at
+// origin + x * x_step + y * y_step, for 0 <= x < width and 0 <= y < height. Rows top first and
+// `stride` bytes apart are steps of 1 and stride; other steps draw on a turned or mirrored image.
+struct BytePlane {
+  uint8_t* origin;
+  int32_t width;
+  int32_t height;
+  ptrdiff_t x_step;
+  ptrdiff_t y_step;
+
+  uint8_t& at(int64_t x, int64_t y) const {
+    return origin[static_cast<ptrdiff_t>(x) * x_step + static_cast<ptrdiff_t>(y) * y_step];
+  }
+};
+
+// The same on a picture of one byte a pixel: every pixel of ink is set to `value`.
+TextExtent DrawText(BytePlane plane, int64_t x, int64_t y, std::u16string_view text, float points,
+                    bool bold, uint8_t value);
+
 // What DrawText would return, without drawing.
 TextExtent MeasureText(std::u16string_view text, float points, bool bold);
+
+// Where a run of text drawn with the top of its line at 0 and the pen starting at 0 puts its ink.
+struct TextInk {
+  // The box that holds every pixel of ink, right and bottom exclusive; all 0 without ink.
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  int32_t ascender = 0;  // from the top of the line down to the baseline
+  TextExtent extent{0, 0};
+};
+
+// The ink box, the ascender and what DrawText would return, without drawing.
+TextInk MeasureInk(std::u16string_view text, float points, bool bold);
 
 }  // namespace stripemark::platform
