@@ -19,6 +19,7 @@
 #include "platform/notifier.h"
 #include "platform/raster.h"
 #include "support/errors.h"
+#include "support/heap.h"
 #include "support/temp_folder.h"
 
 namespace stripemark::control {
@@ -151,6 +152,8 @@ class BadInputTest : public ::testing::Test {
       }
     }
     notifier_->clear();
+    const int64_t in_use_before = testing_support::HeapInUse();
+    testing_support::ResetHeapPeak();
     Variant result;
     const int32_t error =
         testing_support::ErrorOf([&] { result = box_->Invoke(member.id, member.kind, args); });
@@ -179,8 +182,8 @@ class BadInputTest : public ::testing::Test {
       EXPECT_TRUE(error == 0 || kSurfaceErrors.contains(error)) << context << ": " << error;
       EXPECT_TRUE(notices.empty()) << context;
     }
-    // Never more than the two surfaces may hold.
-    EXPECT_LE(platform::Raster::LiveBytes(),
+    // Never more than the two surfaces may hold, however the call ended.
+    EXPECT_LE(testing_support::HeapPeak() - in_use_before,
               2 * platform::Raster::kMaxPixels * int64_t{sizeof(platform::Colour)})
         << context;
     EXPECT_EQ(ReplacedNames(), std::set<std::string>()) << context;
