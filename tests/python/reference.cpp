@@ -87,21 +87,20 @@ int main(int count, char** arguments) {
   const std::string_view command = arguments[1];
   try {
     if (command == "draw" && count >= 4) {
-      const std::vector<std::uint8_t> bytes =
-          stripemark::Draw(arguments[3], OptionsOf(count - 4, arguments + 4),
-                           FormatNamed(arguments[2]));
+      const std::vector<std::uint8_t> bytes = stripemark::Draw(
+          arguments[3], OptionsOf(count - 4, arguments + 4), FormatNamed(arguments[2]));
       Write(bytes.data(), bytes.size());
     } else if (command == "render") {
-      const stripemark::Bitmap bitmap = stripemark::Render(stripemark::Encode(arguments[2]),
-                                                           OptionsOf(count - 3, arguments + 3));
+      const stripemark::Bitmap bitmap =
+          stripemark::Render(stripemark::Encode(arguments[2]), OptionsOf(count - 3, arguments + 3));
       std::printf("%d %d\n", bitmap.width(), bitmap.height());
       Write(bitmap.data().data(), bitmap.data().size());
     } else if (command == "encode" && count == 4) {
       const std::string_view odd = arguments[2];
       if (odd != "leading-zero" && odd != "refuse") Fail("no such choice: " + std::string(odd));
-      const stripemark::Symbol symbol = stripemark::Encode(
-          arguments[3],
-          odd == "refuse" ? stripemark::OddDigits::kRefuse : stripemark::OddDigits::kLeadingZero);
+      const stripemark::Symbol symbol =
+          stripemark::Encode(arguments[3], odd == "refuse" ? stripemark::OddDigits::kRefuse
+                                                           : stripemark::OddDigits::kLeadingZero);
       std::printf("%s\n", symbol.modules().c_str());
     } else {
       Fail("unknown command or wrong arguments");
