@@ -17,7 +17,7 @@ BAD_DIGITS = [
     ("12 4", 13),
     ("-12", 13),
     ("١٢", 13),  # digits of another script
-    ("1" * 331, 6),
+    ("9" * 332, 6),  # the 166th pair 99 overflows the check sum
     ("1" * 5000, 6),
 ]
 
@@ -36,8 +36,8 @@ def test_bad_digits_raise_their_number_and_cpp_text(reference, digits, number):
     assert (by_encode.value.number, str(by_encode.value)) == (number, cpp.value.text)
 
 
-def test_the_longest_symbol_draws():
-    assert stripemark.draw("1" * 330, format="bmp")
+def test_every_string_of_330_digits_draws(reference):
+    assert stripemark.draw("9" * 330, format="bmp") == reference.draw("9" * 330, "bmp")
 
 
 OUT_OF_RANGE = [

@@ -51,8 +51,10 @@ def test_zbarimg_reads_saved_svg_files_rasterised(tmp_path, options):
     path = tmp_path / "label.svg"
     stripemark.save("24682468", path, **options)
     png = tmp_path / "svg.png"
-    subprocess.run(["rsvg-convert", "-b", "white", "-o", str(png), str(path)], check=True,
-                   env=child_env())
+    # At the drawing's own resolution, so a module stays whole pixels.
+    dpi = str(options.get("dpi", 96))
+    subprocess.run(["rsvg-convert", "-b", "white", "-d", dpi, "-p", dpi, "-o", str(png), str(path)],
+                   check=True, env=child_env())
     assert zbar_read(png) == "24682468"
 
 
