@@ -4,7 +4,8 @@
 1. stripemark.draw() of a labelled 20-digit PNG against the C++ Draw of the same symbol
    (png_draw_bench): the goal is at most 1.5 times the C++ time.
 2. 10,000 symbols drawn by 8 Python threads against one thread: the goal is at least 4 times
-   faster.
+   faster. The same batch through C++ threads, and both without the label, show what the
+   library itself allows.
 
 Usage: python3 bench/python_draw_bench.py [BUILD_DIR]   (default build/bench, a Release build:
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release && cmake --build build/bench)
@@ -29,15 +30,21 @@ DIGITS = "12345678901234567890"
 ROUNDS = 5
 
 
-def cpp_draw_seconds():
-    """The C++ Draw's time for one symbol, from Google Benchmark (the best of its repetitions)."""
+def cpp_seconds():
+    """The C++ times from png_draw_bench (the best of its repetitions), by benchmark name: one
+    symbol for BM_DrawPng, a batch of 10,000 for BM_DrawPngBatch."""
     done = subprocess.run(
         [str(BUILD / "png_draw_bench"), "--benchmark_format=json",
-         f"--benchmark_repetitions={ROUNDS}", "--benchmark_min_time=0.3"],
+         f"--benchmark_repetitions={ROUNDS}", "--benchmark_min_time=0.2"],
         capture_output=True, text=True, check=True)
-    runs = [run for run in json.loads(done.stdout)["benchmarks"] if run["run_type"] == "iteration"]
-    assert all(run["time_unit"] == "us" for run in runs)
-    return min(run["real_time"] for run in runs) * 1e-6
+    unit = {"us": 1e-6, "ms": 1e-3}
+    best = {}
+    for run in json.loads(done.stdout)["benchmarks"]:
+        if run["run_type"] == "iteration":
+            seconds = run["real_time"] * unit[run["time_unit"]]
+            name = run["run_name"]
+            best[name] = min(best.get(name, seconds), seconds)
+    return best
 
 
 def python_draw_seconds():
@@ -48,13 +55,14 @@ def python_draw_seconds():
     return min(timer.repeat(ROUNDS, count)) / count
 
 
-def batch_seconds(threads, symbols):
-    """The time for `threads` threads to draw `symbols` between them, each its own share."""
+def batch_seconds(threads, symbols, label):
+    """The time for `threads` Python threads to draw `symbols` between them, each its own share
+    (the best of the rounds)."""
     shares = [symbols[i::threads] for i in range(threads)]
 
     def draw_share(share):
         for digits in share:
-            stripemark.draw(digits)
+            stripemark.draw(digits, label=label)
 
     best = float("inf")
     with concurrent.futures.ThreadPoolExecutor(threads) as pool:
@@ -67,17 +75,25 @@ def batch_seconds(threads, symbols):
 
 def main():
     print(f"stripemark {stripemark.__version__} from {stripemark.__file__}")
-    print(f"{os.cpu_count()} processors")
-    cpp = cpp_draw_seconds()
+    print(f"{os.cpu_count()} processors, load average {os.getloadavg()[0]:.1f} at the start")
+    cpp = cpp_seconds()
     python = python_draw_seconds()
-    print(f"labelled 20-digit PNG: C++ Draw {cpp * 1e6:.1f} us, Python draw {python * 1e6:.1f} us,"
-          f" ratio {python / cpp:.2f} (goal <= 1.5)")
+    one_cpp = cpp["BM_DrawPng"]
+    print(f"labelled 20-digit PNG: C++ Draw {one_cpp * 1e6:.1f} us, Python draw"
+          f" {python * 1e6:.1f} us, ratio {python / one_cpp:.2f} (goal <= 1.5)")
 
     symbols = [f"{n:020d}" for n in range(10_000)]
-    one = batch_seconds(1, symbols)
-    eight = batch_seconds(8, symbols)
-    print(f"10,000 symbols: 1 thread {one * 1e3:.0f} ms, 8 threads {eight * 1e3:.0f} ms,"
-          f" speed-up {one / eight:.2f} (goal >= 4)")
+    for label in (True, False):
+        one = batch_seconds(1, symbols, label)
+        eight = batch_seconds(8, symbols, label)
+        cpp_one = cpp[f"BM_DrawPngBatch/label:{int(label)}/threads:1/real_time"]
+        cpp_eight = cpp[f"BM_DrawPngBatch/label:{int(label)}/threads:8/real_time"]
+        kind = "labelled" if label else "unlabelled"
+        print(f"10,000 {kind} symbols, Python: 1 thread {one * 1e3:.0f} ms, 8 threads"
+              f" {eight * 1e3:.0f} ms, speed-up {one / eight:.2f}" +
+              (" (goal >= 4)" if label else ""))
+        print(f"10,000 {kind} symbols, C++:    1 thread {cpp_one * 1e3:.0f} ms, 8 threads"
+              f" {cpp_eight * 1e3:.0f} ms, speed-up {cpp_one / cpp_eight:.2f}")
 
 
 if __name__ == "__main__":

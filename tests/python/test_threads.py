@@ -1,6 +1,11 @@
 """Threads draw at once and give the same bytes as one thread."""
 
 import concurrent.futures
+import sys
+import threading
+import time
+
+import pytest
 
 import stripemark
 
@@ -40,3 +45,49 @@ def test_threads_save_their_own_files(tmp_path):
         list(pool.map(lambda job: stripemark.save(*job), jobs))
     for digits, path in jobs:
         assert path.read_bytes() == stripemark.draw(digits)
+
+
+def other_thread_ran_during(action):
+    """Whether another Python thread ran while `action` did. With a switch interval far longer
+    than the test, the interpreter never takes the lock from this thread: the other thread (which
+    gives the lock up after every count) runs only when this thread's calls release the lock."""
+    count = 0
+    stop = False
+
+    def counter():
+        nonlocal count
+        while not stop:
+            count += 1
+            time.sleep(0)
+
+    interval = sys.getswitchinterval()
+    # Set before the other thread first waits for the lock: a wait takes the interval it began
+    # with.
+    sys.setswitchinterval(1000)
+    thread = threading.Thread(target=counter)
+    thread.start()
+    try:
+        before = count
+        action()
+        after = count
+    finally:
+        stop = True
+        thread.join()
+        sys.setswitchinterval(interval)
+    return after > before
+
+
+def test_the_lock_is_held_through_plain_python():
+    assert not other_thread_ran_during(lambda: sum(range(3_000_000)))
+
+
+@pytest.mark.parametrize("call", [
+    lambda folder: [stripemark.draw("12345678901234567890", module_width=4, bar_height=300)
+                    for _ in range(40)],
+    lambda folder: [stripemark.save("12345678901234567890", folder / "label.bmp", bar_height=300)
+                    for _ in range(40)],
+    lambda folder: [stripemark.render(stripemark.encode("1234567890"), module_width=8,
+                                      bar_height=400) for _ in range(40)],
+], ids=["draw", "save", "render"])
+def test_drawing_releases_the_lock(tmp_path, call):
+    assert other_thread_ran_during(lambda: call(tmp_path))
