@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -49,11 +50,11 @@ class Error(ValueError):
   return *error_class;
 }
 
-// Refuses an argument outside the values this module knows with the library's own error 5 (no
-// file name has an empty extension), so its text comes from the one table.
+// Refuses an argument outside the values this module knows with the library's own error 5, so
+// its text comes from the one table: no file name has an empty extension.
 [[noreturn]] void RefuseArgument() {
   FormatOf(std::filesystem::path());
-  throw Error(5, "5");  // not reached: FormatOf refuses the empty path
+  std::terminate();  // not reached: FormatOf throws for the empty path
 }
 
 // A Python int as an int, saturated: every value past the int range lies outside the options'
