@@ -7,8 +7,9 @@
    faster. The same batch through C++ threads, and both without the label, show what the
    library itself allows.
 
-Usage: /usr/bin/python3 bench/python_draw_bench.py [BUILD_DIR]   (default build/bench, a Release build:
-cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release && cmake --build build/bench)
+Usage: /usr/bin/python3 bench/python_draw_bench.py [BUILD_DIR]
+BUILD_DIR defaults to build/bench, a Release build:
+cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release && cmake --build build/bench
 """
 
 import concurrent.futures

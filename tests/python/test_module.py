@@ -33,7 +33,8 @@ def parameters(function):
     arguments = function.args
     positional = arguments.posonlyargs + arguments.args
     defaults = [None] * (len(positional) - len(arguments.defaults)) + arguments.defaults
-    result = [(a.arg, "positional", d and ast.literal_eval(d)) for a, d in zip(positional, defaults)]
+    result = [(a.arg, "positional", d and ast.literal_eval(d))
+              for a, d in zip(positional, defaults)]
     result += [(a.arg, "keyword", d and ast.literal_eval(d))
                for a, d in zip(arguments.kwonlyargs, arguments.kw_defaults)]
     return result
@@ -47,7 +48,8 @@ def runtime_signature(function):
 
 def test_the_stub_names_what_the_module_holds():
     assert set(stub_functions()) | set(stub_classes()) == public_names(stripemark)
-    assert "__version__" in {node.target.id for node in STUB.body if isinstance(node, ast.AnnAssign)}
+    annotated = {node.target.id for node in STUB.body if isinstance(node, ast.AnnAssign)}
+    assert "__version__" in annotated
     assert re.fullmatch(r"\d+\.\d+\.\d+", stripemark.__version__)
 
 
@@ -66,7 +68,8 @@ def test_stub_classes_have_the_modules_members(name):
 def test_the_option_defaults_are_the_libraries():
     # The docstrings print the library's defaults and ranges; the signatures take the defaults.
     documented = dict(re.findall(r"^  (\w+) .*\(default (\w+)", stripemark.draw.__doc__, re.M))
-    signature = {name: default for name, _, default in parameters(runtime_signature(stripemark.draw))}
+    signature = {name: default
+                 for name, _, default in parameters(runtime_signature(stripemark.draw))}
     for name, default in documented.items():
         assert str(signature[name]) == default, name
 
@@ -87,7 +90,8 @@ def test_every_function_class_and_member_has_a_docstring():
     for value in documented_objects():
         doc = value.__doc__ or ""
         # pybind11 puts the signature first; the description must follow it.
-        text = doc.split("\n", 1)[1] if doc.startswith(getattr(value, "__name__", "?") + "(") else doc
+        signed = doc.startswith(getattr(value, "__name__", "?") + "(")
+        text = doc.split("\n", 1)[1] if signed else doc
         assert text.strip(), value
 
 
