@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "library/guard.h"
 #include "library/layout.h"
 #include "platform/arith.h"
+#include "platform/dib.h"
 #include "platform/error.h"
 #include "stripemark/stripemark.h"
 
@@ -38,21 +40,31 @@ void Put32(std::vector<std::uint8_t>& out, uint32_t value) {
   Put16(out, value >> 16);
 }
 
-// Packs a row of one byte a pixel into bits, 1 for white, the leftmost pixel in the top bit.
-void PackRow(const std::uint8_t* pixels, int width, std::uint8_t* bits) {
-  int x = 0;
-  for (; x + 8 <= width; x += 8) {
-    unsigned byte = 0;
-    for (int i = 0; i < 8; ++i) byte = byte << 1 | (pixels[x + i] != Bitmap::kBlack ? 1u : 0u);
-    bits[x / 8] = static_cast<std::uint8_t>(byte);
-  }
-  if (x < width) {
-    unsigned byte = 0;
-    for (int i = x; i < width; ++i) {
-      byte |= (pixels[i] != Bitmap::kBlack ? 1u : 0u) << (7 - (i - x));
+// The pixels of a row of one byte a pixel, as the row conversion reads them: black is 0, any
+// other byte white.
+struct ByteRow {
+  const std::uint8_t* pixels;
+
+  unsigned Index(int64_t x) const { return pixels[x] != Bitmap::kBlack ? 1u : 0u; }
+  unsigned Eight(int64_t x) const {
+    if constexpr (std::endian::native != std::endian::little) {
+      unsigned bits = 0;
+      for (int i = 0; i < 8; ++i) bits = bits << 1 | Index(x + i);
+      return bits;
+    } else {
+      uint64_t v;
+      std::memcpy(&v, pixels + x, sizeof v);
+      // The top bit of every byte that is not 0, then those eight bits gathered into the top
+      // byte, the first pixel's highest.
+      constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+      const uint64_t nonzero = (((v & kLow7) + kLow7) | v) & ~kLow7;
+      return static_cast<unsigned>(((nonzero >> 7) * 0x8040201008040201ULL) >> 56);
     }
-    bits[x / 8] = static_cast<std::uint8_t>(byte);
   }
+};
+
+void PackRow(const std::uint8_t* pixels, int width, std::uint8_t* bits) {
+  platform::PackOneBitRow(ByteRow{pixels}, width, reinterpret_cast<std::byte*>(bits));
 }
 
 }  // namespace
@@ -87,9 +99,12 @@ void AppendBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   Put32(out, 0x00FFFFFF);  // colour 1, white
   const size_t start = out.size();
   out.resize(start + static_cast<size_t>(size), 0);
+  // The rows follow each other at the row size, bottom row first; the rest of the allowance stays
+  // zero at the end, as the export leaves it.
   std::uint8_t* rows = out.data() + start;
+  const size_t row_size = (static_cast<size_t>(width) + 31) / 32 * 4;
   for (int k = 0; k < height; ++k) {
-    PackRow(bitmap.row(height - 1 - k).data(), width, rows + static_cast<size_t>(k) * allowance);
+    PackRow(bitmap.row(height - 1 - k).data(), width, rows + static_cast<size_t>(k) * row_size);
   }
 }
 

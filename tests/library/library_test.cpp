@@ -287,9 +287,13 @@ TEST_F(FormatTest, BmpRowsTakeTheExportsAllowance) {
     EXPECT_EQ(Field32(bytes, 34), row * 3) << width;
     EXPECT_EQ(bytes.size(), 62 + row * 3) << width;
     EXPECT_EQ(Field32(bytes, 2), bytes.size());
-    // The top row is stored last: its first pixel black, the bit 0.
-    EXPECT_EQ(bytes[62 + 2 * row] & 0x80, 0) << width;
+    // The rows follow each other at the row size, the top row last (its first pixel black, the
+    // bit 0); the bytes after the rows are zero.
+    const size_t size = static_cast<size_t>((width + 31) / 32 * 4);
+    EXPECT_EQ(bytes[62 + 2 * size] & 0x80, 0) << width;
     EXPECT_EQ(bytes[62] & 0x80, 0x80) << width;
+    EXPECT_EQ(bytes[62 + size] & 0x80, 0x80) << width;
+    for (size_t i = 62 + 3 * size; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0) << width;
   }
 }
 
