@@ -110,6 +110,7 @@ auto OptionArguments() {
       py::arg("rotation") = 0, py::arg("dpi") = defaults.dpi);
 }
 
+// A format by its name, in any case; error 5 for any other name.
 Format FormatNamed(std::string name) {
   for (char& c : name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -294,8 +295,8 @@ PYBIND11_MODULE(stripemark, module) {
   DefineDrawing(module, "draw", &DrawBytes,
                 "The file bytes of the symbol of `digits` (the characters 0 to 9, "
                 "at least one; an odd count is encoded with a leading zero), drawn "
-                "and turned as the options say. `format` is 'png', 'bmp' or 'svg'; "
-                "any other raises Error 5.\n",
+                "and turned as the options say. `format` is 'png', 'bmp' or 'svg' (any "
+                "case); any other raises Error 5.\n",
                 py::arg("digits"), py::kw_only(), py::arg("format") = "png");
   DefineDrawing(module, "save", &SaveFile,
                 "Draws the symbol of `digits` and writes it to `path` (a str or "
