@@ -5,7 +5,8 @@
    (png_draw_bench): the goal is at most 1.5 times the C++ time.
 2. 10,000 symbols drawn by 8 Python threads against one thread: the goal is at least 4 times
    faster. The same batch through C++ threads, and both without the label, show what the
-   library itself allows.
+   library itself allows; as many ctypes calls of the same length that release the interpreter
+   lock and do nothing else show what the interpreter's lock allows.
 
 Usage: /usr/bin/python3 bench/python_draw_bench.py [BUILD_DIR]
 BUILD_DIR defaults to build/bench, a Release build:
@@ -13,6 +14,7 @@ cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release && cmake --build build/benc
 """
 
 import concurrent.futures
+import ctypes
 import json
 import os
 import pathlib
@@ -74,6 +76,32 @@ def batch_seconds(threads, symbols, label):
     return best
 
 
+def released_call_seconds(threads, seconds_each, count):
+    """The time for `threads` Python threads to make `count` calls between them of a C function
+    that releases the interpreter lock for about `seconds_each` (libc's memset through ctypes, on
+    a buffer of each thread's own): what any binding's threads reach with calls that long."""
+    libc = ctypes.CDLL(None)
+    size = 1 << 16
+    for _ in range(3):  # the time per byte depends on the size: settle it on the size itself
+        probe = ctypes.create_string_buffer(size)
+        timer = timeit.Timer(lambda: libc.memset(probe, 1, size))
+        size = max(1, int(size * seconds_each / (min(timer.repeat(ROUNDS, 200)) / 200)))
+
+    def call_share(share):
+        buffer = ctypes.create_string_buffer(size)
+        for _ in range(share):
+            libc.memset(buffer, 1, size)
+
+    shares = [count // threads + (i < count % threads) for i in range(threads)]
+    best = float("inf")
+    with concurrent.futures.ThreadPoolExecutor(threads) as pool:
+        for _ in range(ROUNDS):
+            start = time.perf_counter()
+            list(pool.map(call_share, shares))
+            best = min(best, time.perf_counter() - start)
+    return best
+
+
 def main():
     print(f"stripemark {stripemark.__version__} from {stripemark.__file__}")
     print(f"{os.cpu_count()} processors, load average {os.getloadavg()[0]:.1f} at the start")
@@ -95,6 +123,11 @@ def main():
               (" (goal >= 4)" if label else ""))
         print(f"10,000 {kind} symbols, C++:    1 thread {cpp_one * 1e3:.0f} ms, 8 threads"
               f" {cpp_eight * 1e3:.0f} ms, speed-up {cpp_one / cpp_eight:.2f}")
+        # The same count of calls that release the lock just as long, doing nothing else.
+        lone = released_call_seconds(1, one / len(symbols), len(symbols))
+        eight_released = released_call_seconds(8, one / len(symbols), len(symbols))
+        print(f"10,000 C calls as long, releasing the lock: 1 thread {lone * 1e3:.0f} ms,"
+              f" 8 threads {eight_released * 1e3:.0f} ms, speed-up {lone / eight_released:.2f}")
 
 
 if __name__ == "__main__":
