@@ -141,3 +141,18 @@ def test_error_is_a_value_error_that_pickles_with_its_number():
 def test_wrong_types_and_positional_options_raise_type_error(action):
     with pytest.raises(TypeError):
         action()
+
+
+def test_a_failed_save_leaves_what_was_there(tmp_path):
+    # A folder in the file's place cannot be replaced: the save fails after drawing, and neither
+    # the folder nor anything beside it changes (no partial or temporary file is left).
+    (tmp_path / "label.png").mkdir()
+    (tmp_path / "label.png" / "inside").write_bytes(b"kept")
+    (tmp_path / "other.bmp").write_bytes(b"other")
+    with pytest.raises(stripemark.Error) as raised:
+        stripemark.save("12", tmp_path / "label.png")
+    assert 53 <= raised.value.number <= 76
+    assert sorted(os.listdir(tmp_path)) == ["label.png", "other.bmp"]
+    assert os.listdir(tmp_path / "label.png") == ["inside"]
+    assert (tmp_path / "label.png" / "inside").read_bytes() == b"kept"
+    assert (tmp_path / "other.bmp").read_bytes() == b"other"
