@@ -24,7 +24,8 @@ namespace {
 // is exact.
 __extension__ typedef __int128 Int128;
 
-constexpr int32_t kMaxEm = 4096;  // pixels; kMaxTextPoints * 96 / 72
+constexpr int32_t kMaxEm = 4096;  // pixels
+static_assert(kMaxEm == kMaxTextPoints * 96 / 72);
 
 // The cache is emptied when it grows past either bound.
 constexpr size_t kMaxCachedGlyphs = 4096;

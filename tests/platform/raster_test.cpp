@@ -76,10 +76,10 @@ TEST(RasterTest, ConstructionCountsItsBytesAndARefusedSizeAllocatesNothing) {
   EXPECT_EQ(Raster::LiveBytes(), before);
 
   const Pixel refused[] = {{32768, 1}, {-1, 1}, {1, -5}, {8192, 8193}, {32767, 32767}};
-  for (const auto& [width, height] : refused) {
-    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+  for (const Pixel& size : refused) {
+    SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
     ExpectNumberedError(err::kInvalidPropertyValue,
-                        [&] { static_cast<void>(Raster(width, height, kWhite)); });
+                        [&] { static_cast<void>(Raster(size.first, size.second, kWhite)); });
     EXPECT_EQ(Raster::LiveBytes(), before);
   }
 }
