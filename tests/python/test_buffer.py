@@ -55,15 +55,18 @@ def test_numpy_arrays_share_the_bitmaps_memory():
         bitmap.pixel(x, y) for y in range(bitmap.height) for x in range(bitmap.width))
 
 
-@pytest.mark.parametrize("x, y", [(-1, 0), (0, -1), ("width", 0), (0, "height"), (2**40, 0)])
-def test_pixel_outside_the_image_raises_index_error(x, y):
+# Only a value past the int range is a TypeError, as for any int argument.
+@pytest.mark.parametrize("x, y, refusal", [
+    (-1, 0, IndexError), (0, -1, IndexError), ("width", 0, IndexError), (0, "height", IndexError),
+    (2**40, 0, TypeError),
+])
+def test_pixel_outside_the_image_is_refused(x, y, refusal):
     bitmap = stripemark.render(stripemark.encode("12"))
     x = bitmap.width if x == "width" else x
     y = bitmap.height if y == "height" else y
-    with pytest.raises((IndexError, TypeError)) as raised:
+    with pytest.raises(refusal):
         bitmap.pixel(x, y)
-    # Only a value past the int range is a TypeError, as for any int argument.
-    assert raised.type is IndexError or abs(x) > 2**31
+    assert bitmap.pixel(bitmap.width - 1, bitmap.height - 1) is False
 
 
 def test_bitmaps_and_symbols_are_made_only_by_the_module():
