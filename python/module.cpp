@@ -1,0 +1,319 @@
+// The Python module `stripemark`: the typed library with Python's habits. Options are keyword-only
+// with the library's defaults, failures raise stripemark.Error (a ValueError) with the run-time
+// error number, and the interpreter lock is released while a symbol is drawn, so threads draw in
+// parallel. A Bitmap lends its pixels through the buffer protocol without copying them.
+#include <pybind11/eval.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl/filesystem.h>
+
+#include <climits>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "stripemark/stripemark.h"
+
+namespace py = pybind11;
+
+namespace stripemark::python {
+namespace {
+
+// The class of the module's failures, made once when the module is imported.
+py::object& ErrorClass() {
+  static py::object* error_class = nullptr;
+  if (error_class == nullptr) {
+    py::dict scope;
+    py::exec(R"(
+class Error(ValueError):
+    """A failure of Stripemark: `number` is the run-time error number and str() its text,
+    as in "13: Type mismatch" for a character that is not a digit."""
+
+    def __init__(self, message, number=0):
+        """An error with its text and number."""
+        super().__init__(message)
+        self.number = number
+
+    def __reduce__(self):
+        """Pickles the number with the text, so the error crosses to other processes whole."""
+        return (type(self), (str(self), self.number))
+)",
+             scope);
+    py::object made = scope["Error"];
+    made.attr("__module__") = "stripemark";
+    // Kept for the life of the interpreter; never released, so no destructor runs at exit.
+    error_class = new py::object(std::move(made));
+  }
+  return *error_class;
+}
+
+// Refuses an argument outside the values this module knows with the library's own error 5, so
+// its text comes from the one table: no file name has an empty extension.
+[[noreturn]] void RefuseArgument() {
+  FormatOf(std::filesystem::path());
+  std::terminate();  // not reached: FormatOf throws for the empty path
+}
+
+// A Python int as an int, saturated: every value past the int range lies outside the options'
+// ranges, so Validate refuses it with error 380 as it does any other value out of range.
+int Saturated(const py::int_& value) {
+  int overflow = 0;
+  const long long wide = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+  if (overflow > 0 || wide > INT_MAX) return INT_MAX;
+  if (overflow < 0 || wide < INT_MIN) return INT_MIN;
+  return static_cast<int>(wide);
+}
+
+// Degrees clockwise as the library's turn; any other angle is left for Validate to refuse.
+Rotation RotationOf(int degrees) {
+  switch (degrees) {
+    case 0:
+      return Rotation::k0;
+    case 90:
+      return Rotation::k90;
+    case 180:
+      return Rotation::k180;
+    case 270:
+      return Rotation::k270;
+    default:
+      return static_cast<Rotation>(-1);
+  }
+}
+
+// The options a call names, checked before anything is drawn.
+Options OptionsOf(const py::int_& module_width, const py::int_& bar_height, bool label,
+                  const py::int_& font_size, bool bold, const py::int_& quiet_zone,
+                  const py::int_& rotation, const py::int_& dpi) {
+  Options options;
+  options.module_width = Saturated(module_width);
+  options.bar_height = Saturated(bar_height);
+  options.label = label;
+  options.font_size = Saturated(font_size);
+  options.bold = bold;
+  options.quiet_zone = Saturated(quiet_zone);
+  options.rotation = RotationOf(Saturated(rotation));
+  options.dpi = Saturated(dpi);
+  Validate(options);
+  return options;
+}
+
+// The keyword-only options every drawing function takes, with the library's defaults.
+auto OptionArguments() {
+  const Options defaults;
+  return std::make_tuple(
+      py::arg("module_width") = defaults.module_width, py::arg("bar_height") = defaults.bar_height,
+      py::arg("label") = defaults.label, py::arg("font_size") = defaults.font_size,
+      py::arg("bold") = defaults.bold, py::arg("quiet_zone") = defaults.quiet_zone,
+      py::arg("rotation") = 0, py::arg("dpi") = defaults.dpi);
+}
+
+// A format by its name, in any case; error 5 for any other name.
+Format FormatNamed(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (name == "bmp") return Format::kBmp;
+  if (name == "png") return Format::kPng;
+  if (name == "svg") return Format::kSvg;
+  RefuseArgument();
+}
+
+py::bytes DrawBytes(const std::string& digits, const std::string& format,
+                    const py::int_& module_width, const py::int_& bar_height, bool label,
+                    const py::int_& font_size, bool bold, const py::int_& quiet_zone,
+                    const py::int_& rotation, const py::int_& dpi) {
+  const Format chosen = FormatNamed(format);
+  const Options options =
+      OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
+  std::vector<std::uint8_t> bytes;
+  {
+    py::gil_scoped_release unlocked;
+    Draw(digits, options, chosen, bytes);
+  }
+  return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void SaveFile(const std::string& digits, const std::filesystem::path& path,
+              const py::int_& module_width, const py::int_& bar_height, bool label,
+              const py::int_& font_size, bool bold, const py::int_& quiet_zone,
+              const py::int_& rotation, const py::int_& dpi) {
+  const Options options =
+      OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
+  py::gil_scoped_release unlocked;
+  Save(digits, path, options);
+}
+
+Symbol EncodeDigits(const std::string& digits, const std::string& odd) {
+  OddDigits chosen = OddDigits::kLeadingZero;
+  if (odd == "refuse") {
+    chosen = OddDigits::kRefuse;
+  } else if (odd != "leading-zero") {
+    RefuseArgument();
+  }
+  py::gil_scoped_release unlocked;
+  return Encode(digits, chosen);
+}
+
+Bitmap RenderSymbol(const Symbol& symbol, const py::int_& module_width, const py::int_& bar_height,
+                    bool label, const py::int_& font_size, bool bold, const py::int_& quiet_zone,
+                    const py::int_& rotation, const py::int_& dpi) {
+  const Options options =
+      OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
+  py::gil_scoped_release unlocked;
+  return Render(symbol, options);
+}
+
+// The options' part of a docstring: their ranges and defaults, from the library's own.
+std::string OptionsDoc() {
+  const Options defaults;
+  const auto range = [](int low, int high) {
+    return std::to_string(low) + " to " + std::to_string(high);
+  };
+  const auto flag = [](bool value) { return std::string(value ? "True" : "False"); };
+  return "\nOptions (keyword-only):\n"
+         "  module_width  pixels per module, " +
+         range(kMinModuleWidth, kMaxModuleWidth) + " (default " +
+         std::to_string(defaults.module_width) +
+         ")\n"
+         "  bar_height    pixels, " +
+         range(kMinBarHeight, kMaxBarHeight) + " (default " + std::to_string(defaults.bar_height) +
+         ")\n"
+         "  label         the digits under the bars (default " +
+         flag(defaults.label) +
+         ")\n"
+         "  font_size     the label's size in points at 96 dpi, " +
+         range(kMinFontSize, kMaxFontSize) + " (default " + std::to_string(defaults.font_size) +
+         ")\n"
+         "  bold          the label in bold (default " +
+         flag(defaults.bold) +
+         ")\n"
+         "  quiet_zone    modules of white on each side, " +
+         range(kMinQuietZone, kMaxQuietZone) + " (default " + std::to_string(defaults.quiet_zone) +
+         "; 10 is the Code 128 minimum)\n"
+         "  rotation      0, 90, 180 or 270 degrees clockwise, the whole image turned (default 0)\n"
+         "  dpi           the resolution written into the file, " +
+         range(kMinDpi, kMaxDpi) + "; 0 writes none (default " + std::to_string(defaults.dpi) +
+         ")\n\n"
+         "A value outside its range raises Error 380 before anything is drawn.";
+}
+
+// Defines a module function whose leading arguments come first and the options after them; its
+// docstring ends with the options' ranges.
+template <typename Function, typename... Leading>
+void DefineDrawing(py::module_& module, const char* name, Function function, const char* doc,
+                   Leading... leading) {
+  const std::string full_doc = std::string(doc) + OptionsDoc();
+  std::apply(
+      [&](auto... options) {
+        module.def(name, function, full_doc.c_str(), leading..., options...);
+      },
+      OptionArguments());
+}
+
+}  // namespace
+}  // namespace stripemark::python
+
+PYBIND11_MODULE(stripemark, module) {
+  using namespace stripemark;
+  using namespace stripemark::python;
+  module.doc() =
+      "Code 128 code set C barcodes (strings of digits), drawn with the digits under the bars, "
+      "turned, and encoded as BMP, PNG or SVG bytes: the same bytes as the C++ library.";
+  module.attr("__version__") = kVersion;
+
+  module.attr("Error") = ErrorClass();
+  py::register_exception_translator([](std::exception_ptr raised) {
+    try {
+      if (raised) std::rethrow_exception(raised);
+    } catch (const Error& error) {
+      const py::object instance = ErrorClass()(error.what(), error.number());
+      PyErr_SetObject(ErrorClass().ptr(), instance.ptr());
+    }
+  });
+
+  py::class_<Symbol>(module, "Symbol",
+                     "An encoded symbol: its digits and its module-width string. Made by "
+                     "encode().")
+      .def_property_readonly(
+          "digits", [](const Symbol& symbol) { return symbol.digits(); },
+          "The digits as given: the label's text.")
+      .def_property_readonly(
+          "modules", [](const Symbol& symbol) { return symbol.modules(); },
+          "The module-width string from the start character to the stop pattern: characters "
+          "'1' to '4', bars at even indices, spaces at odd ones; no quiet zones.")
+      .def_property_readonly("padded", &Symbol::padded,
+                             "True when a leading zero was encoded in front of an odd count of "
+                             "digits.")
+      .def_property_readonly("module_count", &Symbol::module_count,
+                             "The symbol's width in modules, without quiet zones.")
+      .def(
+          "__repr__",
+          [](const Symbol& symbol) { return "<stripemark.Symbol '" + symbol.digits() + "'>"; },
+          "The symbol's digits, for reading.");
+
+  py::class_<Bitmap>(module, "Bitmap", py::buffer_protocol(),
+                     "A one-bit image, one byte a pixel (0 black, 255 white), rows top first. "
+                     "Made by render(). Its buffer is read-only, shaped (height, width), and "
+                     "lends the pixels without copying: memoryview(bitmap), "
+                     "PIL.Image.frombuffer('L', (bitmap.width, bitmap.height), bitmap, 'raw', "
+                     "'L', 0, 1).")
+      .def_property_readonly("width", &Bitmap::width, "The width in pixels.")
+      .def_property_readonly("height", &Bitmap::height, "The height in pixels.")
+      .def_property_readonly("dpi", &Bitmap::dpi, "The resolution to write into files, 0 for none.")
+      .def(
+          "pixel",
+          [](const Bitmap& bitmap, int x, int y) {
+            if (x < 0 || y < 0 || x >= bitmap.width() || y >= bitmap.height()) {
+              throw py::index_error("pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                                    ") lies outside the " + std::to_string(bitmap.width()) + " x " +
+                                    std::to_string(bitmap.height()) + " image");
+            }
+            return bitmap.pixel(x, y);
+          },
+          "True when the pixel at (x, y) is black; (0, 0) is the top left. IndexError outside "
+          "the image.",
+          py::arg("x"), py::arg("y"))
+      .def(
+          "__repr__",
+          [](const Bitmap& bitmap) {
+            return "<stripemark.Bitmap " + std::to_string(bitmap.width()) + " x " +
+                   std::to_string(bitmap.height()) + ">";
+          },
+          "The image's size, for reading.")
+      .def_buffer([](const Bitmap& bitmap) {
+        const py::ssize_t width = bitmap.width();
+        const py::ssize_t height = bitmap.height();
+        // The buffer is exported read-only, so the pixels are never written through it.
+        return py::buffer_info(const_cast<std::uint8_t*>(bitmap.data().data()), 1,
+                               py::format_descriptor<std::uint8_t>::format(), 2, {height, width},
+                               {width, py::ssize_t{1}}, true);
+      });
+
+  DefineDrawing(module, "draw", &DrawBytes,
+                "The file bytes of the symbol of `digits` (the characters 0 to 9, "
+                "at least one; an odd count is encoded with a leading zero), drawn "
+                "and turned as the options say. `format` is 'png', 'bmp' or 'svg' (any "
+                "case); any other raises Error 5.\n",
+                py::arg("digits"), py::kw_only(), py::arg("format") = "png");
+  DefineDrawing(module, "save", &SaveFile,
+                "Draws the symbol of `digits` and writes it to `path` (a str or "
+                "os.PathLike) in the format of its extension: .png, .bmp or .svg, "
+                "any case; any other raises Error 5. The file is written whole: it "
+                "takes the place of what was there only once every byte is written, "
+                "so a failed save (Error 53 to 76) leaves whatever was there.\n",
+                py::arg("digits"), py::arg("path"), py::kw_only());
+  module.def("encode", &EncodeDigits,
+             "The symbol of `digits` (the characters 0 to 9, at least one): its module-width "
+             "string. An odd count of digits is encoded with a leading zero (odd='leading-zero', "
+             "a scanner then reads the zero too; the label stays as given) or refused with "
+             "Error 5 (odd='refuse'). Error 13 for a character that is not a digit, Error 6 for "
+             "more digits than a symbol takes.",
+             py::arg("digits"), py::kw_only(), py::arg("odd") = "leading-zero");
+  DefineDrawing(module, "render", &RenderSymbol,
+                "The image of an encoded symbol: quiet zones, bars and label, turned "
+                "as `rotation` says.\n",
+                py::arg("symbol"), py::kw_only());
+}

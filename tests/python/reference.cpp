@@ -1,0 +1,113 @@
+// What the C++ library itself gives, for the Python module's tests to compare with:
+//   reference draw FORMAT DIGITS [NAME=VALUE...]   Draw's bytes (FORMAT bmp, png or svg)
+//   reference render DIGITS [NAME=VALUE...]        "WIDTH HEIGHT\n", then Render's pixels, one
+//                                                  byte each, rows top first
+//   reference encode ODD DIGITS                    Encode's module-width string (ODD
+//                                                  leading-zero or refuse)
+// NAME is an Options field (rotation in degrees, label and bold 0 or 1). On a stripemark::Error
+// it prints "error NUMBER\nTEXT" and exits with status 3.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "stripemark/stripemark.h"
+
+namespace {
+
+void Fail(const std::string& message) {
+  std::fprintf(stderr, "reference: %s\n", message.c_str());
+  std::exit(2);
+}
+
+stripemark::Rotation RotationOf(int degrees) {
+  switch (degrees) {
+    case 0:
+      return stripemark::Rotation::k0;
+    case 90:
+      return stripemark::Rotation::k90;
+    case 180:
+      return stripemark::Rotation::k180;
+    case 270:
+      return stripemark::Rotation::k270;
+    default:
+      Fail("no such rotation: " + std::to_string(degrees));
+      return stripemark::Rotation::k0;
+  }
+}
+
+stripemark::Options OptionsOf(int count, char** arguments) {
+  stripemark::Options options;
+  for (int i = 0; i < count; ++i) {
+    const std::string_view argument = arguments[i];
+    const std::size_t equals = argument.find('=');
+    if (equals == std::string_view::npos) Fail("not NAME=VALUE: " + std::string(argument));
+    const std::string name(argument.substr(0, equals));
+    const int value = std::atoi(arguments[i] + equals + 1);
+    if (name == "module_width") {
+      options.module_width = value;
+    } else if (name == "bar_height") {
+      options.bar_height = value;
+    } else if (name == "label") {
+      options.label = value != 0;
+    } else if (name == "font_size") {
+      options.font_size = value;
+    } else if (name == "bold") {
+      options.bold = value != 0;
+    } else if (name == "quiet_zone") {
+      options.quiet_zone = value;
+    } else if (name == "rotation") {
+      options.rotation = RotationOf(value);
+    } else if (name == "dpi") {
+      options.dpi = value;
+    } else {
+      Fail("no such option: " + name);
+    }
+  }
+  return options;
+}
+
+stripemark::Format FormatNamed(std::string_view name) {
+  if (name == "bmp") return stripemark::Format::kBmp;
+  if (name == "png") return stripemark::Format::kPng;
+  if (name == "svg") return stripemark::Format::kSvg;
+  Fail("no such format: " + std::string(name));
+  return stripemark::Format::kBmp;
+}
+
+void Write(const void* data, std::size_t size) {
+  if (std::fwrite(data, 1, size, stdout) != size) Fail("cannot write");
+}
+
+}  // namespace
+
+int main(int count, char** arguments) {
+  if (count < 3) Fail("usage: reference draw|render|encode ...");
+  const std::string_view command = arguments[1];
+  try {
+    if (command == "draw" && count >= 4) {
+      const std::vector<std::uint8_t> bytes = stripemark::Draw(
+          arguments[3], OptionsOf(count - 4, arguments + 4), FormatNamed(arguments[2]));
+      Write(bytes.data(), bytes.size());
+    } else if (command == "render") {
+      const stripemark::Bitmap bitmap =
+          stripemark::Render(stripemark::Encode(arguments[2]), OptionsOf(count - 3, arguments + 3));
+      std::printf("%d %d\n", bitmap.width(), bitmap.height());
+      Write(bitmap.data().data(), bitmap.data().size());
+    } else if (command == "encode" && count == 4) {
+      const std::string_view odd = arguments[2];
+      if (odd != "leading-zero" && odd != "refuse") Fail("no such choice: " + std::string(odd));
+      const stripemark::Symbol symbol =
+          stripemark::Encode(arguments[3], odd == "refuse" ? stripemark::OddDigits::kRefuse
+                                                           : stripemark::OddDigits::kLeadingZero);
+      std::printf("%s\n", symbol.modules().c_str());
+    } else {
+      Fail("unknown command or wrong arguments");
+    }
+  } catch (const stripemark::Error& error) {
+    std::printf("error %d\n%s", error.number(), error.what());
+    return 3;
+  }
+  return std::fflush(stdout) == 0 ? 0 : 2;
+}
