@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -117,8 +118,42 @@ struct Reach {
   }
 };
 
+// A rendered glyph of a run, with its top left pixel.
+struct Placed {
+  Int128 left;
+  Int128 top;
+  std::shared_ptr<const Glyph> glyph;
+};
+
+// The rendered glyphs one thread has used lately, and the line metrics of each style (bold and
+// pixel em) it has used. Rendered glyphs never change, so a thread reads its own without the lock.
+struct Recent {
+  static constexpr size_t kMaxGlyphs = 1024;
+  static constexpr size_t kMaxBytes = size_t{4} << 20;
+
+  static uint64_t Key(uint64_t style, char32_t c) { return (style << 32) | uint64_t{c}; }
+
+  void Keep(uint64_t style, int32_t ascender, int32_t descender) {
+    metrics[style] = {ascender, descender};
+  }
+  void Keep(uint64_t style, char32_t c, const std::shared_ptr<Glyph>& glyph) {
+    auto [it, added] = glyphs.try_emplace(Key(style, c), glyph);
+    if (!added) return;
+    bytes += sizeof(Glyph) + glyph->bits.size();
+    if (glyphs.size() > kMaxGlyphs || bytes > kMaxBytes) {
+      glyphs.clear();
+      bytes = 0;
+    }
+  }
+
+  std::unordered_map<uint64_t, std::pair<int32_t, int32_t>> metrics;
+  std::unordered_map<uint64_t, std::shared_ptr<const Glyph>> glyphs;
+  size_t bytes = 0;
+};
+
 // The process's FreeType library, its two faces and the glyphs rendered so far. Everything is
-// loaded on first use and kept for the life of the process; one mutex guards it all.
+// loaded on first use and kept for the life of the process; one mutex guards it all, and text is
+// drawn outside it.
 class Fonts {
  public:
   static Fonts& Instance() {
@@ -136,28 +171,66 @@ class Fonts {
     if (points > kMaxTextPoints) Raise(err::kInvalidPropertyValue);
     const auto em = std::max<int32_t>(1, static_cast<int32_t>(std::lround(points * 96.0 / 72.0)));
 
-    std::lock_guard lock(mutex_);
-    FT_Face face = Face(bold);
-    const bool embolden = bold && synthetic_bold_;
-    if (size_[face] != em) {
-      if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0) Raise(err::kFileNotFound);
-      size_[face] = em;
-    }
-    // Scalable faces have their ascender rounded up and descender rounded down to whole pixels.
-    const int32_t ascender = static_cast<int32_t>((face->size->metrics.ascender + 63) >> 6);
-    const int32_t descender = static_cast<int32_t>(face->size->metrics.descender >> 6);
-
+    // The glyphs are found, and rendered if new, under the lock; they are drawn after it, so that
+    // threads drawing text at the same time wait for each other only while looking glyphs up.
+    // The drawing holds its own references: a cache emptied meanwhile takes nothing from it. Each
+    // thread also keeps the rendered glyphs it has used, so that a run of text it has drawn before
+    // takes no lock at all.
+    thread_local std::vector<Placed> placed;
+    thread_local Recent recent;
+    placed.clear();
+    const uint64_t style = (uint64_t{bold} << 13) | static_cast<uint64_t>(em);  // em <= 4096
     Int128 pen = x;
-    const Int128 baseline = Int128{y} + ascender;
-    for (size_t i = 0; i < text.size();) {
-      const char32_t c = NextCodePoint(text, i);
-      Glyph& glyph = Get(face, embolden, em, c);
-      if (reach.Takes(pen, baseline, glyph)) {
-        if (!glyph.rendered) Render(face, embolden, FT_Get_Char_Index(face, c), glyph);
-        sink(pen + glyph.left, baseline - glyph.top, glyph);
+    int32_t ascender = 0;
+    int32_t descender = 0;
+    bool found = false;
+    if (auto metrics = recent.metrics.find(style); metrics != recent.metrics.end()) {
+      ascender = metrics->second.first;
+      descender = metrics->second.second;
+      found = true;
+      const Int128 baseline = Int128{y} + ascender;
+      for (size_t i = 0; i < text.size() && found;) {
+        const auto glyph = recent.glyphs.find(Recent::Key(style, NextCodePoint(text, i)));
+        if (glyph == recent.glyphs.end()) {
+          found = false;
+          break;
+        }
+        if (reach.Takes(pen, baseline, *glyph->second)) {
+          placed.push_back(
+              {pen + glyph->second->left, baseline - glyph->second->top, glyph->second});
+        }
+        pen += glyph->second->advance;
       }
-      pen += glyph.advance;
     }
+    if (!found) {
+      placed.clear();
+      pen = x;
+      std::lock_guard lock(mutex_);
+      FT_Face face = Face(bold);
+      const bool embolden = bold && synthetic_bold_;
+      if (size_[face] != em) {
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0) Raise(err::kFileNotFound);
+        size_[face] = em;
+      }
+      // Scalable faces have their ascender rounded up and descender rounded down to whole pixels.
+      ascender = static_cast<int32_t>((face->size->metrics.ascender + 63) >> 6);
+      descender = static_cast<int32_t>(face->size->metrics.descender >> 6);
+      recent.Keep(style, ascender, descender);
+
+      const Int128 baseline = Int128{y} + ascender;
+      for (size_t i = 0; i < text.size();) {
+        const char32_t c = NextCodePoint(text, i);
+        const std::shared_ptr<Glyph>& glyph = Get(face, embolden, em, c);
+        if (reach.Takes(pen, baseline, *glyph)) {
+          if (!glyph->rendered) Render(face, embolden, FT_Get_Char_Index(face, c), *glyph);
+          placed.push_back({pen + glyph->left, baseline - glyph->top, glyph});
+        }
+        if (glyph->rendered) recent.Keep(style, c, glyph);
+        pen += glyph->advance;
+      }
+    }
+    for (const Placed& glyph : placed) sink(glyph.left, glyph.top, *glyph.glyph);
+    placed.clear();
     const Int128 width = pen - x;
     TextInk ink;
     ink.extent = {
@@ -206,8 +279,9 @@ class Fonts {
   }
 
   // The glyph of a character, loaded (not rendered) the first time. Glyphs are kept by their
-  // index in the face, so every character the face lacks shares its one missing glyph.
-  Glyph& Get(FT_Face face, bool embolden, int32_t em, char32_t c) {
+  // index in the face, so every character the face lacks shares its one missing glyph. A glyph
+  // changes only until it is rendered, under the lock; a rendered one is read by anyone holding it.
+  const std::shared_ptr<Glyph>& Get(FT_Face face, bool embolden, int32_t em, char32_t c) {
     const FT_UInt index = FT_Get_Char_Index(face, c);
     const uint64_t key = (uint64_t{face == regular_ ? 0u : 1u} << 63) | (uint64_t{embolden} << 62) |
                          (static_cast<uint64_t>(em) << 32) | index;
@@ -216,8 +290,8 @@ class Fonts {
       cache_.clear();
       cache_bytes_ = 0;
     }
-    Glyph glyph;
-    Load(face, embolden, index, glyph);
+    auto glyph = std::make_shared<Glyph>();
+    Load(face, embolden, index, *glyph);
     cache_bytes_ += sizeof(Glyph);
     return cache_.emplace(key, std::move(glyph)).first->second;
   }
@@ -316,7 +390,7 @@ class Fonts {
   bool synthetic_bold_ = false;
   std::string regular_path_;
   std::unordered_map<FT_Face, int32_t> size_;  // pixel em each face is set to
-  std::unordered_map<uint64_t, Glyph> cache_;
+  std::unordered_map<uint64_t, std::shared_ptr<Glyph>> cache_;
   size_t cache_bytes_ = 0;
 };
 
