@@ -9,15 +9,17 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/text.h"
 
-// No fsync before the rename: the rename alone already guarantees that a reader sees either the
-// old file or the whole new one, never a partial file, which is the promise made here. Only a crash
-// of the whole machine right after an export could lose it, and a re-run recreates it; an fsync
-// per file would slow batches of thousands of labels many times over.
+// No fsync before the file takes its name: linking or renaming a complete file already guarantees
+// that a reader sees either the old file or the whole new one, never a partial file, which is the
+// promise made here. Only a crash of the whole machine right after an export could lose it, and a
+// re-run recreates it; an fsync per file would slow batches of thousands of labels many times over.
 
 namespace stripemark::platform {
 namespace {
@@ -33,20 +35,24 @@ constexpr std::size_t kMaxStemBytes = 200;
 // Attempts at a fresh temporary name before giving up (each collides with odds of 62^-8).
 constexpr int kMaxNameAttempts = 100;
 
+// Attempts at the whole save when another program makes a file under the new name meanwhile.
+constexpr int kMaxSaveAttempts = 3;
+
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kPermissionBits = 07777;
 
-// The UTF-8 path for the operating system. An empty path, or one with a NUL inside (which the OS
-// would silently cut short to another name), names nothing that can be written.
+// The UTF-8 path for the operating system. An empty path, one with a NUL inside (which the OS
+// would silently cut short to another name), or one longer than the OS takes names nothing that
+// can be written.
 std::string OsPath(std::u16string_view path) {
   std::string os_path = ToUtf8(path);
-  if (os_path.empty() || os_path.find('\0') != std::string::npos) {
+  if (os_path.empty() || os_path.find('\0') != std::string::npos || os_path.size() >= PATH_MAX) {
     Raise(err::kPathFileAccessError);
   }
   return os_path;
 }
 
-// Error of looking up the target or creating the temporary file beside it.
+// Error of looking up the target, opening it or creating the temporary file beside it.
 [[noreturn]] void RaiseForOpen(int error) {
   switch (error) {
     case ENOENT:
@@ -64,7 +70,7 @@ std::string OsPath(std::u16string_view path) {
   }
 }
 
-// Error of writing, closing or renaming the temporary file.
+// Error of writing, closing or placing the new file.
 [[noreturn]] void RaiseForWrite(int error) {
   switch (error) {
     case ENOSPC:
@@ -75,7 +81,7 @@ std::string OsPath(std::u16string_view path) {
   }
 }
 
-[[noreturn]] void RaiseForRename(int error) {
+[[noreturn]] void RaiseForPlace(int error) {
   switch (error) {
     case EACCES:
     case EPERM:
@@ -88,26 +94,97 @@ std::string OsPath(std::u16string_view path) {
   }
 }
 
-// The folder part of `path`, with its final slash ("" for a bare name).
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+bool IsRefusal(int error) {
+  return error == EACCES || error == EPERM || error == EROFS;
 }
 
-// The path the bytes land on: a symbolic link (or a chain of them) is followed to the file it
-// names, which need not exist yet. A relative link is read from the link's own folder.
-std::string FollowLinks(std::string path) {
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+// A file descriptor, closed when it goes out of scope.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~Descriptor() { Reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+  // Closes the descriptor, answering the error close reports (0 for none). Linux releases the
+  // descriptor even when close reports EINTR, so that is no error and never retried.
+  int Close() {
+    const int result = close(std::exchange(fd_, -1));
+    return result != 0 && errno != EINTR ? errno : 0;
+  }
+
+ private:
+  void Reset() {
+    if (fd_ >= 0) close(std::exchange(fd_, -1));
+  }
+  int fd_ = -1;
+};
+
+int OpenAt(int folder, const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = openat(folder, path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// An entry of a folder: the folder, opened once, and the entry's name in it. Every later step
+// works relative to the open folder, so a folder on the path that is renamed or switched (a
+// symbolic link flipped) meanwhile changes nothing about where the bytes go.
+struct Place {
+  Descriptor folder;
+  std::string name;
+};
+
+// The place `path` names, the folder looked up from `base` (a folder or AT_FDCWD) when the path is
+// relative. A path that ends in a slash names a folder, not a file.
+Place PlaceOf(int base, const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  Place place;
+  place.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (place.name.empty()) Raise(err::kPathFileAccessError);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  place.folder = Descriptor(OpenAt(base, folder.c_str(), O_PATH | O_DIRECTORY));
+  if (!place.folder.valid()) RaiseForOpen(errno);
+  return place;
+}
+
+// The target as it stands: a file (or nothing) at `place`, symbolic links followed to the entry
+// they name, which need not exist yet. A relative link is read from the link's own folder.
+// Answers the target's status when it exists.
+std::optional<struct stat> Resolve(Place& place) {
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    if (fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return std::nullopt;
+      RaiseForOpen(errno);
+    }
+    if (!S_ISLNK(info.st_mode)) return info;
+    if (hop == kMaxLinkHops) break;
     std::string target(PATH_MAX, '\0');
-    ssize_t length = readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) return path;  // gone meanwhile: the lookup that follows reports it
+    const ssize_t length =
+        readlinkat(place.folder.get(), place.name.c_str(), target.data(), target.size());
+    if (length < 0) {
+      if (errno == ENOENT || errno == EINVAL) continue;  // replaced meanwhile: look again
+      RaiseForOpen(errno);
+    }
     if (length == 0 || static_cast<std::size_t>(length) >= target.size()) {
       Raise(err::kPathFileAccessError);
     }
     target.resize(static_cast<std::size_t>(length));
-    path = target.front() == '/' ? target : FolderOf(path) + target;
+    place = PlaceOf(place.folder.get(), target);
   }
   Raise(err::kPathFileAccessError);
 }
@@ -131,45 +208,22 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-// The hidden temporary file beside the target. Unless it has taken the target's place, its
-// descriptor is closed and the file removed when it goes out of scope, whatever happened.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& target) {
-    std::string folder = FolderOf(target);
-    std::string stem = target.substr(folder.size());
-    if (stem.size() > kMaxStemBytes) {
-      std::size_t cut = kMaxStemBytes;
-      while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
-      stem.resize(cut);
-    }
-    // Created with O_EXCL under a random name rather than by mkostemp: mkostemp makes mode 0600,
-    // and giving back 0666 less the umask would mean reading the umask, which cannot be done
-    // without briefly changing it for every thread. With mode 0666 the kernel applies the umask
-    // (and any default ACL of the folder) itself.
-    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-      path_ = folder + "." + stem + "." + RandomSuffix();
-      do {
-        fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      } while (fd_ < 0 && errno == EINTR);
-      if (fd_ >= 0) return;
-      if (errno != EEXIST) RaiseForOpen(errno);
-    }
-    Raise(err::kPathFileAccessError);
+// A hidden name beside `name` that is not taken yet, at the moment of asking.
+std::string HiddenName(const std::string& name) {
+  std::string stem = name;
+  if (stem.size() > kMaxStemBytes) {
+    std::size_t cut = kMaxStemBytes;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem.resize(cut);
   }
+  return "." + stem + "." + RandomSuffix();
+}
 
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  ~TemporaryFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!placed_) unlink(path_.c_str());
-  }
-
-  // Appends every byte of `bytes`, however many calls the OS takes for it.
-  void Write(std::span<const std::byte> bytes) {
+// Appends every byte of the records to `fd`, however many calls the OS takes for it.
+void WriteRecords(int fd, std::span<const std::span<const std::byte>> records) {
+  for (std::span<const std::byte> bytes : records) {
     while (!bytes.empty()) {
-      ssize_t written = write(fd_, bytes.data(), bytes.size());
+      const ssize_t written = write(fd, bytes.data(), bytes.size());
       if (written < 0) {
         if (errno == EINTR) continue;
         RaiseForWrite(errno);
@@ -178,62 +232,185 @@ class TemporaryFile {
       bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
   }
+}
+
+// The new file being written in the target's folder. It is made without a name (O_TMPFILE) where
+// the file system allows, so that nothing of it is ever seen, and left behind by nothing, until it
+// takes its name whole; elsewhere it gets a hidden name at once. Unless it has taken the target's
+// place, it is closed and any name of its own removed when it goes out of scope, whatever happened.
+class NewFile {
+ public:
+  // Answers nothing when the folder refuses new files (no right to write it, read-only).
+  static std::optional<NewFile> In(const Place& place) {
+    NewFile file(place);
+    // Mode 0666: the kernel applies the umask (and any default ACL of the folder) itself.
+    file.fd_ = Descriptor(OpenAt(place.folder.get(), ".", O_TMPFILE | O_WRONLY, 0666));
+    if (file.fd_.valid()) return file;
+    if (IsRefusal(errno)) return std::nullopt;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) RaiseForOpen(errno);
+    // No unnamed files on this file system: a hidden name, created with O_EXCL.
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+      file.hidden_ = HiddenName(place.name);
+      file.fd_ = Descriptor(
+          OpenAt(place.folder.get(), file.hidden_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666));
+      if (file.fd_.valid()) return file;
+      if (IsRefusal(errno)) return std::nullopt;
+      if (errno != EEXIST) RaiseForOpen(errno);
+    }
+    Raise(err::kPathFileAccessError);
+  }
+
+  NewFile(NewFile&& other) noexcept
+      : place_(other.place_),
+        fd_(std::move(other.fd_)),
+        hidden_(std::exchange(other.hidden_, std::string())) {}
+  NewFile& operator=(NewFile&&) = delete;
+  ~NewFile() {
+    if (!hidden_.empty()) unlinkat(place_->folder.get(), hidden_.c_str(), 0);
+  }
+
+  int fd() const { return fd_.get(); }
 
   // Takes over the owner, group and permission bits of the file being replaced. The owner goes
   // first, since a change of owner clears the set-id bits. Handing a file to another owner is
-  // reserved to the superuser, so for anyone else the new file simply stays theirs.
-  void KeepOwnerAndMode(const struct stat& old) {
-    if (fchown(fd_, old.st_uid, old.st_gid) != 0) {
-      // Not ours to give away: the replacement belongs to whoever wrote it.
+  // reserved to the superuser: answers false, changing nothing, when the owner or group cannot be
+  // kept, since replacing the file would then hand it to whoever writes it.
+  bool KeepOwnerAndMode(const struct stat& old) {
+    if (fchown(fd(), old.st_uid, old.st_gid) != 0) {
+      if (errno == EPERM) return false;
+      RaiseForWrite(errno);
     }
-    if (fchmod(fd_, old.st_mode & kPermissionBits) != 0) RaiseForWrite(errno);
+    if (fchmod(fd(), old.st_mode & kPermissionBits) != 0) RaiseForWrite(errno);
+    return true;
   }
 
-  // Closes the descriptor; a failure here (such as a network file system out of space) is a failed
-  // write. Linux releases the descriptor even when close reports EINTR, so it is never retried.
-  void Close() {
-    int result = close(fd_);
-    fd_ = -1;
-    if (result != 0 && errno != EINTR) RaiseForWrite(errno);
+  // Gives the complete file the target's name, where no entry has it. Answers false when one has
+  // appeared meanwhile.
+  bool TakeNewName() {
+    if (hidden_.empty()) {
+      if (Link(place_->name) != 0) {
+        if (errno == EEXIST) return false;
+        RaiseForPlace(errno);
+      }
+      if (const int error = fd_.Close()) {
+        unlinkat(place_->folder.get(), place_->name.c_str(), 0);
+        RaiseForWrite(error);
+      }
+      return true;
+    }
+    Close();
+    if (renameat2(place_->folder.get(), hidden_.c_str(), place_->folder.get(), place_->name.c_str(),
+                  RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) return false;
+      RaiseForPlace(errno);
+    }
+    hidden_.clear();
+    return true;
   }
 
-  void Replace(const std::string& target) {
-    if (rename(path_.c_str(), target.c_str()) != 0) RaiseForRename(errno);
-    placed_ = true;
+  // Puts the complete file in place of the existing target in one step. Answers the error
+  // (0 for none) when the folder refuses it, as a folder with the sticky bit does for another
+  // user's file.
+  int Replace() {
+    if (hidden_.empty()) {
+      for (int attempt = 0; hidden_.empty(); ++attempt) {
+        if (attempt == kMaxNameAttempts) Raise(err::kPathFileAccessError);
+        const std::string hidden = HiddenName(place_->name);
+        if (Link(hidden) == 0) {
+          hidden_ = hidden;
+        } else if (errno != EEXIST) {
+          if (IsRefusal(errno)) return errno;
+          RaiseForPlace(errno);
+        }
+      }
+    }
+    Close();
+    if (renameat(place_->folder.get(), hidden_.c_str(), place_->folder.get(),
+                 place_->name.c_str()) != 0) {
+      if (IsRefusal(errno)) return errno;
+      RaiseForPlace(errno);
+    }
+    hidden_.clear();
+    return 0;
   }
 
  private:
-  std::string path_;
-  int fd_ = -1;
-  bool placed_ = false;
+  explicit NewFile(const Place& place) : place_(&place) {}
+
+  // Gives the unnamed file a name in the folder.
+  int Link(const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd());
+    const int result =
+        linkat(AT_FDCWD, self.c_str(), place_->folder.get(), name.c_str(), AT_SYMLINK_FOLLOW);
+    if (result == 0 || errno != ENOENT || access("/proc/self/fd", F_OK) == 0) return result;
+    // No /proc: linking the descriptor itself needs a privilege the caller may still have.
+    return linkat(fd(), "", place_->folder.get(), name.c_str(), AT_EMPTY_PATH);
+  }
+
+  // Closes the file; a failure here (such as a network file system out of space) is a failed
+  // write.
+  void Close() {
+    if (const int error = fd_.Close()) RaiseForWrite(error);
+  }
+
+  const Place* place_;
+  Descriptor fd_;
+  std::string hidden_;  // the file's name while it has one of its own
 };
+
+// Writes the records over the existing file itself: the file is emptied, then written whole.
+// Only this way of saving can leave a partial file behind after a failure.
+void WriteInPlace(Descriptor& file, std::span<const std::span<const std::byte>> records) {
+  if (ftruncate(file.get(), 0) != 0) RaiseForWrite(errno);
+  WriteRecords(file.get(), records);
+  if (const int error = file.Close()) RaiseForWrite(error);
+}
+
+// One attempt at the save; answers false when it has to start again because a file appeared
+// under the new name meanwhile.
+bool TrySave(const std::string& path, std::span<const std::span<const std::byte>> records) {
+  Place place = PlaceOf(AT_FDCWD, path);
+  const std::optional<struct stat> found = Resolve(place);
+
+  if (!found) {
+    std::optional<NewFile> file = NewFile::In(place);
+    if (!file) RaiseForOpen(EACCES);
+    WriteRecords(file->fd(), records);
+    return file->TakeNewName();
+  }
+
+  // Only a regular file is replaced: a rename would put a file in place of a device or a pipe.
+  if (!S_ISREG(found->st_mode)) Raise(err::kPathFileAccessError);
+  // A read-only file is refused on its mode, whoever runs this (the superuser passes every other
+  // check), and any file on the caller's effective access: opening it for writing is asked of the
+  // kernel, as writing it in place would need, and it changes nothing in the file.
+  if ((found->st_mode & kAnyWriteBit) == 0) Raise(err::kPermissionDenied);
+  Descriptor existing(OpenAt(place.folder.get(), place.name.c_str(),
+                             O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (!existing.valid()) RaiseForOpen(errno);
+  struct stat old;
+  if (fstat(existing.get(), &old) != 0) RaiseForOpen(errno);
+  if (!S_ISREG(old.st_mode)) Raise(err::kPathFileAccessError);
+
+  std::optional<NewFile> file = NewFile::In(place);
+  if (file) {
+    WriteRecords(file->fd(), records);
+    if (file->KeepOwnerAndMode(old) && file->Replace() == 0) return true;
+  }
+  // The folder takes no new file here, or the new file could not stay its owner's, though the file
+  // itself may be written.
+  WriteInPlace(existing, records);
+  return true;
+}
 
 }  // namespace
 
 void WriteWholeFile(std::u16string_view path, std::span<const std::span<const std::byte>> records) {
-  const std::string target = FollowLinks(OsPath(path));
-
-  struct stat old;
-  bool exists = true;
-  if (stat(target.c_str(), &old) != 0) {
-    if (errno != ENOENT) RaiseForOpen(errno);
-    exists = false;
+  const std::string target = OsPath(path);
+  for (int attempt = 0; attempt < kMaxSaveAttempts; ++attempt) {
+    if (TrySave(target, records)) return;
   }
-  if (exists) {
-    // Only a regular file is replaced: a rename would put a file in place of a device or a pipe.
-    if (!S_ISREG(old.st_mode)) Raise(err::kPathFileAccessError);
-    // A read-only file is refused on its mode, whoever runs this: the rename would otherwise
-    // replace it without ever opening it for writing, and the superuser passes every such check.
-    if ((old.st_mode & kAnyWriteBit) == 0) Raise(err::kPermissionDenied);
-  } else if (target.back() == '/') {
-    Raise(err::kPathFileAccessError);  // names a folder, not a file
-  }
-
-  TemporaryFile temporary(target);
-  for (std::span<const std::byte> record : records) temporary.Write(record);
-  if (exists) temporary.KeepOwnerAndMode(old);
-  temporary.Close();
-  temporary.Replace(target);
+  Raise(err::kPathFileAccessError);
 }
 
 }  // namespace stripemark::platform

@@ -10,25 +10,37 @@
 namespace stripemark::platform {
 
 // Writes `records`, one after another from the first byte, as the whole new content of the file
-// at `path` (UTF-16, as the automation interface hands it over).
+// at `path` (UTF-16, as the automation interface hands it over), a path of up to PATH_MAX - 1
+// bytes.
 //
-// The bytes go to a new hidden temporary file in the same folder, which replaces the target
-// (rename) only once every byte is written and the file is closed. So the file holds exactly the
-// new bytes (no stale tail of a longer old file), and a failure leaves no partial or temporary
-// file behind and whatever was at the path before exactly as it was.
+// The target's folder is opened once and every later step works relative to it, so a folder on
+// the path switched meanwhile (a symbolic link flipped) cannot split the save between two places.
+// The bytes go to a new file in that folder, made without a name (O_TMPFILE) where the file system
+// allows and under a hidden name elsewhere, which takes the target's name (link, or rename over an
+// existing file) only once every byte is written. So the file holds exactly the new bytes (no stale
+// tail of a longer old file), and a failure leaves no partial or temporary file behind and whatever
+// was at the path before exactly as it was.
+//
+// One exception: an existing file that the caller may write, in a folder that takes no new file
+// from it (no right to write the folder, or the sticky bit on another user's file), or whose owner
+// the replacement could not keep, is written in place: emptied, then written whole. Only then can
+// a failure leave a partial file.
 //
 // A target that is a symbolic link is written through: the file the link points to is replaced
 // and the link stays. A new file gets mode 0666 less the umask; an existing file keeps its
-// permission bits (and, where the process may give it, its owner and group). Other hard links to
-// an existing file keep the old content, as with any replace-by-rename.
+// permission bits and its owner and group. Other hard links to an existing file keep the old
+// content, as with any replace-by-rename (except when it is written in place).
 //
 // Errors, raised as RuntimeError with source kRuntimeSource:
 //   76 Path not found          a folder on the path does not exist (or is not a folder)
-//   75 Path/File access error  empty path, the path of a folder or of another non-file object
-//   70 Permission denied       no right to create in the folder, read-only file system, or an
-//                              existing target whose mode has no write bit (whoever runs this)
+//   75 Path/File access error  empty or too long a path, the path of a folder or of another
+//                              non-file object
+//   70 Permission denied       no right to create in the folder, read-only file system, an
+//                              existing target that the caller may not open for writing (its
+//                              effective access), or whose mode has no write bit (whoever runs
+//                              this)
 //   61 Disk full               no space or quota left while writing
-//   57 Device I/O error        any other failure to write, close or rename
+//   57 Device I/O error        any other failure to write, close or place the file
 void WriteWholeFile(std::u16string_view path, std::span<const std::span<const std::byte>> records);
 
 // The same, for records listed at the call: WriteWholeFile(path, {header, info, pixels}).

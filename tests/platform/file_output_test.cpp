@@ -1,23 +1,29 @@
 #include "platform/file_output.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/error.h"
 #include "platform/text.h"
 #include "support/errors.h"
 #include "support/files.h"
+#include "support/other_user.h"
 #include "support/temp_folder.h"
 
 namespace stripemark::platform {
@@ -26,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ErrorFrom;
 using testing_support::ReadAll;
+using testing_support::RunAsNobody;
 using testing_support::Snapshot;
 using testing_support::Tree;
 using testing_support::WriteAll;
@@ -351,6 +358,173 @@ TEST_F(FileOutputTest, ReadOnlyFileSystemRaisesPermissionDenied) {
     EXPECT_EQ(error->number(), err::kPermissionDenied);
     EXPECT_EQ(Snapshot(dir_), before);
   }
+}
+
+// The names that entries took in a folder while `action` ran: created, moved in or hard-linked.
+std::vector<std::string> NamesAppearingIn(const std::string& folder,
+                                          const std::function<void()>& action) {
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(watch, 0);
+  EXPECT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  action();
+  std::vector<std::string> names;
+  alignas(inotify_event) char buffer[16384];
+  for (ssize_t length; (length = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0) names.emplace_back(event->name);
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watch);
+  return names;
+}
+
+TEST_F(FileOutputTest, NewFileAppearsOnlyUnderItsOwnNameAndOnlyWhenWhole) {
+  Records records(50000);
+  const std::vector<std::string> names =
+      NamesAppearingIn(dir_, [&] { Write("label.bmp", records.spans); });
+  EXPECT_EQ(names, std::vector<std::string>{"label.bmp"});
+  EXPECT_EQ(ReadAll(PathOf("label.bmp")), records.Joined());
+}
+
+TEST_F(FileOutputTest, PathsUpToTheSystemsLongestWork) {
+  // Nested folders of long names make a path of exactly the wanted length.
+  auto path_of_length = [&](std::size_t length, const std::string& sub) {
+    std::string folder = dir_ + "/" + sub;
+    const std::string name = "/label.bmp";
+    while (folder.size() + name.size() < length) {
+      const std::size_t room = length - name.size() - folder.size() - 1;
+      folder += "/" + std::string(std::min<std::size_t>(room, 200), 'd');
+    }
+    fs::create_directories(folder);
+    return folder + name;
+  };
+  Records records(30);
+  for (std::size_t length = PATH_MAX - 10; length < PATH_MAX; ++length) {
+    SCOPED_TRACE(length);
+    const std::string path = path_of_length(length, "n" + std::to_string(length));
+    ASSERT_EQ(path.size(), length);
+    WriteWholeFile(FromUtf8(path), records.spans);
+    EXPECT_EQ(ReadAll(path), records.Joined());
+    Records again(40);
+    WriteWholeFile(FromUtf8(path), again.spans);  // replacing the file made just now
+    EXPECT_EQ(ReadAll(path), again.Joined());
+  }
+  const std::string too_long = path_of_length(PATH_MAX, "long");
+  ASSERT_EQ(too_long.size(), std::size_t{PATH_MAX});
+  EXPECT_EQ(testing_support::ErrorOf([&] { WriteWholeFile(FromUtf8(too_long), records.spans); }),
+            err::kPathFileAccessError);
+}
+
+TEST_F(FileOutputTest, FolderSwitchedMeanwhileNeitherFailsTheSaveNorLeavesFilesBehind) {
+  fs::create_directory(PathOf("a"));
+  fs::create_directory(PathOf("b"));
+  ASSERT_EQ(symlink("a", PathOf("current").c_str()), 0);
+  std::atomic<bool> done{false};
+  std::thread flipper([&] {
+    // Points the link at the other folder, atomically, as fast as it can.
+    for (bool to_b = true; !done.load(); to_b = !to_b) {
+      unlink(PathOf("next").c_str());
+      if (symlink(to_b ? "b" : "a", PathOf("next").c_str()) == 0) {
+        rename(PathOf("next").c_str(), PathOf("current").c_str());
+      }
+    }
+  });
+  Records records(64);
+  int failures = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (ErrorFrom([&] { Write("current/label.bmp", records.spans); })) ++failures;
+  }
+  done = true;
+  flipper.join();
+  EXPECT_EQ(failures, 0);
+  for (const char* folder : {"a", "b"}) {
+    SCOPED_TRACE(folder);
+    const Tree tree = Snapshot(PathOf(folder));
+    ASSERT_EQ(tree.size(), 1u) << "only the file itself, no temporary one";
+    EXPECT_EQ(tree.begin()->first, "label.bmp");
+    EXPECT_EQ(ReadAll(PathOf(folder) + "/label.bmp"), records.Joined());
+  }
+}
+
+// Ownership and permissions as an ordinary user meets them in a shared folder: the rows run as
+// nobody on files that belong to the superuser.
+TEST_F(FileOutputTest, AnotherUsersFileIsReplacedOnlyWhenTheCallerMayWriteIt) {
+  struct Case {
+    mode_t folder_mode;
+    mode_t file_mode;
+    int32_t number;  // 0: written
+  };
+  const Case cases[] = {
+      {0777, 0644, err::kPermissionDenied},
+      {0777, 0600, err::kPermissionDenied},
+      {01777, 0644, err::kPermissionDenied},
+      {0777, 0666, 0},
+      {01777, 0666, 0},
+  };
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  Records records(12);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.folder_mode << " " << c.file_mode);
+    const std::string folder = PathOf("shared");
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+    const std::string path = folder + "/theirs.bmp";
+    WriteAll(path, std::string(300, 'o'));
+    ASSERT_EQ(chmod(path.c_str(), c.file_mode), 0);
+    const Tree before = Snapshot(folder);
+
+    std::string why;
+    const std::optional<int> status = RunAsNobody(
+        [&] {
+          return testing_support::ErrorOf([&] { Write("shared/theirs.bmp", records.spans); });
+        },
+        why);
+    if (!status) GTEST_SKIP() << why;
+    EXPECT_EQ(*status, c.number);
+    if (c.number != 0) {
+      EXPECT_EQ(Snapshot(folder), before);
+    } else {
+      EXPECT_EQ(ReadAll(path), records.Joined());
+      EXPECT_EQ(ModeOf(path), c.file_mode);
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u) << "the file stays its owner's";
+  }
+}
+
+TEST_F(FileOutputTest, WritableFileInAFolderTheCallerMayNotWriteIsWrittenInPlace) {
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  fs::create_directory(PathOf("closed"));
+  ASSERT_EQ(chmod(PathOf("closed").c_str(), 0755), 0);
+  WriteAll(PathOf("closed/open.bmp"), std::string(500, 'o'));
+  ASSERT_EQ(chmod(PathOf("closed/open.bmp").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("open.bmp", PathOf("closed/link.bmp").c_str()), 0);
+  Records first(20);
+  Records second(7);
+
+  std::string why;
+  const std::optional<int> status = RunAsNobody(
+      [&] {
+        const int32_t replaced =
+            testing_support::ErrorOf([&] { Write("closed/open.bmp", first.spans); });
+        if (replaced != 0) return replaced;
+        const std::string now = ReadAll(PathOf("closed/open.bmp"));
+        if (now != first.Joined()) return 1;
+        const int32_t through_link =
+            testing_support::ErrorOf([&] { Write("closed/link.bmp", second.spans); });
+        if (through_link != 0) return through_link;
+        return testing_support::ErrorOf([&] { Write("closed/new.bmp", first.spans); });
+      },
+      why);
+  if (!status) GTEST_SKIP() << why;
+  EXPECT_EQ(*status, err::kPermissionDenied) << "only the new file is refused";
+  EXPECT_EQ(ReadAll(PathOf("closed/open.bmp")), second.Joined());
+  EXPECT_EQ(ModeOf(PathOf("closed/open.bmp")), 0666u);
+  EXPECT_EQ(Snapshot(PathOf("closed")).size(), 2u) << "the file and its link, nothing else";
 }
 
 }  // namespace
