@@ -1,0 +1,63 @@
+// Runs the stripemark command (or another program) as a user would, with its own arguments, and
+// collects what it printed and its exit status.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+
+namespace stripemark::testing_support {
+
+struct CommandRun {
+  int status = -1;  // the exit status; -1 when the program did not exit by itself
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `arguments` in the folder `folder`, standard input read from the file
+// `input` (or /dev/null), standard output and error collected through files in `folder`.
+inline CommandRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::string& folder, const std::string& input = "/dev/null") {
+  const std::string out_path = folder + "/.command.out";
+  const std::string err_path = folder + "/.command.err";
+  const pid_t child = fork();
+  if (child == 0) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const int in = open(input.c_str(), O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  CommandRun run;
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+  }
+  run.out = ReadAll(out_path);
+  run.err = ReadAll(err_path);
+  unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  return run;
+}
+
+// The stripemark command of this build.
+inline CommandRun RunStripemark(const std::vector<std::string>& arguments, const std::string& folder,
+                                const std::string& input = "/dev/null") {
+  return RunProgram(STRIPEMARK_BINARY, arguments, folder, input);
+}
+
+}  // namespace stripemark::testing_support
