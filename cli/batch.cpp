@@ -257,8 +257,8 @@ int Batch::Run(LineReader& reader, std::FILE* err) {
   }
   int status = skipped_ > 0 ? 1 : 0;
   if (reader.failed()) {
-    std::fprintf(err, "stripemark: reading the lines failed after line %ld: %s\n",
-                 reader.lines(), std::strerror(reader.error()));
+    std::fprintf(err, "stripemark: reading the lines failed after line %ld: %s\n", reader.lines(),
+                 std::strerror(reader.error()));
     status = 1;
   }
   std::fprintf(err, "stripemark: %ld written, %ld skipped in %.2f s\n", written_, skipped_,
@@ -393,8 +393,8 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
   WarnOfQuietZone(settings.options, err);
   int jobs = settings.jobs;
   if (jobs == 0) {
-    jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
-                                       static_cast<unsigned>(kMaxJobs)));
+    jobs = static_cast<int>(
+        std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kMaxJobs)));
   }
   LineReader reader(in);
   Batch batch(settings, format, std::move(pattern), jobs);

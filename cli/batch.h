@@ -28,8 +28,8 @@ class OutputPattern {
   struct Piece {
     enum class Kind { kText, kLineNumber, kDigits };
     Kind kind;
-    std::string text;   // kText
-    int width = 0;      // kLineNumber
+    std::string text;  // kText
+    int width = 0;     // kLineNumber
   };
   std::vector<Piece> pieces_;
   bool varies_ = false;

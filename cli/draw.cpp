@@ -146,7 +146,8 @@ int RunDraw(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   try {
     WriteSymbolFile(path, bytes, false);
   } catch (const platform::RuntimeError& error) {
-    std::fprintf(err, "stripemark: cannot write %s: %s\n", Shown(path, path.size()).c_str(), error.what());
+    std::fprintf(err, "stripemark: cannot write %s: %s\n", Shown(path, path.size()).c_str(),
+                 error.what());
     return 1;
   }
   return 0;

@@ -1,7 +1,6 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <map>
 #include <string>
 
@@ -28,8 +27,8 @@ constexpr const char* kFooter =
 
 }  // namespace
 
-std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& settings,
-                                      std::FILE* out, std::FILE* err) {
+std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& settings, std::FILE* out,
+                                      std::FILE* err) {
   Options& options = settings.options;
   CLI::App app(kDescription, "stripemark");
   app.footer(kFooter);
@@ -73,7 +72,8 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
       ->capture_default_str();
   std::string batch;
   CLI::Option* batch_option =
-      app.add_option("--batch", batch, "draw one symbol for each line of FILE ('-': standard input)")
+      app.add_option("--batch", batch,
+                     "draw one symbol for each line of FILE ('-': standard input)")
           ->type_name("FILE");
   app.add_option("-j,--jobs", settings.jobs, "workers of a batch (default: one per core)")
       ->check(CLI::Range(1, kMaxJobs));

@@ -13,9 +13,9 @@ namespace stripemark::cli {
 struct DrawSettings {
   Options options;  // the library's defaults unless an option says otherwise
   OddDigits odd = OddDigits::kLeadingZero;
-  std::string digits;               // single-symbol mode
-  std::string output;               // file, "-" or batch pattern; empty for the default
-  std::optional<Format> file_type;  // --filetype; otherwise the output's extension
+  std::string digits;                // single-symbol mode
+  std::string output;                // file, "-" or batch pattern; empty for the default
+  std::optional<Format> file_type;   // --filetype; otherwise the output's extension
   std::optional<std::string> batch;  // --batch FILE ("-" for standard input)
   int jobs = 0;                      // -j; 0 for one worker per core
 };
@@ -27,7 +27,7 @@ inline constexpr int kMaxJobs = 256;
 // status when the command is done already: 0 after --help or --version (written to `out`), 2
 // after a one-line message on `err` for an unknown option, a missing or out-of-range value, or a
 // missing DIGITS. Returns nothing when `settings` is filled and the drawing can start.
-std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& settings,
-                                      std::FILE* out, std::FILE* err);
+std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& settings, std::FILE* out,
+                                      std::FILE* err);
 
 }  // namespace stripemark::cli

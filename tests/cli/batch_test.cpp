@@ -2,7 +2,6 @@
 #include "cli/batch.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -87,8 +86,17 @@ TEST(LineReaderTest, LineEndsMarksAndBlankLines) {
       {"Plain", "12\n34\n", {{1, "12"}, {2, "34"}}},
       {"NoLastLineEnd", "12\n34", {{1, "12"}, {2, "34"}}},
       {"WindowsLineEnds", "12\r\n34\r\n", {{1, "12"}, {2, "34"}}},
-      {"ByteOrderMark", "\xEF\xBB\xBF" "12\n34", {{1, "12"}, {2, "34"}}},
-      {"MarkOnlyAtTheStart", "12\n\xEF\xBB\xBF" "34", {{1, "12"}, {2, "\xEF\xBB\xBF" "34"}}},
+      {"ByteOrderMark",
+       "\xEF\xBB\xBF"
+       "12\n34",
+       {{1, "12"}, {2, "34"}}},
+      {"MarkOnlyAtTheStart",
+       "12\n\xEF\xBB\xBF"
+       "34",
+       {{1, "12"},
+        {2,
+         "\xEF\xBB\xBF"
+         "34"}}},
       {"BlankLinesCount", "\n12\n\r\n  \t\n34\n\n", {{2, "12"}, {5, "34"}}},
       {"SpacesAround", " 12 \t\r\n", {{1, "12"}}},
       {"SpaceInside", "1 2\n", {{1, "1 2"}}},
@@ -137,7 +145,8 @@ Tree Written(const TempFolder& folder) {
 TEST(BatchCommandTest, BadLinesAreReportedAndSkippedWhileTheOthersAreWritten) {
   TempFolder folder("batch_test.");
   WriteAll(folder / "lines.txt",
-           "\xEF\xBB\xBF" "1234\r\n"
+           "\xEF\xBB\xBF"
+           "1234\r\n"
            "12a4\r\n"
            "\r\n"
            "5678\r\n" +
@@ -173,9 +182,9 @@ TEST(BatchCommandTest, BadLinesAreReportedAndSkippedWhileTheOthersAreWritten) {
 TEST(BatchCommandTest, ReadsStandardInputAndNamesFilesByDigits) {
   TempFolder folder("batch_test.");
   WriteAll(folder / "lines.txt", "0042\n12345678\n");
-  const CommandRun run = RunStripemark(
-      {"--batch", "-", "-o", "{digits}.png", "--module-width", "3", "--notext"}, folder.path(),
-      folder / "lines.txt");
+  const CommandRun run =
+      RunStripemark({"--batch", "-", "-o", "{digits}.png", "--module-width", "3", "--notext"},
+                    folder.path(), folder / "lines.txt");
   EXPECT_EQ(run.status, 0) << run.err;
   const Options options{.module_width = 3, .label = false};
   const Tree expected = {
@@ -199,8 +208,8 @@ TEST(BatchCommandTest, OneWorkerAndEightWriteTheSameFilesAndMessages) {
   }
   WriteAll(one / "lines.txt", lines);
   WriteAll(eight / "lines.txt", lines);
-  const std::vector<std::string> arguments = {"--batch", "lines.txt", "-o", "out/~~~~.bmp",
-                                              "--rotate", "90", "--odd", "refuse"};
+  const std::vector<std::string> arguments = {"--batch",  "lines.txt", "-o",    "out/~~~~.bmp",
+                                              "--rotate", "90",        "--odd", "refuse"};
   std::vector<std::string> with_one = arguments;
   with_one.insert(with_one.end(), {"-j", "1"});
   std::vector<std::string> with_eight = arguments;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "support/read_back.h"
-#include "support/run_program.h"
 #include "stripemark/stripemark.h"
 #include "support/files.h"
+#include "support/read_back.h"
+#include "support/run_program.h"
 #include "support/temp_folder.h"
 
 namespace stripemark::cli {
@@ -63,17 +63,16 @@ TEST_P(DrawnFile, IsTheLibrarysDrawingAndScansWithItsQuietZones) {
   const auto [before, after] = testing_support::QuietZones(*picture, vertical);
   EXPECT_GE(before, 10 * c.options.module_width);
   EXPECT_GE(after, 10 * c.options.module_width);
-  EXPECT_EQ(testing_support::DecodePnm(pnm, c.options.module_width == 1 ? 3 : 1),
-            c.decoded + "\n");
+  EXPECT_EQ(testing_support::DecodePnm(pnm, c.options.module_width == 1 ? 3 : 1), c.decoded + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DrawnFile,
     testing::Values(
-        DrawCase{"DefaultNameIsBmp", "0123456789", {}, "0123456789.bmp", {}, Format::kBmp,
-                 "0123456789"},
-        DrawCase{"Png", "0123456789", {"-o", "label.png"}, "label.png", {}, Format::kPng,
-                 "0123456789"},
+        DrawCase{
+            "DefaultNameIsBmp", "0123456789", {}, "0123456789.bmp", {}, Format::kBmp, "0123456789"},
+        DrawCase{
+            "Png", "0123456789", {"-o", "label.png"}, "label.png", {}, Format::kPng, "0123456789"},
         DrawCase{"SvgModuleWidth3",
                  "98765432109876543210",
                  {"--module-width", "3", "-o", "wide.svg"},
@@ -123,11 +122,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  Format::kPng,
                  "1357"},
-        DrawCase{"OddCountEncodesALeadingZero", "12345", {"-o", "odd.png"}, "odd.png", {},
-                 Format::kPng, "012345"},
-        DrawCase{"OddCountModuleWidth1Turned", "4006381333931",
-                 {"--module-width", "1", "--rotate", "270", "-o", "odd.bmp"}, "odd.bmp",
-                 {.module_width = 1, .rotation = Rotation::k270}, Format::kBmp,
+        DrawCase{"OddCountEncodesALeadingZero",
+                 "12345",
+                 {"-o", "odd.png"},
+                 "odd.png",
+                 {},
+                 Format::kPng,
+                 "012345"},
+        DrawCase{"OddCountModuleWidth1Turned",
+                 "4006381333931",
+                 {"--module-width", "1", "--rotate", "270", "-o", "odd.bmp"},
+                 "odd.bmp",
+                 {.module_width = 1, .rotation = Rotation::k270},
+                 Format::kBmp,
                  "04006381333931"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -153,8 +160,8 @@ TEST(DrawCommandTest, WritesToStandardOutput) {
 
 TEST(DrawCommandTest, AQuietZoneBelowTheMinimumIsDrawnWithAWarning) {
   TempFolder folder("draw_test.");
-  const CommandRun run = RunStripemark({"12345678", "--quiet-zone", "4", "-o", "q.bmp"},
-                                       folder.path());
+  const CommandRun run =
+      RunStripemark({"12345678", "--quiet-zone", "4", "-o", "q.bmp"}, folder.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.err.find("warning: a quiet zone of 4 modules"), std::string::npos) << run.err;
   EXPECT_EQ(ReadAll(folder / "q.bmp"), Bytes(Draw("12345678", {.quiet_zone = 4})));
@@ -172,9 +179,9 @@ TEST(DrawCommandTest, HelpAndVersion) {
   TempFolder folder("draw_test.");
   const CommandRun help = RunStripemark({"--help"}, folder.path());
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--output", "--filetype", "--module-width", "--height", "--notext",
-                             "--font-size", "--bold", "--quiet-zone", "--rotate", "--dpi", "--odd",
-                             "--batch", "--jobs", "--version"}) {
+  for (const char* option :
+       {"--output", "--filetype", "--module-width", "--height", "--notext", "--font-size", "--bold",
+        "--quiet-zone", "--rotate", "--dpi", "--odd", "--batch", "--jobs", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const CommandRun version = RunStripemark({"--version"}, folder.path());
@@ -215,11 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"Empty", {"", "-o", "old.bmp"}, "'' holds no digits"},
         BadInput{"TooLong", {kTooLong, "-o", "old.bmp"}, "'7777777777"},
         BadInput{"OddRefused", {"123", "--odd", "refuse", "-o", "old.bmp"}, "'123' has an odd"},
-        BadInput{"ModuleWidthTooLarge", {"1234", "--module-width", "17", "-o", "old.bmp"},
+        BadInput{"ModuleWidthTooLarge",
+                 {"1234", "--module-width", "17", "-o", "old.bmp"},
                  "--module-width: Value 17"},
         BadInput{"ModuleWidthZero", {"1234", "--module-width", "0", "-o", "old.bmp"}, "0"},
-        BadInput{"ModuleWidthNotANumber", {"1234", "--module-width", "2x", "-o", "old.bmp"},
-                 "2x"},
+        BadInput{"ModuleWidthNotANumber", {"1234", "--module-width", "2x", "-o", "old.bmp"}, "2x"},
         BadInput{"HeightZero", {"1234", "--height", "0", "-o", "old.bmp"}, "--height"},
         BadInput{"FontSizeTooLarge", {"1234", "--font-size", "73", "-o", "old.bmp"}, "73"},
         BadInput{"QuietZoneTooLarge", {"1234", "--quiet-zone", "101", "-o", "old.bmp"}, "101"},

@@ -35,8 +35,9 @@ inline ShellRun Shell(const std::string& command) {
 }
 
 inline bool HaveImageTools() {
-  return Shell("command -v bmptopnm && command -v pngtopnm && command -v pamenlarge && "
-               "command -v rsvg-convert && command -v zbarimg")
+  return Shell(
+             "command -v bmptopnm && command -v pngtopnm && command -v pamenlarge && "
+             "command -v rsvg-convert && command -v zbarimg")
              .status == 0;
 }
 
@@ -54,7 +55,8 @@ struct Picture {
   Picture Transposed() const {
     Picture turned{height, width, std::vector<bool>(black.size())};
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) turned.black[size_t(x) * size_t(height) + size_t(y)] = Black(x, y);
+      for (int x = 0; x < width; ++x)
+        turned.black[size_t(x) * size_t(height) + size_t(y)] = Black(x, y);
     }
     return turned;
   }
@@ -87,7 +89,8 @@ inline std::optional<Picture> ParsePnm(const std::string& data) {
   if (channels == 0 || bytes.size() != pixels * channels) return std::nullopt;
   for (size_t i = 0; i < pixels; ++i) {
     int sum = 0;
-    for (size_t c = 0; c < channels; ++c) sum += static_cast<unsigned char>(bytes[i * channels + c]);
+    for (size_t c = 0; c < channels; ++c)
+      sum += static_cast<unsigned char>(bytes[i * channels + c]);
     picture.black[i] = sum * 2 < maxval * static_cast<int>(channels);
   }
   return picture;
@@ -128,7 +131,8 @@ inline std::pair<int, int> QuietZones(const Picture& image, bool vertical) {
   int best_changes = -1;
   for (int y = 0; y < picture.height; ++y) {
     int changes = 0;
-    for (int x = 1; x < picture.width; ++x) changes += picture.Black(x, y) != picture.Black(x - 1, y);
+    for (int x = 1; x < picture.width; ++x)
+      changes += picture.Black(x, y) != picture.Black(x - 1, y);
     if (changes > best_changes) {
       best_changes = changes;
       best_row = y;

@@ -30,7 +30,8 @@ inline CommandRun RunProgram(const std::string& program, const std::vector<std::
   if (child == 0) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     const int in = open(input.c_str(), O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -55,8 +56,8 @@ inline CommandRun RunProgram(const std::string& program, const std::vector<std::
 }
 
 // The stripemark command of this build.
-inline CommandRun RunStripemark(const std::vector<std::string>& arguments, const std::string& folder,
-                                const std::string& input = "/dev/null") {
+inline CommandRun RunStripemark(const std::vector<std::string>& arguments,
+                                const std::string& folder, const std::string& input = "/dev/null") {
   return RunProgram(STRIPEMARK_BINARY, arguments, folder, input);
 }
 
