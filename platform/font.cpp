@@ -89,9 +89,13 @@ class Fonts {
     return *fonts;
   }
 
-  TextExtent Run(Raster* raster, int64_t x, int64_t y, std::u16string_view text, float points,
-                 bool bold, Colour colour) {
-    if (text.empty() || !(points > 0)) return {0, 0};
+  // Lays out `text` with the top of its line at y and the pen starting at x, handing every glyph
+  // to sink(left, top, glyph) with its top left pixel at (left, top). Returns the pen advance, the
+  // line height and the ascender.
+  template <typename Sink>
+  TextInk Run(int64_t x, int64_t y, std::u16string_view text, float points, bool bold,
+              Sink&& sink) {
+    if (text.empty() || !(points > 0)) return {};
     if (points > kMaxTextPoints) Raise(err::kInvalidPropertyValue);
     const auto em = std::max<int32_t>(1, static_cast<int32_t>(std::lround(points * 96.0 / 72.0)));
 
@@ -111,12 +115,16 @@ class Fonts {
     for (size_t i = 0; i < text.size();) {
       const char32_t c = NextCodePoint(text, i);
       const Glyph& glyph = Get(face, embolden, em, c);
-      if (raster != nullptr) Blit(*raster, pen + glyph.left, baseline - glyph.top, glyph, colour);
+      sink(pen + glyph.left, baseline - glyph.top, glyph);
       pen += glyph.advance;
     }
     const Int128 width = pen - x;
-    return {static_cast<int32_t>(std::min<Int128>(width, std::numeric_limits<int32_t>::max())),
-            ascender - descender};
+    TextInk ink;
+    ink.extent = {
+        static_cast<int32_t>(std::min<Int128>(width, std::numeric_limits<int32_t>::max())),
+        ascender - descender};
+    ink.ascender = ascender;
+    return ink;
   }
 
  private:
@@ -206,23 +214,33 @@ class Fonts {
     return glyph;
   }
 
-  // Sets the glyph's ink with its top left pixel at (left, top), clipped to the raster.
-  static void Blit(Raster& raster, Int128 left, Int128 top, const Glyph& glyph, Colour colour) {
+  // Calls set(x, y) for every pixel of the glyph's ink with its top left pixel at (left, top),
+  // clipped to a picture of width x height pixels.
+  template <typename Set>
+  static void Blit(int32_t width, int32_t height, Int128 left, Int128 top, const Glyph& glyph,
+                   Set&& set) {
     const auto first_column = static_cast<int32_t>(std::clamp<Int128>(-left, 0, glyph.width));
-    const auto end_column =
-        static_cast<int32_t>(std::clamp<Int128>(raster.width() - left, 0, glyph.width));
+    const auto end_column = static_cast<int32_t>(std::clamp<Int128>(width - left, 0, glyph.width));
     const auto first_row = static_cast<int32_t>(std::clamp<Int128>(-top, 0, glyph.rows));
-    const auto end_row =
-        static_cast<int32_t>(std::clamp<Int128>(raster.height() - top, 0, glyph.rows));
+    const auto end_row = static_cast<int32_t>(std::clamp<Int128>(height - top, 0, glyph.rows));
     for (int32_t row = first_row; row < end_row; ++row) {
       for (int32_t column = first_column; column < end_column; ++column) {
         if (glyph.Ink(column, row)) {
-          raster.Set(static_cast<int64_t>(left + column), static_cast<int64_t>(top + row), colour);
+          set(static_cast<int64_t>(left + column), static_cast<int64_t>(top + row));
         }
       }
     }
   }
 
+ public:
+  template <typename Set>
+  static auto Blitter(int32_t width, int32_t height, Set set) {
+    return [=](Int128 left, Int128 top, const Glyph& glyph) {
+      Blit(width, height, left, top, glyph, set);
+    };
+  }
+
+ private:
   std::mutex mutex_;
   FT_Library library_ = nullptr;
   FT_Face regular_ = nullptr;
@@ -238,11 +256,52 @@ class Fonts {
 
 TextExtent DrawText(Raster& raster, int64_t x, int64_t y, std::u16string_view text, float points,
                     bool bold, Colour colour) {
-  return Fonts::Instance().Run(&raster, x, y, text, points, bold, colour);
+  const auto set = [&raster, colour](int64_t px, int64_t py) { raster.Set(px, py, colour); };
+  return Fonts::Instance()
+      .Run(x, y, text, points, bold, Fonts::Blitter(raster.width(), raster.height(), set))
+      .extent;
+}
+
+TextExtent DrawText(BytePlane plane, int64_t x, int64_t y, std::u16string_view text, float points,
+                    bool bold, uint8_t value) {
+  const auto set = [plane, value](int64_t px, int64_t py) {
+    plane.pixels[static_cast<size_t>(py) * plane.stride + static_cast<size_t>(px)] = value;
+  };
+  return Fonts::Instance()
+      .Run(x, y, text, points, bold, Fonts::Blitter(plane.width, plane.height, set))
+      .extent;
 }
 
 TextExtent MeasureText(std::u16string_view text, float points, bool bold) {
-  return Fonts::Instance().Run(nullptr, 0, 0, text, points, bold, kBlack);
+  return MeasureInk(text, points, bold).extent;
+}
+
+TextInk MeasureInk(std::u16string_view text, float points, bool bold) {
+  bool any = false;
+  Int128 left = 0, top = 0, right = 0, bottom = 0;
+  const auto grow = [&](Int128 glyph_left, Int128 glyph_top, const Glyph& glyph) {
+    if (glyph.width <= 0 || glyph.rows <= 0) return;
+    for (int32_t row = 0; row < glyph.rows; ++row) {
+      for (int32_t column = 0; column < glyph.width; ++column) {
+        if (!glyph.Ink(column, row)) continue;
+        const Int128 px = glyph_left + column;
+        const Int128 py = glyph_top + row;
+        if (!any) {
+          left = px, top = py, right = px + 1, bottom = py + 1;
+          any = true;
+        } else {
+          left = std::min(left, px), top = std::min(top, py);
+          right = std::max(right, px + 1), bottom = std::max(bottom, py + 1);
+        }
+      }
+    }
+  };
+  TextInk ink = Fonts::Instance().Run(0, 0, text, points, bold, grow);
+  ink.left = static_cast<int32_t>(left);
+  ink.top = static_cast<int32_t>(top);
+  ink.right = static_cast<int32_t>(right);
+  ink.bottom = static_cast<int32_t>(bottom);
+  return ink;
 }
 
 }  // namespace stripemark::platform

@@ -3,6 +3,7 @@
 // edges, the way a one-bit picture wants it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -28,7 +29,33 @@ inline constexpr float kMaxTextPoints = 3072.0f;  // an em of 4096 pixels
 TextExtent DrawText(Raster& raster, int64_t x, int64_t y, std::u16string_view text, float points,
                     bool bold, Colour colour);
 
+// A picture of one byte a pixel, rows top first and `stride` bytes apart.
+struct BytePlane {
+  uint8_t* pixels;
+  int32_t width;
+  int32_t height;
+  size_t stride;
+};
+
+// The same on a picture of one byte a pixel: every pixel of ink is set to `value`.
+TextExtent DrawText(BytePlane plane, int64_t x, int64_t y, std::u16string_view text, float points,
+                    bool bold, uint8_t value);
+
 // What DrawText would return, without drawing.
 TextExtent MeasureText(std::u16string_view text, float points, bool bold);
+
+// Where a run of text drawn with the top of its line at 0 and the pen starting at 0 puts its ink.
+struct TextInk {
+  // The box that holds every pixel of ink, right and bottom exclusive; all 0 without ink.
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  int32_t ascender = 0;  // from the top of the line down to the baseline
+  TextExtent extent{0, 0};
+};
+
+// The ink box, the ascender and what DrawText would return, without drawing.
+TextInk MeasureInk(std::u16string_view text, float points, bool bold);
 
 }  // namespace stripemark::platform

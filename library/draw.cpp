@@ -1,0 +1,61 @@
+// The high tier: digits to file bytes, or to a file.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "library/formats.h"
+#include "library/guard.h"
+#include "platform/error.h"
+#include "platform/file_output.h"
+#include "platform/text.h"
+#include "stripemark/stripemark.h"
+
+namespace stripemark {
+
+void Draw(std::string_view digits, const Options& options, Format format,
+          std::vector<std::uint8_t>& out) {
+  Validate(options);
+  const Symbol symbol = Encode(digits);
+  out.clear();
+  switch (format) {
+    case Format::kBmp:
+      library::AppendBmp(Render(symbol, options), out);
+      return;
+    case Format::kPng:
+      library::AppendPng(Render(symbol, options), out);
+      return;
+    case Format::kSvg:
+      library::AppendSvg(symbol, options, out);
+      return;
+  }
+  library::Fail(platform::err::kInvalidCall);
+}
+
+std::vector<std::uint8_t> Draw(std::string_view digits, const Options& options, Format format) {
+  std::vector<std::uint8_t> out;
+  Draw(digits, options, format, out);
+  return out;
+}
+
+Format FormatOf(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".bmp") return Format::kBmp;
+  if (extension == ".png") return Format::kPng;
+  if (extension == ".svg") return Format::kSvg;
+  library::Fail(platform::err::kInvalidCall);
+}
+
+void Save(std::string_view digits, const std::filesystem::path& path, const Options& options) {
+  const Format format = FormatOf(path);
+  const std::vector<std::uint8_t> bytes = Draw(digits, options, format);
+  const std::span<const std::byte> record(reinterpret_cast<const std::byte*>(bytes.data()),
+                                          bytes.size());
+  library::Guarded([&] { platform::WriteWholeFile(platform::FromUtf8(path.string()), {record}); });
+}
+
+}  // namespace stripemark

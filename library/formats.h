@@ -1,0 +1,15 @@
+// The file formats, appending to a buffer the caller may reuse.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "stripemark/stripemark.h"
+
+namespace stripemark::library {
+
+void AppendBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& out);
+void AppendPng(const Bitmap& bitmap, std::vector<std::uint8_t>& out);
+void AppendSvg(const Symbol& symbol, const Options& options, std::vector<std::uint8_t>& out);
+
+}  // namespace stripemark::library

@@ -1,0 +1,29 @@
+// The typed library's failures: the run-time errors of the layers below, and its own refusals,
+// thrown as stripemark::Error with the number and text of the one table.
+#pragma once
+
+#include <new>
+#include <utility>
+
+#include "platform/error.h"
+#include "stripemark/stripemark.h"
+
+namespace stripemark::library {
+
+// Throws Error `number` with its text ("380: Invalid property value").
+[[noreturn]] void Fail(int number);
+
+// Runs `steps`, turning a run-time error into Error with the same number and text, and an
+// exhausted allocation into Error 7.
+template <typename Steps>
+decltype(auto) Guarded(Steps&& steps) {
+  try {
+    return std::forward<Steps>(steps)();
+  } catch (const platform::RuntimeError& error) {
+    throw Error(error.number(), error.what());
+  } catch (const std::bad_alloc&) {
+    Fail(platform::err::kOutOfMemory);
+  }
+}
+
+}  // namespace stripemark::library

@@ -1,0 +1,242 @@
+// The middle tier's second half: a Symbol drawn, through the one set of drawing steps, on an
+// image of one byte a pixel, and turned.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "library/guard.h"
+#include "library/layout.h"
+#include "platform/arith.h"
+#include "platform/error.h"
+#include "platform/font.h"
+#include "render/renderer.h"
+#include "stripemark/stripemark.h"
+
+namespace stripemark {
+namespace library {
+namespace {
+
+using platform::Bool16;
+
+// The pixel a coordinate falls on.
+int64_t PixelOf(double coordinate) {
+  return static_cast<int64_t>(std::floor(coordinate + 0.5));
+}
+
+// Follows the drawing steps without drawing: where each label character goes and the box its
+// ink takes, relative to where the steps start.
+class Measure {
+ public:
+  void Line(double, double, double x2, double y2) {
+    x_ = PixelOf(x2);
+    y_ = PixelOf(y2);
+  }
+  void ForeColor(int32_t) {}
+  void FontSize(int16_t size) { font_size_ = size; }
+  void FontBold(Bool16 bold) { bold_ = bold != platform::kFalse; }
+  void PrintWord(std::u16string_view word) {
+    const platform::TextInk ink = platform::MeasureInk(word, font_size_, bold_);
+    characters.push_back({static_cast<int32_t>(x_), static_cast<int32_t>(y_)});
+    ascender = ink.ascender;
+    // The whole line, and any ink beyond it.
+    Grow(x_, y_, x_ + ink.extent.width, y_ + ink.extent.height);
+    if (ink.right > ink.left) Grow(x_ + ink.left, y_ + ink.top, x_ + ink.right, y_ + ink.bottom);
+  }
+  void Width(int32_t) {}
+  void Height(int32_t) {}
+  int LinesPerModule(double dblWidth) const { return static_cast<int>(dblWidth); }
+
+  std::vector<LabelCharacter> characters;
+  int32_t ascender = 0;
+  bool any = false;
+  int64_t left = 0, top = 0, right = 0, bottom = 0;
+
+ private:
+  void Grow(int64_t l, int64_t t, int64_t r, int64_t b) {
+    if (!any) {
+      left = l, top = t, right = r, bottom = b;
+      any = true;
+      return;
+    }
+    left = std::min(left, l), top = std::min(top, t);
+    right = std::max(right, r), bottom = std::max(bottom, b);
+  }
+
+  int64_t x_ = 0, y_ = 0;
+  int16_t font_size_ = 0;
+  bool bold_ = false;
+};
+
+// Draws the steps' lines and characters on the image: lines in black, the end pixel left out, as
+// the control's surfaces draw them.
+class Canvas {
+ public:
+  Canvas(Bitmap& image, int module_width) : image_(image), module_width_(module_width) {}
+
+  void Line(double x1, double y1, double x2, double y2) {
+    const int64_t ax = PixelOf(x1), ay = PixelOf(y1), bx = PixelOf(x2), by = PixelOf(y2);
+    x_ = bx;
+    y_ = by;
+    if (ax == bx) {
+      const int64_t from = std::max<int64_t>(std::min(ay, by), 0);
+      const int64_t to = std::min<int64_t>(std::max(ay, by), image_.height());
+      if (ax < 0 || ax >= image_.width()) return;
+      for (int64_t y = from; y < to; ++y) {
+        image_.set_pixel(static_cast<int>(ax), static_cast<int>(y), true);
+      }
+    } else if (ay == by) {
+      const int64_t from = std::max<int64_t>(std::min(ax, bx), 0);
+      const int64_t to = std::min<int64_t>(std::max(ax, bx), image_.width());
+      if (ay < 0 || ay >= image_.height()) return;
+      for (int64_t x = from; x < to; ++x) {
+        image_.set_pixel(static_cast<int>(x), static_cast<int>(ay), true);
+      }
+    }
+  }
+  void ForeColor(int32_t) {}  // the label is always black
+  void FontSize(int16_t size) { font_size_ = size; }
+  void FontBold(Bool16 bold) { bold_ = bold != platform::kFalse; }
+  void PrintWord(std::u16string_view word) {
+    const platform::BytePlane plane{image_.data().data(), image_.width(), image_.height(),
+                                    static_cast<size_t>(image_.width())};
+    platform::DrawText(plane, x_, y_, word, font_size_, bold_, Bitmap::kBlack);
+  }
+  void Width(int32_t) {}
+  void Height(int32_t) {}
+  int LinesPerModule(double) const { return module_width_; }
+
+ private:
+  Bitmap& image_;
+  int module_width_;
+  int64_t x_ = 0, y_ = 0;
+  int16_t font_size_ = 0;
+  bool bold_ = false;
+};
+
+template <typename Target>
+void RunSteps(Target& target, const Layout& layout, const Options& options) {
+  const Bool16 bold = platform::ToBool16(options.bold);
+  render::DrawStripemark(
+      target, [&]() -> const std::u16string& { return layout.modules; }, layout.text,
+      layout.begin_x, layout.begin_y, layout.height_argument,
+      static_cast<double>(options.module_width), static_cast<int16_t>(options.font_size), bold, 1.0,
+      1.0, platform::kTrue, platform::ToBool16(layout.label));
+}
+
+// The exact whole-image turns: for k90 the turned pixel (x, y) is the unturned pixel
+// (y, H - 1 - x); for k180 (W - 1 - x, H - 1 - y); for k270 (W - 1 - y, x).
+Bitmap Turn(const Bitmap& image, Rotation rotation) {
+  const int w = image.width();
+  const int h = image.height();
+  const std::uint8_t* in = image.data().data();
+  if (rotation == Rotation::k180) {
+    Bitmap turned(w, h);
+    std::reverse_copy(image.data().begin(), image.data().end(), turned.data().begin());
+    return turned;
+  }
+  Bitmap turned(h, w);
+  std::uint8_t* out = turned.data().data();
+  // In tiles, so that both images are walked through the cache a tile at a time.
+  constexpr int kTile = 64;
+  for (int y0 = 0; y0 < w; y0 += kTile) {
+    const int y1 = std::min(w, y0 + kTile);
+    for (int x0 = 0; x0 < h; x0 += kTile) {
+      const int x1 = std::min(h, x0 + kTile);
+      for (int y = y0; y < y1; ++y) {
+        std::uint8_t* row = out + static_cast<size_t>(y) * static_cast<size_t>(h);
+        if (rotation == Rotation::k90) {
+          for (int x = x0; x < x1; ++x) {
+            row[x] = in[static_cast<size_t>(h - 1 - x) * static_cast<size_t>(w) +
+                        static_cast<size_t>(y)];
+          }
+        } else {
+          for (int x = x0; x < x1; ++x) {
+            row[x] = in[static_cast<size_t>(x) * static_cast<size_t>(w) +
+                        static_cast<size_t>(w - 1 - y)];
+          }
+        }
+      }
+    }
+  }
+  return turned;
+}
+
+}  // namespace
+
+Layout LayOut(const Symbol& symbol, const Options& options) {
+  Validate(options);
+  const std::string& modules = symbol.modules();
+  const bool well_formed =
+      std::all_of(modules.begin(), modules.end(), [](char c) { return c >= '1' && c <= '4'; });
+  if (!well_formed) Fail(platform::err::kInvalidCall);
+
+  Layout layout;
+  layout.modules.assign(modules.begin(), modules.end());
+  layout.text.assign(symbol.digits().begin(), symbol.digits().end());
+  layout.label = options.label;
+  layout.bar_height = options.bar_height;
+  // Without a label the steps lengthen the bars by the font size and 4; the bars are to be
+  // bar_height all the same.
+  layout.height_argument =
+      options.label ? options.bar_height : options.bar_height - options.font_size - 4.0;
+  layout.em = std::max(1, static_cast<int>(std::lround(options.font_size * 96.0 / 72.0)));
+
+  const int64_t quiet = int64_t{options.quiet_zone} * options.module_width;
+  const int64_t bars = int64_t{symbol.module_count()} * options.module_width;
+  int64_t shift = 0;  // to the right, for ink left of the bars' start
+  int64_t drop = 0;   // downwards, for ink above the top
+  int64_t width = 2 * quiet + bars;
+  int64_t height = options.bar_height;
+  Measure measure;
+  if (options.label) {
+    layout.begin_x = static_cast<double>(quiet);
+    Guarded([&] { RunSteps(measure, layout, options); });
+    if (measure.any) {
+      shift = std::max<int64_t>(0, -measure.left);
+      drop = std::max<int64_t>(0, -measure.top);
+      width = std::max(width, measure.right) + shift;
+      height = std::max(height, measure.bottom) + drop;
+    }
+  }
+  if (width > kMaxImagePixels || height > kMaxImagePixels || width * height > kMaxImagePixels) {
+    Fail(platform::err::kOverflow);
+  }
+  layout.width = static_cast<int32_t>(width);
+  layout.height = static_cast<int32_t>(height);
+  layout.begin_x = static_cast<double>(quiet + shift);
+  layout.begin_y = static_cast<double>(drop);
+  layout.ascender = measure.ascender;
+  layout.characters = std::move(measure.characters);
+  for (LabelCharacter& character : layout.characters) {
+    character.x += static_cast<int32_t>(shift);
+    character.y += static_cast<int32_t>(drop);
+  }
+  return layout;
+}
+
+}  // namespace library
+
+Bitmap::Bitmap(int width, int height) {
+  if (width < 0 || height < 0 || int64_t{width} * int64_t{height} > library::kMaxImagePixels) {
+    library::Fail(platform::err::kInvalidPropertyValue);
+  }
+  width_ = width;
+  height_ = height;
+  data_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kWhite);
+}
+
+Bitmap Render(const Symbol& symbol, const Options& options) {
+  const library::Layout layout = library::LayOut(symbol, options);
+  Bitmap image(layout.width, layout.height);
+  library::Canvas canvas(image, options.module_width);
+  library::Guarded([&] { library::RunSteps(canvas, layout, options); });
+  image.set_dpi(options.dpi);
+  if (options.rotation == Rotation::k0) return image;
+  Bitmap turned = library::Turn(image, options.rotation);
+  turned.set_dpi(options.dpi);
+  return turned;
+}
+
+}  // namespace stripemark

@@ -1,0 +1,412 @@
+// The typed library: encoding, refusals, the image's geometry, the turns, the three formats read
+// back by programs written elsewhere, files, and many threads at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/font.h"
+#include "platform/raster.h"
+#include "render/renderer.h"
+#include "stripemark/stripemark.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
+#include "support/tools.h"
+
+namespace stripemark {
+namespace {
+
+using testing_support::ParsePbm;
+using testing_support::Pbm;
+using testing_support::Quoted;
+using testing_support::ReadAll;
+using testing_support::Shell;
+using testing_support::TempFolder;
+using testing_support::WriteAll;
+
+// The number of the Error the action threw, or 0.
+int ErrorNumber(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+std::string Text(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+uint32_t Field32(const std::vector<std::uint8_t>& bytes, size_t at) {
+  return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+         uint32_t{bytes[at + 3]} << 24;
+}
+
+TEST(EncodeTest, GivesTheModulesOfTheWorkedExample) {
+  const Symbol symbol = Encode("12345");
+  EXPECT_EQ(symbol.digits(), "12345");
+  EXPECT_TRUE(symbol.padded());
+  EXPECT_EQ(symbol.modules(), "2112322221223121311131231211422331112");
+  EXPECT_EQ(symbol.module_count(), 68);
+  const Symbol even = Encode("12");
+  EXPECT_FALSE(even.padded());
+  EXPECT_EQ(even.modules(), "2112321122321222312331112");
+}
+
+TEST(EncodeTest, RefusesWithTheNumberOfTheTable) {
+  struct Case {
+    std::string digits;
+    OddDigits odd;
+    int number;
+  };
+  const Case cases[] = {
+      {"", OddDigits::kLeadingZero, 5},      {"123", OddDigits::kRefuse, 5},
+      {"12a4", OddDigits::kLeadingZero, 13}, {" 12", OddDigits::kLeadingZero, 13},
+      {"-1", OddDigits::kLeadingZero, 13},   {std::string(332, '9'), OddDigits::kLeadingZero, 6},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorNumber([&] { Encode(c.digits, c.odd); }), c.number) << c.digits;
+  }
+  EXPECT_EQ(ErrorNumber([] { Encode(std::string(330, '9')); }), 0);
+  EXPECT_EQ(ErrorNumber([] { Encode("1234", OddDigits::kRefuse); }), 0);
+}
+
+TEST(EncodeTest, ErrorsCarryTheTextOfTheTable) {
+  try {
+    Encode("1x");
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), "13: Type mismatch");
+  }
+}
+
+TEST(ValidateTest, RefusesEveryValueOutsideItsRange) {
+  const std::vector<std::function<void(Options&)>> changes = {
+      [](Options& o) { o.module_width = kMinModuleWidth - 1; },
+      [](Options& o) { o.module_width = kMaxModuleWidth + 1; },
+      [](Options& o) { o.bar_height = kMinBarHeight - 1; },
+      [](Options& o) { o.bar_height = kMaxBarHeight + 1; },
+      [](Options& o) { o.font_size = kMinFontSize - 1; },
+      [](Options& o) { o.font_size = kMaxFontSize + 1; },
+      [](Options& o) { o.quiet_zone = kMinQuietZone - 1; },
+      [](Options& o) { o.quiet_zone = kMaxQuietZone + 1; },
+      [](Options& o) { o.dpi = kMinDpi - 1; },
+      [](Options& o) { o.dpi = kMaxDpi + 1; },
+      [](Options& o) { o.rotation = static_cast<Rotation>(4); },
+  };
+  TempFolder folder("library_test");
+  for (size_t i = 0; i < changes.size(); ++i) {
+    Options options;
+    changes[i](options);
+    EXPECT_EQ(ErrorNumber([&] { Validate(options); }), 380) << i;
+    EXPECT_EQ(ErrorNumber([&] { Render(Encode("12"), options); }), 380) << i;
+    EXPECT_EQ(ErrorNumber([&] { Draw("12", options, Format::kSvg); }), 380) << i;
+    // Nothing is written.
+    EXPECT_EQ(ErrorNumber([&] { Save("12", folder / "refused.bmp", options); }), 380) << i;
+    EXPECT_FALSE(std::filesystem::exists(folder / "refused.bmp"));
+  }
+  Options edges;
+  edges.module_width = kMaxModuleWidth;
+  edges.font_size = kMaxFontSize;
+  edges.quiet_zone = kMinQuietZone;
+  edges.dpi = kMaxDpi;
+  EXPECT_EQ(ErrorNumber([&] { Validate(edges); }), 0);
+}
+
+// The columns of the unturned image that hold a bar, read from the top row.
+std::string TopRow(const Bitmap& image) {
+  std::string row;
+  for (int x = 0; x < image.width(); ++x) row += image.pixel(x, 0) ? '1' : '0';
+  return row;
+}
+
+// The module widths as the columns of a row: each module `width` columns, bars 1.
+std::string Expected(const std::string& modules, int width, int quiet) {
+  std::string row(static_cast<size_t>(quiet * width), '0');
+  for (size_t i = 0; i < modules.size(); ++i) {
+    row.append(static_cast<size_t>((modules[i] - '0') * width), i % 2 == 0 ? '1' : '0');
+  }
+  row.append(static_cast<size_t>(quiet * width), '0');
+  return row;
+}
+
+TEST(RenderTest, BarsAndQuietZonesAreWhereTheModulesSay) {
+  for (const int width : {1, 2, 3, 7}) {
+    for (const bool label : {false, true}) {
+      Options options;
+      options.module_width = width;
+      options.label = label;
+      options.quiet_zone = 10;
+      options.bar_height = 30;
+      // A small font, so that the label fits over the bars and their quiet zones.
+      options.font_size = 6;
+      const Symbol symbol = Encode("1234567890");
+      const Bitmap image = Render(symbol, options);
+      EXPECT_EQ(TopRow(image), Expected(symbol.modules(), width, 10)) << width << label;
+      // Every bar runs bar_height rows, then the rows below hold nothing but the label.
+      for (int x = 0; x < image.width(); ++x) {
+        for (int y = 1; y < 30; ++y) ASSERT_EQ(image.pixel(x, y), image.pixel(x, 0));
+      }
+      if (label) {
+        EXPECT_GT(image.height(), 30);
+      } else {
+        EXPECT_EQ(image.height(), 30);
+      }
+    }
+  }
+}
+
+TEST(RenderTest, TheLabelIsNeverClipped) {
+  // Each character drawn on its own, on a raster with a wide margin, where the label's rule puts
+  // it (from the first bar): all of that ink must lie inside the image, and be the image's label.
+  constexpr int kMargin = 200;
+  for (const int font_size : {1, 8, 20, 48, 72}) {
+    for (const std::string digits : {"1", "12", "0123456789012", "1111111111"}) {
+      Options options;
+      options.font_size = font_size;
+      options.quiet_zone = 0;
+      options.module_width = 1;
+      options.bold = font_size % 2 == 0;
+      const Bitmap image = Render(Encode(digits), options);
+      int first_bar = 0;
+      while (!image.pixel(first_bar, 0)) ++first_bar;
+      platform::Raster free(image.width() + 2 * kMargin, image.height() + 2 * kMargin,
+                            platform::kWhite);
+      const render::LabelLayout layout = render::LabelLayoutFor(digits.size(), 1.0);
+      for (size_t k = 1; k <= digits.size(); ++k) {
+        const int x = layout.offset + first_bar + render::PlaceOnLabel(layout, int16_t(k));
+        platform::DrawText(free, kMargin + x, kMargin + options.bar_height,
+                           std::u16string(1, digits[k - 1]), float(font_size), options.bold,
+                           platform::kBlack);
+      }
+      int ink = 0;
+      for (int y = 0; y < free.height(); ++y) {
+        for (int x = 0; x < free.width(); ++x) {
+          if (free.Get(x, y) != platform::kBlack) continue;
+          const int ix = x - kMargin, iy = y - kMargin;
+          if (iy >= options.bar_height) ++ink;  // a tiny font's ink may reach up into the bars
+          ASSERT_TRUE(ix >= 0 && iy >= 0 && ix < image.width() && iy < image.height())
+              << font_size << " " << digits << " ink at " << ix << "," << iy;
+          ASSERT_TRUE(image.pixel(ix, iy));
+        }
+      }
+      int label_ink = 0;
+      for (int y = options.bar_height; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) label_ink += image.pixel(x, y);
+      }
+      EXPECT_GT(ink, 0);
+      EXPECT_EQ(label_ink, ink) << font_size << " " << digits;
+    }
+  }
+}
+
+TEST(RenderTest, TurnsTheWholeImageExactly) {
+  Options options;
+  options.font_size = 9;
+  options.quiet_zone = 3;
+  const Symbol symbol = Encode("9081726354");
+  const Bitmap upright = Render(symbol, options);
+  const int w = upright.width();
+  const int h = upright.height();
+  for (const Rotation rotation : {Rotation::k90, Rotation::k180, Rotation::k270}) {
+    options.rotation = rotation;
+    const Bitmap turned = Render(symbol, options);
+    const bool quarter = rotation != Rotation::k180;
+    ASSERT_EQ(turned.width(), quarter ? h : w);
+    ASSERT_EQ(turned.height(), quarter ? w : h);
+    for (int y = 0; y < turned.height(); ++y) {
+      for (int x = 0; x < turned.width(); ++x) {
+        bool expected = false;
+        if (rotation == Rotation::k90) expected = upright.pixel(y, h - 1 - x);
+        if (rotation == Rotation::k180) expected = upright.pixel(w - 1 - x, h - 1 - y);
+        if (rotation == Rotation::k270) expected = upright.pixel(w - 1 - y, x);
+        ASSERT_EQ(turned.pixel(x, y), expected)
+            << static_cast<int>(rotation) << " " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(RenderTest, RefusesASymbolWithWidthsOutsideOneToFour) {
+  EXPECT_EQ(ErrorNumber([] { Render(Symbol("12", "2152", false)); }), 5);
+  EXPECT_EQ(ErrorNumber([] { Bitmap(-1, 2); }), 380);
+}
+
+// ---- The formats, read back by netpbm, zbar and librsvg. ----
+
+class FormatTest : public ::testing::Test {
+ protected:
+  TempFolder folder_{"library_format_test"};
+
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = folder_ / name;
+    WriteAll(path, Text(bytes));
+    return path;
+  }
+  static std::string Decoded(const std::string& path) {
+    return Shell("zbarimg -q --raw " + Quoted(path) + " 2>/dev/null").out;
+  }
+  static void ExpectPixels(const std::string& pbm_text, const Bitmap& image) {
+    Pbm pbm;
+    ASSERT_TRUE(ParsePbm(pbm_text, pbm));
+    ASSERT_EQ(pbm.width, image.width());
+    ASSERT_EQ(pbm.height, image.height());
+    for (int y = 0; y < pbm.height; ++y) {
+      for (int x = 0; x < pbm.width; ++x) ASSERT_EQ(pbm.Black(x, y), image.pixel(x, y));
+    }
+  }
+};
+
+TEST_F(FormatTest, BmpHoldsThePixelsAndDecodes) {
+  for (const Rotation rotation : {Rotation::k0, Rotation::k90}) {
+    Options options;
+    options.rotation = rotation;
+    const Bitmap image = Render(Encode("12345678901234567890"), options);
+    const std::vector<std::uint8_t> bytes = ToBmp(image);
+    EXPECT_EQ(bytes, Draw("12345678901234567890", options, Format::kBmp));
+    const std::string path = Write("symbol.bmp", bytes);
+    ExpectPixels(Shell("bmptopnm " + Quoted(path) + " 2>/dev/null").out, image);
+    EXPECT_EQ(Decoded(path), "12345678901234567890\n");
+    EXPECT_EQ(Field32(bytes, 38), 0u);
+  }
+}
+
+TEST_F(FormatTest, BmpRowsTakeTheExportsAllowance) {
+  // Widths whose rows the export sizes 4 bytes beyond the row size.
+  for (const int width : {28, 31, 32, 33, 60, 64}) {
+    Bitmap image(width, 3);
+    image.set_pixel(0, 0, true);
+    const std::vector<std::uint8_t> bytes = ToBmp(image);
+    const uint32_t row = static_cast<uint32_t>((width + 36) / 32 * 4);
+    EXPECT_EQ(Field32(bytes, 34), row * 3) << width;
+    EXPECT_EQ(bytes.size(), 62 + row * 3) << width;
+    EXPECT_EQ(Field32(bytes, 2), bytes.size());
+    // The rows follow each other at the row size, the top row last (its first pixel black, the
+    // bit 0); the bytes after the rows are zero.
+    const size_t size = static_cast<size_t>((width + 31) / 32 * 4);
+    EXPECT_EQ(bytes[62 + 2 * size] & 0x80, 0) << width;
+    EXPECT_EQ(bytes[62] & 0x80, 0x80) << width;
+    EXPECT_EQ(bytes[62 + size] & 0x80, 0x80) << width;
+    for (size_t i = 62 + 3 * size; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0) << width;
+  }
+}
+
+TEST_F(FormatTest, DpiFillsTheResolutionFields) {
+  Options options;
+  options.dpi = 300;
+  const std::vector<std::uint8_t> bmp = Draw("1234", options, Format::kBmp);
+  EXPECT_EQ(Field32(bmp, 38), 11811u);  // 300 / 0.0254, to the nearest
+  EXPECT_EQ(Field32(bmp, 42), 11811u);
+  const std::vector<std::uint8_t> png = Draw("1234", options, Format::kPng);
+  const std::string text = Text(png);
+  const size_t phys = text.find("pHYs");
+  ASSERT_NE(phys, std::string::npos);
+  EXPECT_EQ(text.substr(phys + 4, 9), std::string("\0\0\x2e\x23\0\0\x2e\x23\x01", 9));
+  EXPECT_EQ(Text(Draw("1234", {}, Format::kPng)).find("pHYs"), std::string::npos);
+  const std::string svg = Text(Draw("1234", options, Format::kSvg));
+  EXPECT_NE(svg.find("mm\""), std::string::npos);
+}
+
+TEST_F(FormatTest, PngIsOneBitGreyAndHoldsThePixels) {
+  for (const Rotation rotation : {Rotation::k0, Rotation::k270}) {
+    Options options;
+    options.rotation = rotation;
+    options.module_width = 3;
+    const Bitmap image = Render(Encode("0042"), options);
+    const std::string path = Write("symbol.png", ToPng(image));
+    // IHDR: bit depth 1, colour type 0.
+    const std::string bytes = ReadAll(path);
+    EXPECT_EQ(bytes.substr(24, 2), std::string("\x01\x00", 2));
+    ExpectPixels(Shell("pngtopnm " + Quoted(path) + " 2>/dev/null").out, image);
+    EXPECT_EQ(Decoded(path), "0042\n");
+  }
+}
+
+TEST_F(FormatTest, SvgDrawsTheSameBarsAsTheImage) {
+  for (const Rotation rotation : {Rotation::k0, Rotation::k90, Rotation::k180}) {
+    Options options;
+    options.rotation = rotation;
+    const Symbol symbol = Encode("555123");
+    const std::string svg = Text(ToSvg(symbol, options));
+    EXPECT_NE(svg.find("viewBox"), std::string::npos);
+    EXPECT_NE(svg.find(">1</text>"), std::string::npos);
+    const std::string path = Write("symbol.svg", ToSvg(symbol, options));
+    const std::string png = folder_ / "svg.png";
+    ASSERT_EQ(Shell("rsvg-convert " + Quoted(path) + " -o " + Quoted(png)).status, 0);
+    EXPECT_EQ(Decoded(png), "555123\n");
+    // The bars fall on the image's pixels: compare a line through the bars.
+    const Bitmap image = Render(symbol, options);
+    Pbm pbm;
+    ASSERT_TRUE(ParsePbm(
+        Shell("pngtopnm " + Quoted(png) + " 2>/dev/null | ppmtopgm | pgmtopbm -threshold").out,
+        pbm));
+    ASSERT_EQ(pbm.width, image.width());
+    ASSERT_EQ(pbm.height, image.height());
+    const bool quarter = rotation == Rotation::k90;
+    for (int i = 0; i < (quarter ? image.height() : image.width()); ++i) {
+      const int x = quarter ? image.width() - 2 : i;
+      const int y = quarter ? i : 1;
+      if (rotation == Rotation::k180) {
+        ASSERT_EQ(pbm.Black(x, image.height() - 2), image.pixel(x, image.height() - 2)) << i;
+      } else {
+        ASSERT_EQ(pbm.Black(x, y), image.pixel(x, y)) << i;
+      }
+    }
+  }
+}
+
+TEST_F(FormatTest, SaveFollowsTheExtensionAndWritesWhole) {
+  for (const char* name : {"a.bmp", "b.PNG", "c.Svg"}) {
+    const std::string path = folder_ / name;
+    Save("31415926", path);
+    EXPECT_EQ(Decoded(std::string(name).ends_with("vg") ? path + ".png" : path),
+              std::string(name).ends_with("vg") ? "" : "31415926\n");
+  }
+  EXPECT_EQ(ReadAll(folder_ / "a.bmp"), Text(Draw("31415926")));
+  EXPECT_EQ(ReadAll(folder_ / "c.Svg"), Text(Draw("31415926", {}, Format::kSvg)));
+  // Refused: an unknown extension (5), bad digits (13), a missing folder (76); the file that
+  // was there stays.
+  WriteAll(folder_ / "keep.bmp", "old");
+  EXPECT_EQ(ErrorNumber([&] { Save("12", folder_ / "x.gif"); }), 5);
+  EXPECT_EQ(ErrorNumber([&] { Save("12", folder_ / "noext"); }), 5);
+  EXPECT_EQ(ErrorNumber([&] { Save("1z", folder_ / "keep.bmp"); }), 13);
+  EXPECT_EQ(ErrorNumber([&] { Save("12", folder_ / "none/x.bmp"); }), 76);
+  EXPECT_EQ(ReadAll(folder_ / "keep.bmp"), "old");
+  EXPECT_EQ(FormatOf("x.tar.PNG"), Format::kPng);
+}
+
+TEST(ThreadTest, ManyThreadsDrawWhatOneDraws) {
+  std::vector<std::string> digits;
+  for (int i = 1; i <= 24; ++i) digits.push_back(std::string(static_cast<size_t>(i), '0' + i % 10));
+  std::vector<std::vector<std::uint8_t>> alone;
+  for (const std::string& d : digits) alone.push_back(Draw(d, {}, Format::kPng));
+  std::vector<std::vector<std::vector<std::uint8_t>>> results(8);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < results.size(); ++t) {
+    threads.emplace_back([&, t] {
+      Options options;
+      options.bold = t % 2 == 0;
+      std::vector<std::uint8_t> out;
+      for (int round = 0; round < 5; ++round) {
+        for (const std::string& d : digits) {
+          Draw(d, options, Format::kBmp, out);  // a different font between the threads
+          results[t].push_back(Draw(d, {}, Format::kPng));
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& result : results) {
+    ASSERT_EQ(result.size(), 5 * digits.size());
+    for (size_t i = 0; i < result.size(); ++i) ASSERT_EQ(result[i], alone[i % digits.size()]);
+  }
+}
+
+}  // namespace
+}  // namespace stripemark
