@@ -150,7 +150,7 @@ TEST(BatchCommandTest, BadLinesAreReportedAndSkippedWhileTheOthersAreWritten) {
            "12a4\r\n"
            "\r\n"
            "5678\r\n" +
-               std::string(400, '1') +
+               std::string(400, '9') +
                "\n"
                "   \n"
                "24680\n"
@@ -161,7 +161,7 @@ TEST(BatchCommandTest, BadLinesAreReportedAndSkippedWhileTheOthersAreWritten) {
   const std::string messages =
       "stripemark: line 2: '12a4' is not a string of digits 0 to 9\n"
       "stripemark: line 5: '" +
-      std::string(40, '1') +
+      std::string(40, '9') +
       "...' has more digits than a symbol takes\n"
       "stripemark: 1 lines have an odd number of digits (the first is line 7): their symbols "
       "encode a leading zero, which scanners read too\n"

@@ -212,7 +212,8 @@ TEST_P(BadInputTest, OneLineNamesTheValueAndNothingIsWritten) {
   EXPECT_EQ(testing_support::Snapshot(folder.path()), before);
 }
 
-const std::string kTooLong(332, '7');
+// 332 nines are the shortest string of digits that the encoder refuses as too long.
+const std::string kTooLong(332, '9');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputTest,
@@ -220,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NotDigits", {"12a4", "-o", "old.bmp"}, "'12a4' is not a string of digits"},
         BadInput{"NotDigitsDefaultName", {"12 4"}, "'12 4'"},
         BadInput{"Empty", {"", "-o", "old.bmp"}, "'' holds no digits"},
-        BadInput{"TooLong", {kTooLong, "-o", "old.bmp"}, "'7777777777"},
+        BadInput{"TooLong", {kTooLong, "-o", "old.bmp"}, "'9999999999"},
         BadInput{"OddRefused", {"123", "--odd", "refuse", "-o", "old.bmp"}, "'123' has an odd"},
         BadInput{"ModuleWidthTooLarge",
                  {"1234", "--module-width", "17", "-o", "old.bmp"},

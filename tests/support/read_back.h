@@ -2,8 +2,6 @@
 // files into PNM, rsvg-convert renders SVG, and zbarimg decodes the symbol.
 #pragma once
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -14,35 +12,15 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/tools.h"
 
 namespace stripemark::testing_support {
-
-struct ShellRun {
-  int status = -1;
-  std::string out;
-};
-
-// Runs a shell command; its standard output and exit status (-1 when it did not exit).
-inline ShellRun Shell(const std::string& command) {
-  ShellRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char chunk[4096];
-  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) run.out.append(chunk, n);
-  const int status = pclose(pipe);
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  return run;
-}
 
 inline bool HaveImageTools() {
   return Shell(
              "command -v bmptopnm && command -v pngtopnm && command -v pamenlarge && "
              "command -v rsvg-convert && command -v zbarimg")
              .status == 0;
-}
-
-inline std::string Quoted(const std::string& path) {
-  return "'" + path + "'";
 }
 
 // An image as black and white pixels, rows top first.

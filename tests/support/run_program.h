@@ -26,13 +26,28 @@ inline CommandRun RunProgram(const std::string& program, const std::vector<std::
                              const std::string& folder, const std::string& input = "/dev/null") {
   const std::string out_path = folder + "/.command.out";
   const std::string err_path = folder + "/.command.err";
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  // The same environment, but that a sanitized build's leak check does not list its suppressions
+  // on standard error at exit.
+  std::vector<std::string> environment;
+  std::string lsan_options = "LSAN_OPTIONS=print_suppressions=0";
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string text = *variable;
+    if (text.rfind("LSAN_OPTIONS=", 0) == 0) {
+      lsan_options = text + ":print_suppressions=0";
+    } else {
+      environment.push_back(text);
+    }
+  }
+  environment.push_back(lsan_options);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
     const int in = open(input.c_str(), O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -40,7 +55,7 @@ inline CommandRun RunProgram(const std::string& program, const std::vector<std::
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execv(program.c_str(), argv.data());
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   CommandRun run;
