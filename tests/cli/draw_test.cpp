@@ -189,6 +189,14 @@ TEST(DrawCommandTest, HelpAndVersion) {
   EXPECT_EQ(version.out, std::string("stripemark ") + kVersion + "\n");
 }
 
+TEST(DrawCommandTest, TheReadmesPictureIsWhatTheDemoDraws) {
+  TempFolder folder("draw_test.");
+  const CommandRun run = RunStripemark({"0123456789", "-o", "barcode.png"}, folder.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadAll(folder / "barcode.png"),
+            ReadAll(std::string(STRIPEMARK_SOURCE_DIR) + "/docs/barcode.png"));
+}
+
 struct BadInput {
   const char* name;
   std::vector<std::string> arguments;
