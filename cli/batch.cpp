@@ -393,8 +393,8 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
   WarnOfQuietZone(settings.options, err);
   int jobs = settings.jobs;
   if (jobs == 0) {
-    jobs = static_cast<int>(
-        std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kMaxJobs)));
+    jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
+                                       static_cast<unsigned>(kMaxDefaultJobs)));
   }
   LineReader reader(in);
   Batch batch(settings, format, std::move(pattern), jobs);

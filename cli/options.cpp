@@ -75,7 +75,9 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
       app.add_option("--batch", batch,
                      "draw one symbol for each line of FILE ('-': standard input)")
           ->type_name("FILE");
-  app.add_option("-j,--jobs", settings.jobs, "workers of a batch (default: one per core)")
+  app.add_option("-j,--jobs", settings.jobs,
+                 "workers of a batch (default: one per core, at most " +
+                     std::to_string(kMaxDefaultJobs) + ")")
       ->check(CLI::Range(1, kMaxJobs));
 
   try {

@@ -17,11 +17,15 @@ struct DrawSettings {
   std::string output;                // file, "-" or batch pattern; empty for the default
   std::optional<Format> file_type;   // --filetype; otherwise the output's extension
   std::optional<std::string> batch;  // --batch FILE ("-" for standard input)
-  int jobs = 0;                      // -j; 0 for one worker per core
+  int jobs = 0;                      // -j; 0 for the default
 };
 
 // Workers a batch may use at most.
 inline constexpr int kMaxJobs = 256;
+// Workers a batch uses by default: one per core, but no more than this many. The files of a
+// batch are made in one folder, whose lock lets one file in at a time: a few workers keep it
+// busy, and beyond about six the rest only queue for it (and, on a busy machine, slow it down).
+inline constexpr int kMaxDefaultJobs = 6;
 
 // Parses the arguments of the drawing command (argv[0] is the command's name). Returns the exit
 // status when the command is done already: 0 after --help or --version (written to `out`), 2
