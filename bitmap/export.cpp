@@ -24,8 +24,6 @@ using platform::Ref;
 using platform::Variant;
 
 constexpr uint16_t kFileType = 19778;  // "BM"
-constexpr int32_t kFileHeaderSize = 14;
-constexpr int32_t kPixelDataOffset = kFileHeaderSize + InfoRecord::kRecordSize;  // 62
 
 enum class RowRule {
   kAllowance,  // W / 8 + 4, to the nearest (halves to even), the two lowest bits cleared
@@ -64,7 +62,7 @@ int32_t ReadSize(const Ref<Object>& pic, std::u16string_view name) {
 int32_t RowBytes(RowRule rule, int32_t width) {
   switch (rule) {
     case RowRule::kAllowance:
-      return platform::ToInt32(width / 8.0 + 4.0) & ~int32_t{3};
+      return RowAllowance(width);
     case RowRule::kRowSize:
       return Checked32(int64_t{width} + 31) / 32 * 4;
   }
@@ -89,37 +87,6 @@ class FieldWriter {
   std::span<std::byte> out_;
   size_t at_ = 0;
 };
-
-std::array<std::byte, kFileHeaderSize> FileHeaderRecord(int32_t file_size) {
-  std::array<std::byte, kFileHeaderSize> record{};
-  FieldWriter out(record);
-  out.U16(kFileType);
-  out.I32(file_size);
-  out.U16(0);
-  out.U16(0);
-  out.I32(kPixelDataOffset);
-  return record;
-}
-
-std::array<std::byte, InfoRecord::kRecordSize> InfoRecordBytes(const InfoRecord& info) {
-  std::array<std::byte, InfoRecord::kRecordSize> record{};
-  FieldWriter out(record);
-  const platform::InfoHeader& h = info.header;
-  out.U32(h.header_size);
-  out.I32(h.width);
-  out.I32(h.height);
-  out.U16(h.planes);
-  out.U16(h.bits_per_pixel);
-  out.U32(h.compression);
-  out.U32(h.image_size);
-  out.I32(h.x_pixels_per_metre);
-  out.I32(h.y_pixels_per_metre);
-  out.U32(h.colours_used);
-  out.U32(h.important_colours);
-  out.Entry(info.colours[0]);
-  out.Entry(info.colours[1]);
-  return record;
-}
 
 Bool16 SaveBitmap(platform::Notifier& notifier, const Twin& twin, const Ref<Object>& pic,
                   const std::u16string& path) {
@@ -164,6 +131,41 @@ Bool16 SaveBitmap(platform::Notifier& notifier, const Twin& twin, const Ref<Obje
 }
 
 }  // namespace
+
+std::array<std::byte, kFileHeaderSize> FileHeaderRecord(int32_t file_size) {
+  std::array<std::byte, kFileHeaderSize> record{};
+  FieldWriter out(record);
+  out.U16(kFileType);
+  out.I32(file_size);
+  out.U16(0);
+  out.U16(0);
+  out.I32(kPixelDataOffset);
+  return record;
+}
+
+std::array<std::byte, InfoRecord::kRecordSize> InfoRecordBytes(const InfoRecord& info) {
+  std::array<std::byte, InfoRecord::kRecordSize> record{};
+  FieldWriter out(record);
+  const platform::InfoHeader& h = info.header;
+  out.U32(h.header_size);
+  out.I32(h.width);
+  out.I32(h.height);
+  out.U16(h.planes);
+  out.U16(h.bits_per_pixel);
+  out.U32(h.compression);
+  out.U32(h.image_size);
+  out.I32(h.x_pixels_per_metre);
+  out.I32(h.y_pixels_per_metre);
+  out.U32(h.colours_used);
+  out.U32(h.important_colours);
+  out.Entry(info.colours[0]);
+  out.Entry(info.colours[1]);
+  return record;
+}
+
+int32_t RowAllowance(int32_t width) {
+  return platform::ToInt32(width / 8.0 + 4.0) & ~int32_t{3};
+}
 
 Bool16 PicBoxSaveBitmapHorizontal(platform::Notifier& notifier, Ref<Object>& pic,
                                   std::u16string strPathFile) {

@@ -1,5 +1,10 @@
 #include "control/pic_box.h"
 
+#include <array>
+#include <span>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "bitmap/deletion.h"
@@ -10,6 +15,7 @@
 namespace stripemark::control {
 
 using platform::Boolean;
+using platform::DispId;
 using platform::MemberInfo;
 using platform::MemberKind;
 using platform::Object;
@@ -125,222 +131,218 @@ Bool16 PicBox::PicBoxMakeStripemarkWertical(const Ref<Object>& opicBarCode,
   });
 }
 
-// The member table. Arguments reach each entry converted to its parameters' types.
+// The member table. Each entry is made from the method itself: the parameters' types, whether
+// they are passed by reference, the result's type and the conversions of the arguments all come
+// from the method's signature, so they are written once and cannot disagree. Only the parameter
+// names are written here, checked at compile time against the types their prefixes name (dbl
+// Double, lng Long, int Integer, bln Boolean, str String, o and pic Object; vValue any).
 namespace {
 
-PicBox& Self(Object& object) {
-  return static_cast<PicBox&>(object);
-}
-Bool16 Bool(const Variant& v) {
-  return v.get<Boolean>().value;
-}
-const std::u16string& Str(const Variant& v) {
-  return v.get<std::u16string>();
+template <typename Method>
+struct Signature;
+template <typename R, typename... P>
+struct Signature<R (PicBox::*)(P...)> {
+  using Result = R;
+  using Params = std::tuple<P...>;
+};
+template <typename R, typename... P>
+struct Signature<R (PicBox::*)(P...) const> : Signature<R (PicBox::*)(P...)> {};
+
+// One of two overloads (a property's get and let), by its function type.
+template <typename F>
+constexpr F PicBox::*Pick(F PicBox::*method) {
+  return method;
 }
 
-constexpr ParamInfo kLine[] = {{u"dblBeginX", VarType::kDouble},
-                               {u"dblBeginY", VarType::kDouble},
-                               {u"dblEndX", VarType::kDouble},
-                               {u"dblEndY", VarType::kDouble}};
-constexpr ParamInfo kColor[] = {{u"lngColor", VarType::kInt32}};
-constexpr ParamInfo kFontSize[] = {{u"intFontSize", VarType::kInt16}};
-constexpr ParamInfo kFontBold[] = {{u"blnFontBold", VarType::kBoolean}};
-constexpr ParamInfo kWord[] = {{u"strWord", VarType::kString}};
-constexpr ParamInfo kBackColor[] = {{u"lngBackColor", VarType::kInt32}};
-constexpr ParamInfo kWidth[] = {{u"lngWidth", VarType::kInt32}};
-constexpr ParamInfo kHeight[] = {{u"lngHeight", VarType::kInt32}};
-constexpr ParamInfo kAutoRedraw[] = {{u"blnAutoRedraw", VarType::kBoolean}};
-constexpr ParamInfo kScaleMode[] = {{u"intScaleMode", VarType::kInt16}};
-constexpr ParamInfo kValueLong[] = {{u"vValue", VarType::kInt32}};
-constexpr ParamInfo kValueSingle[] = {{u"vValue", VarType::kSingle}};
-constexpr ParamInfo kVisable[] = {{u"blnVisable", VarType::kBoolean}};
-constexpr ParamInfo kSave[] = {{u"pic", VarType::kObject, true},
-                               {u"strPathFile", VarType::kString}};
-constexpr ParamInfo kPathFile[] = {{u"strPathFile", VarType::kString}};
-constexpr ParamInfo kStripemark[] = {
-    {u"opicBarCode", VarType::kObject},        {u"strCodeString", VarType::kString},
-    {u"dblBeginX", VarType::kDouble},          {u"dblBeginY", VarType::kDouble},
-    {u"dblHeight", VarType::kDouble},          {u"dblWidth", VarType::kDouble},
-    {u"intFontSize", VarType::kInt16},         {u"blnFontBoold", VarType::kBoolean, true},
-    {u"dblWspSizeHeight", VarType::kDouble},   {u"dblWspSizeWidth", VarType::kDouble},
-    {u"blnOrntHorizontal", VarType::kBoolean}, {u"blnDescCodeBar", VarType::kBoolean},
+void NameDisagreesWithType() {}  // not constexpr: reaching it in a constant is a compile error
+
+constexpr void ExpectPrefix(std::u16string_view name, std::u16string_view prefix,
+                            std::u16string_view other = {}) {
+  const bool fits =
+      name == u"vValue" || name.starts_with(prefix) || (!other.empty() && name.starts_with(other));
+  if (!fits) NameDisagreesWithType();
+}
+
+// The automation type of a parameter of type T named `name`. A 16-bit parameter is a Boolean
+// when its name says so (bln), an Integer otherwise.
+template <typename T>
+constexpr VarType ParamType(std::u16string_view name) {
+  using V = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<V, double>) {
+    ExpectPrefix(name, u"dbl");
+    return VarType::kDouble;
+  } else if constexpr (std::is_same_v<V, float>) {
+    ExpectPrefix(name, u"sng");
+    return VarType::kSingle;
+  } else if constexpr (std::is_same_v<V, int32_t>) {
+    ExpectPrefix(name, u"lng");
+    return VarType::kInt32;
+  } else if constexpr (std::is_same_v<V, int16_t>) {
+    if (name.starts_with(u"bln")) return VarType::kBoolean;
+    ExpectPrefix(name, u"int");
+    return VarType::kInt16;
+  } else if constexpr (std::is_same_v<V, std::u16string>) {
+    ExpectPrefix(name, u"str");
+    return VarType::kString;
+  } else {
+    static_assert(std::is_same_v<V, Ref<Object>>, "a parameter type the interface has not");
+    ExpectPrefix(name, u"o", u"pic");
+    return VarType::kObject;
+  }
+}
+
+// A non-const reference is the interface's by-reference parameter.
+template <typename T>
+constexpr bool kByRef =
+    std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>;
+
+template <auto Method, const auto& names>
+constexpr auto MakeParams() {
+  using P = typename Signature<decltype(Method)>::Params;
+  static_assert(std::tuple_size_v<P> == std::size(names), "one name for every parameter");
+  return [&]<size_t... I>(std::index_sequence<I...>) {
+    return std::array<ParamInfo, sizeof...(I)>{
+        ParamInfo{names[I], ParamType<std::tuple_element_t<I, P>>(names[I]),
+                  kByRef<std::tuple_element_t<I, P>>}...};
+  }
+  (std::make_index_sequence<std::tuple_size_v<P>>{});
+}
+
+template <auto Method, const auto& names>
+inline constexpr auto kParams = MakeParams<Method, names>();
+
+// The 16-bit results of the interface are its Booleans.
+template <typename R>
+constexpr VarType ResultType() {
+  if constexpr (std::is_void_v<R>) {
+    return VarType::kEmpty;
+  } else if constexpr (std::is_same_v<R, int16_t>) {
+    return VarType::kBoolean;
+  } else if constexpr (std::is_same_v<R, int32_t>) {
+    return VarType::kInt32;
+  } else if constexpr (std::is_same_v<R, float>) {
+    return VarType::kSingle;
+  } else {
+    static_assert(std::is_same_v<R, Ref<Object>>, "a result type the interface has not");
+    return VarType::kObject;
+  }
+}
+
+// An argument, already converted to its parameter's type `type`, held for the call.
+template <typename P, VarType type>
+struct Argument {
+  using Value = std::remove_cvref_t<P>;
+  Value value;
+
+  static Value From(const Variant& v) {
+    if constexpr (type == VarType::kBoolean) {
+      return v.get<Boolean>().value;
+    } else {
+      return v.get<Value>();
+    }
+  }
+  explicit Argument(const Variant& v) : value(From(v)) {}
+  // By value: moved in; by reference: the held value itself.
+  decltype(auto) Pass() { return static_cast<P&&>(value); }
 };
 
-using Args = std::span<Variant>;
+template <auto Method, const auto& names>
+Variant Call(Object& self, std::span<Variant> args) {
+  using S = Signature<decltype(Method)>;
+  using P = typename S::Params;
+  constexpr const auto& params = kParams<Method, names>;
+  return [&]<size_t... I>(std::index_sequence<I...>)->Variant {
+    std::tuple<Argument<std::tuple_element_t<I, P>, params[I].type>...> held{
+        Argument<std::tuple_element_t<I, P>, params[I].type>(args[I])...};
+    PicBox& box = static_cast<PicBox&>(self);
+    if constexpr (std::is_void_v<typename S::Result>) {
+      (box.*Method)(std::get<I>(held).Pass()...);
+      return {};
+    } else if constexpr (ResultType<typename S::Result>() == VarType::kBoolean) {
+      return Boolean{(box.*Method)(std::get<I>(held).Pass()...)};
+    } else {
+      return (box.*Method)(std::get<I>(held).Pass()...);
+    }
+  }
+  (std::make_index_sequence<std::tuple_size_v<P>>{});
+}
 
+template <auto Method, const auto& names>
+constexpr MemberInfo Member(std::u16string_view name, MemberKind kind, DispId id) {
+  return {name,
+          kind,
+          id,
+          kParams<Method, names>,
+          ResultType<typename Signature<decltype(Method)>::Result>(),
+          &Call<Method, names>};
+}
+
+template <size_t N>
+using NameList = std::array<std::u16string_view, N>;
+
+constexpr NameList<0> kNone{};
+constexpr NameList<4> kLine{u"dblBeginX", u"dblBeginY", u"dblEndX", u"dblEndY"};
+constexpr NameList<1> kColor{u"lngColor"};
+constexpr NameList<1> kFontSize{u"intFontSize"};
+constexpr NameList<1> kFontBold{u"blnFontBold"};
+constexpr NameList<1> kWord{u"strWord"};
+constexpr NameList<1> kBackColor{u"lngBackColor"};
+constexpr NameList<1> kWidth{u"lngWidth"};
+constexpr NameList<1> kHeight{u"lngHeight"};
+constexpr NameList<1> kAutoRedraw{u"blnAutoRedraw"};
+constexpr NameList<1> kScaleMode{u"intScaleMode"};
+constexpr NameList<1> kValue{u"vValue"};
+constexpr NameList<1> kVisable{u"blnVisable"};
+constexpr NameList<2> kSave{u"pic", u"strPathFile"};
+constexpr NameList<1> kPathFile{u"strPathFile"};
 // Members 28 and 30 share their twelve parameters.
-template <auto Method>
-Variant CallStripemark(Object& self, Args a) {
-  Bool16 bold = Bool(a[7]);
-  return Boolean{(Self(self).*Method)(platform::ToObject(a[0]), Str(a[1]), a[2].get<double>(),
-                                      a[3].get<double>(), a[4].get<double>(), a[5].get<double>(),
-                                      a[6].get<int16_t>(), bold, a[8].get<double>(),
-                                      a[9].get<double>(), Bool(a[10]), Bool(a[11]))};
-}
-
-template <auto Method>
-Variant CallSave(Object& self, Args a) {
-  Ref<Object> pic = platform::ToObject(a[0]);
-  return Boolean{(Self(self).*Method)(pic, Str(a[1]))};
-}
+constexpr NameList<12> kStripemark{u"opicBarCode",     u"strCodeString",     u"dblBeginX",
+                                   u"dblBeginY",       u"dblHeight",         u"dblWidth",
+                                   u"intFontSize",     u"blnFontBoold",      u"dblWspSizeHeight",
+                                   u"dblWspSizeWidth", u"blnOrntHorizontal", u"blnDescCodeBar"};
 
 constexpr MemberKind kMethod = MemberKind::kMethod;
 constexpr MemberKind kGet = MemberKind::kPropertyGet;
 constexpr MemberKind kLet = MemberKind::kPropertyLet;
 
 constexpr MemberInfo kPicBoxMembers[] = {
-    {u"PicBoxLine", kMethod, 0x60030008, kLine, VarType::kEmpty,
-     [](Object& s, Args a) -> Variant {
-       Self(s).PicBoxLine(a[0].get<double>(), a[1].get<double>(), a[2].get<double>(),
-                          a[3].get<double>());
-       return {};
-     }},
-    {u"PicBoxForeColor", kMethod, 0x60030009, kColor, VarType::kEmpty,
-     [](Object& s, Args a) -> Variant {
-       Self(s).PicBoxForeColor(a[0].get<int32_t>());
-       return {};
-     }},
-    {u"PicBoxFontSize", kMethod, 0x6003000a, kFontSize, VarType::kEmpty,
-     [](Object& s, Args a) -> Variant {
-       Self(s).PicBoxFontSize(a[0].get<int16_t>());
-       return {};
-     }},
-    {u"PicBoxFontBold", kMethod, 0x6003000b, kFontBold, VarType::kEmpty,
-     [](Object& s, Args a) -> Variant {
-       Self(s).PicBoxFontBold(Bool(a[0]));
-       return {};
-     }},
-    {u"PicBoxPrintWord", kMethod, 0x6003000c, kWord, VarType::kEmpty,
-     [](Object& s, Args a) -> Variant {
-       Self(s).PicBoxPrintWord(Str(a[0]));
-       return {};
-     }},
-    {u"PicBoxBackColor", kMethod, 0x6003000d, kBackColor, VarType::kEmpty,
-     [](Object& s, Args a) -> Variant {
-       Self(s).PicBoxBackColor(a[0].get<int32_t>());
-       return {};
-     }},
-    {u"PicBoxWidth", kMethod, 0x6003000e, kWidth, VarType::kEmpty,
-     [](Object& s, Args a) -> Variant {
-       Self(s).PicBoxWidth(a[0].get<int32_t>());
-       return {};
-     }},
-    {u"PicBoxHeight", kMethod, 0x6003000f, kHeight, VarType::kEmpty,
-     [](Object& s, Args a) -> Variant {
-       Self(s).PicBoxHeight(a[0].get<int32_t>());
-       return {};
-     }},
-    {u"PicBoxImage",
-     kMethod,
-     0x60030010,
-     {},
-     VarType::kEmpty,
-     [](Object& s, Args) -> Variant {
-       Self(s).PicBoxImage();
-       return {};
-     }},
-    {u"PicBoxAutoRedraw", kMethod, 0x60030011, kAutoRedraw, VarType::kEmpty,
-     [](Object& s, Args a) -> Variant {
-       Self(s).PicBoxAutoRedraw(Bool(a[0]));
-       return {};
-     }},
-    {u"PicBoxScaleMode", kMethod, 0x60030012, kScaleMode, VarType::kEmpty,
-     [](Object& s, Args a) -> Variant {
-       Self(s).PicBoxScaleMode(a[0].get<int16_t>());
-       return {};
-     }},
-    {u"PicBoxClearImage",
-     kMethod,
-     0x60030013,
-     {},
-     VarType::kEmpty,
-     [](Object& s, Args) -> Variant {
-       Self(s).PicBoxClearImage();
-       return {};
-     }},
-    {u"PropBackColor",
-     kGet,
-     0x68030007,
-     {},
-     VarType::kInt32,
-     [](Object& s, Args) -> Variant { return Self(s).PropBackColor(); }},
-    {u"PropBackColor", kLet, 0x68030007, kValueLong, VarType::kEmpty,
-     [](Object& s, Args a) -> Variant {
-       Self(s).PropBackColor(a[0].get<int32_t>());
-       return {};
-     }},
-    {u"BackColorProp",
-     kGet,
-     0x68030006,
-     {},
-     VarType::kInt32,
-     [](Object& s, Args) -> Variant { return Self(s).BackColorProp(); }},
-    {u"PropScaleWidth", kLet, 0x68030005, kValueSingle, VarType::kEmpty,
-     [](Object& s, Args a) -> Variant {
-       Self(s).PropScaleWidth(a[0].get<float>());
-       return {};
-     }},
-    {u"PropScaleWidth",
-     kGet,
-     0x68030005,
-     {},
-     VarType::kSingle,
-     [](Object& s, Args) -> Variant { return Self(s).PropScaleWidth(); }},
-    {u"PropScaleHeight", kLet, 0x68030004, kValueSingle, VarType::kEmpty,
-     [](Object& s, Args a) -> Variant {
-       Self(s).PropScaleHeight(a[0].get<float>());
-       return {};
-     }},
-    {u"PropScaleHeight",
-     kGet,
-     0x68030004,
-     {},
-     VarType::kSingle,
-     [](Object& s, Args) -> Variant { return Self(s).PropScaleHeight(); }},
-    {u"PropStdPictureHorizontal",
-     kGet,
-     0x68030003,
-     {},
-     VarType::kObject,
-     [](Object& s, Args) -> Variant { return Self(s).PropStdPictureHorizontal(); }},
-    {u"PropStdPictureWertical",
-     kGet,
-     0x68030002,
-     {},
-     VarType::kObject,
-     [](Object& s, Args) -> Variant { return Self(s).PropStdPictureWertical(); }},
-    {u"ProphDCHorizontal",
-     kGet,
-     0x68030001,
-     {},
-     VarType::kInt32,
-     [](Object& s, Args) -> Variant { return Self(s).ProphDCHorizontal(); }},
-    {u"ProphDCWertical",
-     kGet,
-     0x68030000,
-     {},
-     VarType::kInt32,
-     [](Object& s, Args) -> Variant { return Self(s).ProphDCWertical(); }},
-    {u"PicBoxHorizontalVisable", kMethod, 0x60030014, kVisable, VarType::kEmpty,
-     [](Object& s, Args a) -> Variant {
-       Self(s).PicBoxHorizontalVisable(Bool(a[0]));
-       return {};
-     }},
-    {u"PicBoxVerticalVisable", kMethod, 0x60030015, kVisable, VarType::kEmpty,
-     [](Object& s, Args a) -> Variant {
-       Self(s).PicBoxVerticalVisable(Bool(a[0]));
-       return {};
-     }},
-    {u"PicBoxSaveBitmapWertical", kMethod, 0x60030016, kSave, VarType::kBoolean,
-     CallSave<&PicBox::PicBoxSaveBitmapWertical>},
-    {u"PicBoxSaveBitmapHorizontal", kMethod, 0x60030017, kSave, VarType::kBoolean,
-     CallSave<&PicBox::PicBoxSaveBitmapHorizontal>},
-    {u"PicBoxMakeStripemark", kMethod, 0x60030018, kStripemark, VarType::kBoolean,
-     CallStripemark<&PicBox::PicBoxMakeStripemark>},
-    {u"PicBoxDeleteBitmap", kMethod, 0x6003001b, kPathFile, VarType::kBoolean,
-     [](Object& s, Args a) -> Variant { return Boolean{Self(s).PicBoxDeleteBitmap(Str(a[0]))}; }},
-    {u"PicBoxMakeStripemarkWertical", kMethod, 0x6003001d, kStripemark, VarType::kBoolean,
-     CallStripemark<&PicBox::PicBoxMakeStripemarkWertical>},
+    Member<&PicBox::PicBoxLine, kLine>(u"PicBoxLine", kMethod, 0x60030008),
+    Member<&PicBox::PicBoxForeColor, kColor>(u"PicBoxForeColor", kMethod, 0x60030009),
+    Member<&PicBox::PicBoxFontSize, kFontSize>(u"PicBoxFontSize", kMethod, 0x6003000a),
+    Member<&PicBox::PicBoxFontBold, kFontBold>(u"PicBoxFontBold", kMethod, 0x6003000b),
+    Member<&PicBox::PicBoxPrintWord, kWord>(u"PicBoxPrintWord", kMethod, 0x6003000c),
+    Member<&PicBox::PicBoxBackColor, kBackColor>(u"PicBoxBackColor", kMethod, 0x6003000d),
+    Member<&PicBox::PicBoxWidth, kWidth>(u"PicBoxWidth", kMethod, 0x6003000e),
+    Member<&PicBox::PicBoxHeight, kHeight>(u"PicBoxHeight", kMethod, 0x6003000f),
+    Member<&PicBox::PicBoxImage, kNone>(u"PicBoxImage", kMethod, 0x60030010),
+    Member<&PicBox::PicBoxAutoRedraw, kAutoRedraw>(u"PicBoxAutoRedraw", kMethod, 0x60030011),
+    Member<&PicBox::PicBoxScaleMode, kScaleMode>(u"PicBoxScaleMode", kMethod, 0x60030012),
+    Member<&PicBox::PicBoxClearImage, kNone>(u"PicBoxClearImage", kMethod, 0x60030013),
+    Member<Pick<int32_t() const>(&PicBox::PropBackColor), kNone>(u"PropBackColor", kGet,
+                                                                 0x68030007),
+    Member<Pick<void(int32_t)>(&PicBox::PropBackColor), kValue>(u"PropBackColor", kLet, 0x68030007),
+    Member<&PicBox::BackColorProp, kNone>(u"BackColorProp", kGet, 0x68030006),
+    Member<Pick<void(float)>(&PicBox::PropScaleWidth), kValue>(u"PropScaleWidth", kLet, 0x68030005),
+    Member<Pick<float()>(&PicBox::PropScaleWidth), kNone>(u"PropScaleWidth", kGet, 0x68030005),
+    Member<Pick<void(float)>(&PicBox::PropScaleHeight), kValue>(u"PropScaleHeight", kLet,
+                                                                0x68030004),
+    Member<Pick<float()>(&PicBox::PropScaleHeight), kNone>(u"PropScaleHeight", kGet, 0x68030004),
+    Member<&PicBox::PropStdPictureHorizontal, kNone>(u"PropStdPictureHorizontal", kGet, 0x68030003),
+    Member<&PicBox::PropStdPictureWertical, kNone>(u"PropStdPictureWertical", kGet, 0x68030002),
+    Member<&PicBox::ProphDCHorizontal, kNone>(u"ProphDCHorizontal", kGet, 0x68030001),
+    Member<&PicBox::ProphDCWertical, kNone>(u"ProphDCWertical", kGet, 0x68030000),
+    Member<&PicBox::PicBoxHorizontalVisable, kVisable>(u"PicBoxHorizontalVisable", kMethod,
+                                                       0x60030014),
+    Member<&PicBox::PicBoxVerticalVisable, kVisable>(u"PicBoxVerticalVisable", kMethod, 0x60030015),
+    Member<&PicBox::PicBoxSaveBitmapWertical, kSave>(u"PicBoxSaveBitmapWertical", kMethod,
+                                                     0x60030016),
+    Member<&PicBox::PicBoxSaveBitmapHorizontal, kSave>(u"PicBoxSaveBitmapHorizontal", kMethod,
+                                                       0x60030017),
+    Member<&PicBox::PicBoxMakeStripemark, kStripemark>(u"PicBoxMakeStripemark", kMethod,
+                                                       0x60030018),
+    Member<&PicBox::PicBoxDeleteBitmap, kPathFile>(u"PicBoxDeleteBitmap", kMethod, 0x6003001b),
+    Member<&PicBox::PicBoxMakeStripemarkWertical, kStripemark>(u"PicBoxMakeStripemarkWertical",
+                                                               kMethod, 0x6003001d),
 };
 
 static_assert(std::size(kPicBoxMembers) == 30);

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/export.h"
 #include "library/guard.h"
 #include "library/layout.h"
 #include "platform/arith.h"
+#include "platform/dib.h"
 #include "platform/error.h"
 #include "stripemark/stripemark.h"
 
@@ -20,39 +23,36 @@ namespace stripemark {
 namespace library {
 namespace {
 
-constexpr int32_t kFileHeaderSize = 14;
-constexpr int32_t kInfoRecordSize = 48;  // the information header and two colour entries
-constexpr int32_t kPixelDataOffset = kFileHeaderSize + kInfoRecordSize;
-
 // Pixels per metre of a resolution in dots per inch, to the nearest.
 int32_t PixelsPerMetre(int dpi) {
   return static_cast<int32_t>(std::lround(dpi / 0.0254));
 }
 
-void Put16(std::vector<std::uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
+// The pixels of a row of one byte a pixel, as the row conversion reads them: black is 0, any
+// other byte white.
+struct ByteRow {
+  const std::uint8_t* pixels;
 
-// Packs a row of one byte a pixel into bits, 1 for white, the leftmost pixel in the top bit.
-void PackRow(const std::uint8_t* pixels, int width, std::uint8_t* bits) {
-  int x = 0;
-  for (; x + 8 <= width; x += 8) {
-    unsigned byte = 0;
-    for (int i = 0; i < 8; ++i) byte = byte << 1 | (pixels[x + i] != Bitmap::kBlack ? 1u : 0u);
-    bits[x / 8] = static_cast<std::uint8_t>(byte);
-  }
-  if (x < width) {
-    unsigned byte = 0;
-    for (int i = x; i < width; ++i) {
-      byte |= (pixels[i] != Bitmap::kBlack ? 1u : 0u) << (7 - (i - x));
+  unsigned Index(int64_t x) const { return pixels[x] != Bitmap::kBlack ? 1u : 0u; }
+  unsigned Eight(int64_t x) const {
+    if constexpr (std::endian::native != std::endian::little) {
+      unsigned bits = 0;
+      for (int i = 0; i < 8; ++i) bits = bits << 1 | Index(x + i);
+      return bits;
+    } else {
+      uint64_t v;
+      std::memcpy(&v, pixels + x, sizeof v);
+      // The top bit of every byte that is not 0, then those eight bits gathered into the top
+      // byte, the first pixel's highest.
+      constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+      const uint64_t nonzero = (((v & kLow7) + kLow7) | v) & ~kLow7;
+      return static_cast<unsigned>(((nonzero >> 7) * 0x8040201008040201ULL) >> 56);
     }
-    bits[x / 8] = static_cast<std::uint8_t>(byte);
   }
+};
+
+void PackRow(const std::uint8_t* pixels, int width, std::uint8_t* bits) {
+  platform::PackOneBitRow(ByteRow{pixels}, width, reinterpret_cast<std::byte*>(bits));
 }
 
 }  // namespace
@@ -60,31 +60,29 @@ void PackRow(const std::uint8_t* pixels, int width, std::uint8_t* bits) {
 void AppendBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   const int width = bitmap.width();
   const int height = bitmap.height();
-  // The export's allowance for a row: W / 8 + 4 to the nearest, the two lowest bits cleared.
-  const int64_t allowance = platform::ToInt32(width / 8.0 + 4.0) & ~int32_t{3};
-  const int64_t size = allowance * height;
-  if (size + kPixelDataOffset > INT32_MAX) Fail(platform::err::kOverflow);
+  const int64_t size = int64_t{bitmap::RowAllowance(width)} * height;
+  if (size + bitmap::kPixelDataOffset > INT32_MAX) Fail(platform::err::kOverflow);
   const int32_t ppm = bitmap.dpi() > 0 ? PixelsPerMetre(bitmap.dpi()) : 0;
 
-  out.reserve(out.size() + static_cast<size_t>(size + kPixelDataOffset));
-  out.push_back('B');
-  out.push_back('M');
-  Put32(out, static_cast<uint32_t>(size + kPixelDataOffset));
-  Put32(out, 0);  // two reserved fields
-  Put32(out, kPixelDataOffset);
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(width));
-  Put32(out, static_cast<uint32_t>(height));  // positive: the bottom row first
-  Put16(out, 1);                              // planes
-  Put16(out, 1);                              // bits a pixel
-  Put32(out, 0);                              // no compression
-  Put32(out, static_cast<uint32_t>(size));
-  Put32(out, static_cast<uint32_t>(ppm));
-  Put32(out, static_cast<uint32_t>(ppm));
-  Put32(out, 0);           // colours used
-  Put32(out, 0);           // important colours
-  Put32(out, 0x00000000);  // colour 0, black
-  Put32(out, 0x00FFFFFF);  // colour 1, white
+  platform::InfoRecord info;
+  info.header.header_size = platform::InfoRecord::kHeaderSize;
+  info.header.width = width;
+  info.header.height = height;  // positive: the bottom row first
+  info.header.planes = 1;
+  info.header.bits_per_pixel = 1;
+  info.header.compression = platform::kCompressionNone;
+  info.header.image_size = static_cast<uint32_t>(size);
+  info.header.x_pixels_per_metre = ppm;
+  info.header.y_pixels_per_metre = ppm;
+  info.colours[0] = platform::kEntryBlack;
+  info.colours[1] = platform::kEntryWhite;
+  const auto file_header =
+      bitmap::FileHeaderRecord(static_cast<int32_t>(size + bitmap::kPixelDataOffset));
+  const auto info_record = bitmap::InfoRecordBytes(info);
+
+  out.reserve(out.size() + static_cast<size_t>(size + bitmap::kPixelDataOffset));
+  for (const std::byte b : file_header) out.push_back(static_cast<std::uint8_t>(b));
+  for (const std::byte b : info_record) out.push_back(static_cast<std::uint8_t>(b));
   const size_t start = out.size();
   out.resize(start + static_cast<size_t>(size), 0);
   // The rows follow each other at the row size, bottom row first; the rest of the allowance stays

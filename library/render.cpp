@@ -69,51 +69,65 @@ class Measure {
   bool bold_ = false;
 };
 
-// Draws the steps' lines and characters on the image: lines in black, the end pixel left out, as
-// the control's surfaces draw them.
+// Draws the steps' lines and characters on the image, seen through `plane` (turned as the
+// options say): lines in black, the end pixel left out, as the control's surfaces draw them.
 class Canvas {
  public:
-  Canvas(Bitmap& image, int module_width) : image_(image), module_width_(module_width) {}
+  Canvas(platform::BytePlane plane, int module_width)
+      : plane_(plane), module_width_(module_width) {}
 
   void Line(double x1, double y1, double x2, double y2) {
     const int64_t ax = PixelOf(x1), ay = PixelOf(y1), bx = PixelOf(x2), by = PixelOf(y2);
     x_ = bx;
     y_ = by;
     if (ax == bx) {
+      if (ax < 0 || ax >= plane_.width) return;
       const int64_t from = std::max<int64_t>(std::min(ay, by), 0);
-      const int64_t to = std::min<int64_t>(std::max(ay, by), image_.height());
-      if (ax < 0 || ax >= image_.width()) return;
-      for (int64_t y = from; y < to; ++y) {
-        image_.set_pixel(static_cast<int>(ax), static_cast<int>(y), true);
-      }
+      const int64_t to = std::min<int64_t>(std::max(ay, by), plane_.height);
+      for (int64_t y = from; y < to; ++y) plane_.at(ax, y) = Bitmap::kBlack;
     } else if (ay == by) {
+      if (ay < 0 || ay >= plane_.height) return;
       const int64_t from = std::max<int64_t>(std::min(ax, bx), 0);
-      const int64_t to = std::min<int64_t>(std::max(ax, bx), image_.width());
-      if (ay < 0 || ay >= image_.height()) return;
-      for (int64_t x = from; x < to; ++x) {
-        image_.set_pixel(static_cast<int>(x), static_cast<int>(ay), true);
-      }
+      const int64_t to = std::min<int64_t>(std::max(ax, bx), plane_.width);
+      for (int64_t x = from; x < to; ++x) plane_.at(x, ay) = Bitmap::kBlack;
     }
   }
   void ForeColor(int32_t) {}  // the label is always black
   void FontSize(int16_t size) { font_size_ = size; }
   void FontBold(Bool16 bold) { bold_ = bold != platform::kFalse; }
   void PrintWord(std::u16string_view word) {
-    const platform::BytePlane plane{image_.data().data(), image_.width(), image_.height(),
-                                    static_cast<size_t>(image_.width())};
-    platform::DrawText(plane, x_, y_, word, font_size_, bold_, Bitmap::kBlack);
+    platform::DrawText(plane_, x_, y_, word, font_size_, bold_, Bitmap::kBlack);
   }
   void Width(int32_t) {}
   void Height(int32_t) {}
   int LinesPerModule(double) const { return module_width_; }
 
  private:
-  Bitmap& image_;
+  platform::BytePlane plane_;
   int module_width_;
   int64_t x_ = 0, y_ = 0;
   int16_t font_size_ = 0;
   bool bold_ = false;
 };
+
+// The unturned image of width w and height h, as seen on `image`, its turn: for k90 the turned
+// pixel (x, y) is the unturned pixel (y, H - 1 - x); for k180 (W - 1 - x, H - 1 - y); for k270
+// (W - 1 - y, x).
+platform::BytePlane Turned(Bitmap& image, int32_t w, int32_t h, Rotation rotation) {
+  std::uint8_t* data = image.data().data();
+  const ptrdiff_t wide = w, high = h;
+  switch (rotation) {
+    case Rotation::k0:
+      return {data, w, h, 1, wide};
+    case Rotation::k90:
+      return {data + (high - 1), w, h, high, -1};
+    case Rotation::k180:
+      return {data + (high - 1) * wide + (wide - 1), w, h, -1, -wide};
+    case Rotation::k270:
+      return {data + (wide - 1) * high, w, h, -high, 1};
+  }
+  return {data, w, h, 1, wide};
+}
 
 template <typename Target>
 void RunSteps(Target& target, const Layout& layout, const Options& options) {
@@ -123,44 +137,6 @@ void RunSteps(Target& target, const Layout& layout, const Options& options) {
       layout.begin_x, layout.begin_y, layout.height_argument,
       static_cast<double>(options.module_width), static_cast<int16_t>(options.font_size), bold, 1.0,
       1.0, platform::kTrue, platform::ToBool16(layout.label));
-}
-
-// The exact whole-image turns: for k90 the turned pixel (x, y) is the unturned pixel
-// (y, H - 1 - x); for k180 (W - 1 - x, H - 1 - y); for k270 (W - 1 - y, x).
-Bitmap Turn(const Bitmap& image, Rotation rotation) {
-  const int w = image.width();
-  const int h = image.height();
-  const std::uint8_t* in = image.data().data();
-  if (rotation == Rotation::k180) {
-    Bitmap turned(w, h);
-    std::reverse_copy(image.data().begin(), image.data().end(), turned.data().begin());
-    return turned;
-  }
-  Bitmap turned(h, w);
-  std::uint8_t* out = turned.data().data();
-  // In tiles, so that both images are walked through the cache a tile at a time.
-  constexpr int kTile = 64;
-  for (int y0 = 0; y0 < w; y0 += kTile) {
-    const int y1 = std::min(w, y0 + kTile);
-    for (int x0 = 0; x0 < h; x0 += kTile) {
-      const int x1 = std::min(h, x0 + kTile);
-      for (int y = y0; y < y1; ++y) {
-        std::uint8_t* row = out + static_cast<size_t>(y) * static_cast<size_t>(h);
-        if (rotation == Rotation::k90) {
-          for (int x = x0; x < x1; ++x) {
-            row[x] = in[static_cast<size_t>(h - 1 - x) * static_cast<size_t>(w) +
-                        static_cast<size_t>(y)];
-          }
-        } else {
-          for (int x = x0; x < x1; ++x) {
-            row[x] = in[static_cast<size_t>(x) * static_cast<size_t>(w) +
-                        static_cast<size_t>(w - 1 - y)];
-          }
-        }
-      }
-    }
-  }
-  return turned;
 }
 
 }  // namespace
@@ -229,14 +205,14 @@ Bitmap::Bitmap(int width, int height) {
 
 Bitmap Render(const Symbol& symbol, const Options& options) {
   const library::Layout layout = library::LayOut(symbol, options);
-  Bitmap image(layout.width, layout.height);
-  library::Canvas canvas(image, options.module_width);
+  const bool quarter = options.rotation == Rotation::k90 || options.rotation == Rotation::k270;
+  Bitmap image(quarter ? layout.height : layout.width, quarter ? layout.width : layout.height);
+  // Drawn turned: every pixel lands where the turn of the unturned image puts it.
+  library::Canvas canvas(library::Turned(image, layout.width, layout.height, options.rotation),
+                         options.module_width);
   library::Guarded([&] { library::RunSteps(canvas, layout, options); });
   image.set_dpi(options.dpi);
-  if (options.rotation == Rotation::k0) return image;
-  Bitmap turned = library::Turn(image, options.rotation);
-  turned.set_dpi(options.dpi);
-  return turned;
+  return image;
 }
 
 }  // namespace stripemark

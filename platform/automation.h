@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/arith.h"
+#include "platform/error.h"
 
 namespace stripemark::platform {
 
@@ -167,10 +168,12 @@ class Variant {
   VarType type() const { return static_cast<VarType>(value_.index()); }
   bool is_nothing() const;
 
-  // The value held, which must be of that type.
+  // The value held, which must be of that type; another type raises the type mismatch error
+  // (13), never anything but a run-time error.
   template <typename T>
   const T& get() const {
-    return std::get<T>(value_);
+    if (const T* value = std::get_if<T>(&value_)) return *value;
+    Raise(err::kTypeMismatch);
   }
 
   bool operator==(const Variant&) const = default;

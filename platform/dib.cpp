@@ -13,6 +13,26 @@ bool DescribesOneBitImage(const InfoHeader& header) {
          header.height != std::numeric_limits<int32_t>::min();
 }
 
+// The pixels of a raster's row as the row conversion reads them: white beyond the raster.
+struct RasterRow {
+  const Colour* pixels;
+  int64_t known;  // pixels the raster has in this row
+
+  unsigned Index(int64_t x) const {
+    return x < known ? static_cast<unsigned>(OneBitIndex(pixels[x])) : 1u;
+  }
+  unsigned Eight(int64_t x) const {
+    unsigned bits = 0;
+    if (x + 8 <= known) {
+      for (int i = 0; i < 8; ++i)
+        bits = bits << 1 | static_cast<unsigned>(OneBitIndex(pixels[x + i]));
+    } else {
+      for (int i = 0; i < 8; ++i) bits = bits << 1 | Index(x + i);
+    }
+    return bits;
+  }
+};
+
 // Writes one stored row: `width` pixels of the raster's row `y` (white beyond the raster), the
 // rest of the `row_bytes` bytes zero.
 void WriteRow(const Raster& raster, int64_t y, int64_t width, std::byte* row, size_t row_bytes) {
@@ -20,24 +40,7 @@ void WriteRow(const Raster& raster, int64_t y, int64_t width, std::byte* row, si
   const bool inside_rows = y >= 0 && y < raster.height();
   const int64_t known = inside_rows ? std::min<int64_t>(width, raster.width()) : 0;
   const Colour* pixels = known > 0 ? raster.Row(static_cast<int32_t>(y)).data() : nullptr;
-  // Eight pixels to a byte, the leftmost in the top bit.
-  int64_t x = 0;
-  for (; x + 8 <= known; x += 8) {
-    unsigned bits = 0;
-    for (int i = 0; i < 8; ++i) {
-      bits = bits << 1 | static_cast<unsigned>(OneBitIndex(pixels[x + i]));
-    }
-    row[x / 8] = std::byte{static_cast<uint8_t>(bits)};
-  }
-  for (; x < width; x += 8) {
-    unsigned bits = 0;
-    const int64_t end = std::min<int64_t>(x + 8, width);
-    for (int64_t i = x; i < end; ++i) {
-      const unsigned index = i < known ? static_cast<unsigned>(OneBitIndex(pixels[i])) : 1u;
-      bits |= index << (7 - (i - x));
-    }
-    row[x / 8] = std::byte{static_cast<uint8_t>(bits)};
-  }
+  PackOneBitRow(RasterRow{pixels, known}, width, row);
 }
 
 }  // namespace

@@ -68,6 +68,31 @@ constexpr int OneBitIndex(Colour colour) {
   return 299 * red + 587 * green + 114 * blue >= 127500 ? 1 : 0;
 }
 
+// The row conversion: packs `width` pixels into one stored row from `row`'s first byte, the
+// leftmost pixel in the most significant bit, the bits after the last pixel 0. The pixels come
+// from `source`: source.Index(x) is pixel x's index, 0 (black) or 1 (white); a source may also
+// offer source.Eight(x), the byte of pixels x to x + 7, for the whole bytes.
+template <typename Source>
+void PackOneBitRow(const Source& source, int64_t width, std::byte* row) {
+  int64_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    if constexpr (requires { source.Eight(x); }) {
+      row[x / 8] = std::byte{static_cast<uint8_t>(source.Eight(x))};
+    } else {
+      unsigned bits = 0;
+      for (int i = 0; i < 8; ++i) bits = bits << 1 | static_cast<unsigned>(source.Index(x + i));
+      row[x / 8] = std::byte{static_cast<uint8_t>(bits)};
+    }
+  }
+  if (x < width) {
+    unsigned bits = 0;
+    for (int64_t i = x; i < width; ++i) {
+      bits |= static_cast<unsigned>(source.Index(i)) << (7 - (i - x));
+    }
+    row[x / 8] = std::byte{static_cast<uint8_t>(bits)};
+  }
+}
+
 // Reads the bitmap of the handle `bitmap` into one-bit rows. `info.header` gives the image: its
 // width W (0 or more) and height H (a negative H stores the rows top row first), one bit per
 // pixel, no compression, a header size of 40; `colour_use` must be kColoursRgb. The other header

@@ -264,9 +264,7 @@ TextExtent DrawText(Raster& raster, int64_t x, int64_t y, std::u16string_view te
 
 TextExtent DrawText(BytePlane plane, int64_t x, int64_t y, std::u16string_view text, float points,
                     bool bold, uint8_t value) {
-  const auto set = [plane, value](int64_t px, int64_t py) {
-    plane.pixels[static_cast<size_t>(py) * plane.stride + static_cast<size_t>(px)] = value;
-  };
+  const auto set = [plane, value](int64_t px, int64_t py) { plane.at(px, py) = value; };
   return Fonts::Instance()
       .Run(x, y, text, points, bold, Fonts::Blitter(plane.width, plane.height, set))
       .extent;

@@ -29,12 +29,19 @@ inline constexpr float kMaxTextPoints = 3072.0f;  // an em of 4096 pixels
 TextExtent DrawText(Raster& raster, int64_t x, int64_t y, std::u16string_view text, float points,
                     bool bold, Colour colour);
 
-// A picture of one byte a pixel, rows top first and `stride` bytes apart.
+// A picture of one byte a pixel, seen through its own coordinates: pixel (x, y) is the byte at
+// origin + x * x_step + y * y_step, for 0 <= x < width and 0 <= y < height. Rows top first and
+// `stride` bytes apart are steps of 1 and stride; other steps draw on a turned or mirrored image.
 struct BytePlane {
-  uint8_t* pixels;
+  uint8_t* origin;
   int32_t width;
   int32_t height;
-  size_t stride;
+  ptrdiff_t x_step;
+  ptrdiff_t y_step;
+
+  uint8_t& at(int64_t x, int64_t y) const {
+    return origin[static_cast<ptrdiff_t>(x) * x_step + static_cast<ptrdiff_t>(y) * y_step];
+  }
 };
 
 // The same on a picture of one byte a pixel: every pixel of ink is set to `value`.

@@ -20,6 +20,14 @@ using platform::Object;
 using platform::Ref;
 using platform::ToInt16;
 
+// The target's members, looked up by name at every call.
+constexpr std::u16string_view kLine = u"PicBoxLine";
+constexpr std::u16string_view kForeColor = u"PicBoxForeColor";
+constexpr std::u16string_view kFontSize = u"PicBoxFontSize";
+constexpr std::u16string_view kPrintWord = u"PicBoxPrintWord";
+constexpr std::u16string_view kWidth = u"PicBoxWidth";
+constexpr std::u16string_view kHeight = u"PicBoxHeight";
+
 // Labels longer than this are spread over the symbol's width (LabelLayoutFor).
 constexpr size_t kLongestTabledLabel = 39;
 
@@ -59,23 +67,21 @@ class ByNameTarget {
   ByNameTarget(RendererOwner& owner, const Ref<Object>& target) : owner_(owner), target_(target) {}
 
   void Line(double x1, double y1, double x2, double y2) {
-    platform::CallByName(target_, u"PicBoxLine", MemberKind::kMethod, {x1, y1, x2, y2});
+    platform::CallByName(target_, kLine, MemberKind::kMethod, {x1, y1, x2, y2});
   }
   void ForeColor(int32_t colour) {
-    platform::CallByName(target_, u"PicBoxForeColor", MemberKind::kMethod, {colour});
+    platform::CallByName(target_, kForeColor, MemberKind::kMethod, {colour});
   }
   void FontSize(int16_t size) {
-    platform::CallByName(target_, u"PicBoxFontSize", MemberKind::kMethod, {size});
+    platform::CallByName(target_, kFontSize, MemberKind::kMethod, {size});
   }
   void FontBold(Bool16 bold) { owner_.PicBoxFontBold(bold); }
   void PrintWord(std::u16string_view word) {
-    platform::CallByName(target_, u"PicBoxPrintWord", MemberKind::kMethod, {std::u16string(word)});
+    platform::CallByName(target_, kPrintWord, MemberKind::kMethod, {std::u16string(word)});
   }
-  void Width(int32_t width) {
-    platform::CallByName(target_, u"PicBoxWidth", MemberKind::kMethod, {width});
-  }
+  void Width(int32_t width) { platform::CallByName(target_, kWidth, MemberKind::kMethod, {width}); }
   void Height(int32_t height) {
-    platform::CallByName(target_, u"PicBoxHeight", MemberKind::kMethod, {height});
+    platform::CallByName(target_, kHeight, MemberKind::kMethod, {height});
   }
   static int LinesPerModule(double dblWidth) { return ControlLinesPerModule(dblWidth); }
 

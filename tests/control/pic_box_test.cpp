@@ -106,6 +106,59 @@ TEST_F(PicBoxTest, TheMemberTableIsTheInterface) {
   EXPECT_EQ(members[25].params[0].name, u"pic");
 }
 
+// The types the member table derives from the methods' signatures, written out as the interface
+// lists them: every parameter's type (ByRef for one passed by reference) and the result's.
+TEST_F(PicBoxTest, TheMemberTableTypesAreTheInterfaces) {
+  const char* const expected[] = {
+      "PicBoxLine(Double, Double, Double, Double) Empty",
+      "PicBoxForeColor(Long) Empty",
+      "PicBoxFontSize(Integer) Empty",
+      "PicBoxFontBold(Boolean) Empty",
+      "PicBoxPrintWord(String) Empty",
+      "PicBoxBackColor(Long) Empty",
+      "PicBoxWidth(Long) Empty",
+      "PicBoxHeight(Long) Empty",
+      "PicBoxImage() Empty",
+      "PicBoxAutoRedraw(Boolean) Empty",
+      "PicBoxScaleMode(Integer) Empty",
+      "PicBoxClearImage() Empty",
+      "PropBackColor() Long",
+      "PropBackColor(Long) Empty",
+      "BackColorProp() Long",
+      "PropScaleWidth(Single) Empty",
+      "PropScaleWidth() Single",
+      "PropScaleHeight(Single) Empty",
+      "PropScaleHeight() Single",
+      "PropStdPictureHorizontal() Object",
+      "PropStdPictureWertical() Object",
+      "ProphDCHorizontal() Long",
+      "ProphDCWertical() Long",
+      "PicBoxHorizontalVisable(Boolean) Empty",
+      "PicBoxVerticalVisable(Boolean) Empty",
+      "PicBoxSaveBitmapWertical(ByRef Object, String) Boolean",
+      "PicBoxSaveBitmapHorizontal(ByRef Object, String) Boolean",
+      "PicBoxMakeStripemark(Object, String, Double, Double, Double, Double, Integer, ByRef "
+      "Boolean, "
+      "Double, Double, Boolean, Boolean) Boolean",
+      "PicBoxDeleteBitmap(String) Boolean",
+      "PicBoxMakeStripemarkWertical(Object, String, Double, Double, Double, Double, Integer, ByRef "
+      "Boolean, Double, Double, Boolean, Boolean) Boolean",
+  };
+  const auto members = PicBox::MemberTable();
+  ASSERT_EQ(members.size(), std::size(expected));
+  const auto ascii = [](std::u16string_view text) { return std::string(text.begin(), text.end()); };
+  for (size_t i = 0; i < members.size(); ++i) {
+    std::string signature = ascii(members[i].name) + "(";
+    for (size_t p = 0; p < members[i].params.size(); ++p) {
+      if (p > 0) signature += ", ";
+      if (members[i].params[p].by_ref) signature += "ByRef ";
+      signature += ascii(platform::TypeName(members[i].params[p].type));
+    }
+    signature += ") " + ascii(platform::TypeName(members[i].result));
+    EXPECT_EQ(signature, expected[i]);
+  }
+}
+
 TEST_F(PicBoxTest, StoredBackColourIsApartFromTheSurface) {
   EXPECT_EQ(Call(u"PropBackColor"), Variant(0));
   EXPECT_EQ(Call(u"BackColorProp"), Variant(0));

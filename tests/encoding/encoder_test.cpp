@@ -5,9 +5,11 @@
 #include <numeric>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "encoding/code_table.h"
 #include "platform/notifier.h"
+#include "support/errors.h"
 
 namespace stripemark::encoding {
 namespace {
@@ -121,6 +123,17 @@ TEST_F(EncoderTest, FailuresReportOnceInTheColonFormAndGiveTheEmptyString) {
     const RecordingNotifier::Notice expected{c.prompt, 48, u"PicBox-GetCodeStringEAN128C"};
     EXPECT_EQ(notifier_.notices()[0], expected) << c.digits.size();
   }
+}
+
+TEST_F(EncoderTest, ThePureCoreRaisesWhatTheTrappedEncoderReports) {
+  const std::pair<std::u16string, int32_t> cases[] = {
+      {std::u16string(331, u'9'), 6}, {u"12a4", 13}, {u"1-1", 9}, {std::u16string(32768, u'0'), 6}};
+  for (const auto& [digits, number] : cases) {
+    EXPECT_EQ(testing_support::ErrorOf([&] { EncodeCodeSetC(table_, digits); }), number)
+        << digits.size();
+  }
+  EXPECT_EQ(EncodeCodeSetC(table_, u"12345"), Encode(u"12345"));
+  EXPECT_TRUE(notifier_.notices().empty());
 }
 
 TEST_F(EncoderTest, SmallPairValuesEncodeBeyondThreeHundredThirtyDigits) {

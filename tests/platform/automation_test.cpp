@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,17 @@ TEST(VariantTest, ConversionsToTheParameterTypes) {
               ConvertTo(Variant(std::numeric_limits<double>::quiet_NaN()), VarType::kInt16);
             }),
             err::kOverflow);
+}
+
+TEST(VariantTest, ReadingAnotherTypeRaisesTypeMismatch) {
+  const Variant number(int32_t{7});
+  EXPECT_EQ(number.get<int32_t>(), 7);
+  const std::optional<RuntimeError> error =
+      testing_support::ErrorFrom([&] { static_cast<void>(number.get<double>()); });
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->number(), err::kTypeMismatch);
+  EXPECT_EQ(ErrorOf([] { static_cast<void>(Variant().get<std::u16string>()); }),
+            err::kTypeMismatch);
 }
 
 TEST(VariantTest, AnObjectConvertsThroughItsValue) {

@@ -1,0 +1,102 @@
+// The typed library against the control: a labelled 20-digit symbol with two-pixel modules drawn
+// to BMP bytes by Draw, against drawing and exporting it through the control by member name; and
+// Draw with a quarter turn against the unturned Draw. Prints the ratios after the run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/pic_box.h"
+#include "platform/automation.h"
+#include "platform/notifier.h"
+#include "stripemark/stripemark.h"
+
+namespace {
+
+using namespace stripemark;
+using platform::Boolean;
+using platform::MemberKind;
+
+constexpr char kDigits[] = "12345678901234567890";
+
+void BM_ControlDrawAndExport(benchmark::State& state) {
+  auto notifier = std::make_shared<platform::RecordingNotifier>();
+  const platform::Ref<platform::Object> box = platform::MakeRef<control::PicBox>(notifier);
+  platform::CallByName(box, u"PicBoxScaleMode", MemberKind::kMethod, {int16_t{3}});
+  platform::CallByName(box, u"PicBoxAutoRedraw", MemberKind::kMethod, {Boolean{platform::kTrue}});
+  platform::CallByName(box, u"PicBoxHeight", MemberKind::kMethod, {int32_t{80 * 15}});
+  platform::CallByName(box, u"PicBoxWidth", MemberKind::kMethod, {int32_t{500 * 15}});
+  const std::string path = "/tmp/library_bench." + std::to_string(getpid()) + ".bmp";
+  const std::u16string path16(path.begin(), path.end());
+  for (auto _ : state) {
+    platform::CallByName(box, u"PicBoxBackColor", MemberKind::kMethod, {int32_t{0xFFFFFF}});
+    const platform::Variant drawn =
+        platform::CallByName(box, u"PicBoxMakeStripemark", MemberKind::kMethod,
+                             {box, std::u16string(u"12345678901234567890"), 20.0, 0.0, 50.0, 2.0,
+                              int16_t{10}, Boolean{platform::kFalse}, 15.0 * 68 / 50, 15.0,
+                              Boolean{platform::kTrue}, Boolean{platform::kTrue}});
+    const platform::Variant saved = platform::CallByName(box, u"PicBoxSaveBitmapHorizontal",
+                                                         MemberKind::kMethod, {box, path16});
+    if (platform::ToBoolean(drawn) != platform::kTrue ||
+        platform::ToBoolean(saved) != platform::kTrue) {
+      state.SkipWithError("the control reported a failure");
+      break;
+    }
+  }
+  unlink(path.c_str());
+}
+BENCHMARK(BM_ControlDrawAndExport)->Unit(benchmark::kMicrosecond);
+
+void DrawWith(benchmark::State& state, Rotation rotation) {
+  Options options;
+  options.rotation = rotation;
+  std::vector<std::uint8_t> out;
+  for (auto _ : state) {
+    Draw(kDigits, options, Format::kBmp, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+void BM_Draw(benchmark::State& state) {
+  DrawWith(state, Rotation::k0);
+}
+void BM_DrawTurned(benchmark::State& state) {
+  DrawWith(state, Rotation::k90);
+}
+BENCHMARK(BM_Draw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTurned)->Unit(benchmark::kMicrosecond);
+
+// Keeps the time per iteration of every run for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.iterations > 0) {
+        seconds[run.benchmark_name()] =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
+      }
+    }
+  }
+  std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto ratio = [&](const char* name, const char* over, const char* goal) {
+    const auto a = reporter.seconds.find(name);
+    const auto b = reporter.seconds.find(over);
+    if (a == reporter.seconds.end() || b == reporter.seconds.end()) return;
+    std::printf("%s / %s = %.3f (goal %s)\n", name, over, a->second / b->second, goal);
+  };
+  ratio("BM_Draw", "BM_ControlDrawAndExport", "<= 0.1");
+  ratio("BM_DrawTurned", "BM_Draw", "<= 1.5");
+  benchmark::Shutdown();
+}
