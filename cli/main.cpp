@@ -1,5 +1,9 @@
+#include <cstdio>
+
 #include "cli/command.h"
+#include "cli/guard.h"
 
 int main(int argc, char** argv) {
-  return stripemark::cli::Main(argc, argv);
+  return stripemark::cli::Guarded([&] { return stripemark::cli::Main(argc, argv); }, stdout,
+                                  stderr);
 }

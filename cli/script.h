@@ -15,6 +15,8 @@
 // notice, which does not wait.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -25,21 +27,38 @@
 
 namespace stripemark::cli {
 
+// Scripts are read whole before anything runs; a longer one is refused.
+inline constexpr std::size_t kMaxScriptBytes = std::size_t{64} << 20;  // 64 MiB
+
+// A parsed script keeps its text and refers into it, so that parsing costs a small, fixed
+// multiple of the script's size: the text once as UTF-16, and a few dozen bytes for each statement
+// and each argument.
+struct Span {
+  uint32_t offset;
+  uint32_t length;
+};
+
 struct Argument {
-  enum class Kind { kValue, kControl };
-  Kind kind = Kind::kValue;
-  platform::Variant value;  // kValue
-  std::u16string control;   // kControl: the folded name, empty for Me
+  enum class Kind : uint8_t { kInteger, kDouble, kString, kTrue, kFalse, kNothing, kControl };
+  Kind kind = Kind::kNothing;
+  union {
+    double number = 0;  // kInteger (a 32-bit value) and kDouble
+    Span text;          // kString: between the quotes, doubled quotes not yet undone
+    uint32_t control;   // kControl: the control, numbered in the order made (0 for Me)
+  };
 };
 
 struct Statement {
-  int line = 0;
+  uint32_t line = 0;
+  uint32_t control = 0;              // the control called, numbered in the order made (0 for Me)
+  uint32_t written_control = kNone;  // where the control's name before '.' starts, if written
+  Span member{};                     // the member as written; for Dim, the new control's name
+  uint32_t first_argument = 0;
+  uint32_t argument_count = 0;
   bool dim = false;
-  std::u16string control;  // folded name of the control called; empty for the first control
-  std::u16string written;  // the callee as written: "Member" or "Name.Member"
-  std::u16string member;
   bool let = false;
-  std::vector<Argument> arguments;
+
+  static constexpr uint32_t kNone = 0xFFFFFFFF;
 };
 
 struct SyntaxError {
@@ -48,12 +67,25 @@ struct SyntaxError {
 };
 
 struct Script {
+  std::u16string text;
+  uint32_t control_count = 1;  // Me and one for each Dim
   std::vector<Statement> statements;
+  std::vector<Argument> arguments;  // every statement's, one after another
   std::optional<SyntaxError> error;
+
+  std::u16string_view View(Span span) const {
+    return std::u16string_view(text).substr(span.offset, span.length);
+  }
+  // The callee as written: "Member" or "Name.Member".
+  std::u16string Written(const Statement& statement) const;
 };
 
-// Parses the whole text; the first syntax error stops the parse.
+// Parses the whole text; the first syntax error stops the parse. A byte-order mark at the start
+// is skipped; lines end with CR, LF or CR LF.
 Script ParseScript(std::u16string_view text);
+// The same for a script as its bytes: text that is not valid UTF-8 is a syntax error naming the
+// line.
+Script ParseScriptText(std::string_view bytes);
 
 // Runs every statement, writing the transcript to `out`.
 void RunScript(const Script& script, std::FILE* out);
@@ -65,8 +97,8 @@ std::string FormatValue(const platform::Variant& value);
 std::string Quote(std::u16string_view text);
 
 // stripemark run SCRIPT ("-" reads standard input). Exit status 0 when every line ran, 2 for a
-// syntax error (reported with its line number on standard error; nothing runs) or an unreadable
-// script.
+// syntax error (reported with its line number on standard error; nothing runs), a script longer
+// than kMaxScriptBytes, or one that cannot be read.
 int RunCommand(const char* path, std::FILE* out, std::FILE* err);
 
 // stripemark members: the member table, one row a member.

@@ -29,10 +29,18 @@ bool Answers(MemberKind member, MemberKind call) {
   return member != MemberKind::kPropertyLet;
 }
 
-// The value of an object where a plain value is needed: its default member.
+// The value of an object where a plain value is needed: its default member, followed while it
+// answers an object, over at most kMaxDefaultValueLinks objects. Never an object itself.
 Variant ValueOf(const Ref<Object>& object) {
   if (!object) Raise(err::kObjectNotSet);
-  return object->Invoke(kDispIdValue, MemberKind::kPropertyGet, {});
+  Variant value = object->Invoke(kDispIdValue, MemberKind::kPropertyGet, {});
+  for (int links = 1; value.type() == VarType::kObject; ++links) {
+    if (links == kMaxDefaultValueLinks) Raise(err::kTypeMismatch);
+    const Ref<Object> next = value.get<Ref<Object>>();
+    if (!next) Raise(err::kObjectNotSet);
+    value = next->Invoke(kDispIdValue, MemberKind::kPropertyGet, {});
+  }
+  return value;
 }
 
 // The arguments of one call, converted to the parameters' types. Up to kInline of them live in

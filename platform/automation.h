@@ -7,7 +7,9 @@
 //   - text to a number: as ParseNumber reads it, else type mismatch (13);
 //   - a number to a Boolean: 0 is False, anything else True; text: "True", "False" or a number;
 //   - a Boolean to a number: -1 or 0; a number to text: its shortest decimal text;
-//   - an object to a value: its default member (member id 0); Nothing there raises 91;
+//   - an object to a value: its default member (member id 0); Nothing there raises 91; a value
+//     that is an object again is followed the same way, at most kMaxDefaultValueLinks objects in
+//     all, past which (an object whose value is itself, say) the conversion raises 13;
 //   - to an object: an object or Nothing passes; any other value is a type mismatch (13).
 #pragma once
 
@@ -185,6 +187,9 @@ class Variant {
 };
 
 // Conversions by the rules above.
+// The most objects whose default members a conversion follows before it gives up.
+inline constexpr int kMaxDefaultValueLinks = 8;
+
 double ToDouble(const Variant& v);
 int16_t ToInt16(const Variant& v);
 int32_t ToInt32(const Variant& v);

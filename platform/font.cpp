@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
@@ -24,20 +25,31 @@ namespace {
 // is exact.
 __extension__ typedef __int128 Int128;
 
-constexpr int32_t kMaxEm = 4096;  // pixels; kMaxTextPoints * 96 / 72
+constexpr int32_t kMaxEm = 4096;  // pixels
+static_assert(kMaxEm == kMaxTextPoints * 96 / 72, "the largest size gives the largest em");
 
 // The cache is emptied when it grows past either bound.
 constexpr size_t kMaxCachedGlyphs = 4096;
 constexpr size_t kMaxCachedBytes = size_t{32} << 20;
 
-// One rendered glyph: a one-bit bitmap, rows top first, most significant bit leftmost.
+// One glyph at one size: its advance and the box its ink may cover, known once it is loaded, and
+// its bitmap, rendered only when some of that box falls on a raster. The bitmap is one bit a
+// pixel, rows top first, most significant bit leftmost.
 struct Glyph {
+  int32_t advance = 0;  // pixels the pen moves on
+  // The box, from the pen and the baseline (up is positive), a pixel wider on every side than the
+  // outline's own box so that rounding in the rendering cannot leave it.
+  int32_t box_left = 0;
+  int32_t box_right = 0;
+  int32_t box_top = 0;
+  int32_t box_bottom = 0;
+
+  bool rendered = false;
   int32_t left = 0;  // from the pen to the bitmap's left column
   int32_t top = 0;   // from the baseline up to the bitmap's top row
   int32_t width = 0;
   int32_t rows = 0;
-  int32_t pitch = 0;    // bytes a row
-  int32_t advance = 0;  // pixels the pen moves on
+  int32_t pitch = 0;  // bytes a row
   std::vector<uint8_t> bits;
 
   bool Ink(int32_t column, int32_t row) const {
@@ -80,6 +92,31 @@ std::optional<FontFile> FindFontFile(const char* name) {
   return found;
 }
 
+// The glyphs a run of text renders: none (only the measure is wanted), all of them, or those whose
+// box meets a picture of width x height pixels (the rest lie wholly outside it).
+struct Reach {
+  enum class Kind { kNone, kAll, kPicture };
+  Kind kind = Kind::kNone;
+  int32_t width = 0;
+  int32_t height = 0;
+
+  static Reach Picture(int32_t width, int32_t height) { return {Kind::kPicture, width, height}; }
+
+  // With the pen at `pen` on `baseline`.
+  bool Takes(Int128 pen, Int128 baseline, const Glyph& glyph) const {
+    switch (kind) {
+      case Kind::kNone:
+        return false;
+      case Kind::kAll:
+        return true;
+      case Kind::kPicture:
+        return pen + glyph.box_right > 0 && pen + glyph.box_left < width &&
+               baseline - glyph.box_bottom > 0 && baseline - glyph.box_top < height;
+    }
+    return true;
+  }
+};
+
 // The process's FreeType library, its two faces and the glyphs rendered so far. Everything is
 // loaded on first use and kept for the life of the process; one mutex guards it all.
 class Fonts {
@@ -89,11 +126,11 @@ class Fonts {
     return *fonts;
   }
 
-  // Lays out `text` with the top of its line at y and the pen starting at x, handing every glyph
-  // to sink(left, top, glyph) with its top left pixel at (left, top). Returns the pen advance, the
-  // line height and the ascender.
+  // Lays out `text` with the top of its line at y and the pen starting at x, handing the glyphs
+  // that `reach` asks for to sink(left, top, glyph), rendered, with their top left pixel at
+  // (left, top). Returns the pen advance, the line height and the ascender.
   template <typename Sink>
-  TextInk Run(int64_t x, int64_t y, std::u16string_view text, float points, bool bold,
+  TextInk Run(int64_t x, int64_t y, std::u16string_view text, float points, bool bold, Reach reach,
               Sink&& sink) {
     if (text.empty() || !(points > 0)) return {};
     if (points > kMaxTextPoints) Raise(err::kInvalidPropertyValue);
@@ -114,8 +151,11 @@ class Fonts {
     const Int128 baseline = Int128{y} + ascender;
     for (size_t i = 0; i < text.size();) {
       const char32_t c = NextCodePoint(text, i);
-      const Glyph& glyph = Get(face, embolden, em, c);
-      sink(pen + glyph.left, baseline - glyph.top, glyph);
+      Glyph& glyph = Get(face, embolden, em, c);
+      if (reach.Takes(pen, baseline, glyph)) {
+        if (!glyph.rendered) Render(face, embolden, FT_Get_Char_Index(face, c), glyph);
+        sink(pen + glyph.left, baseline - glyph.top, glyph);
+      }
       pen += glyph.advance;
     }
     const Int128 width = pen - x;
@@ -165,38 +205,67 @@ class Fonts {
     return face;
   }
 
-  const Glyph& Get(FT_Face face, bool embolden, int32_t em, char32_t c) {
+  // The glyph of a character, loaded (not rendered) the first time. Glyphs are kept by their
+  // index in the face, so every character the face lacks shares its one missing glyph.
+  Glyph& Get(FT_Face face, bool embolden, int32_t em, char32_t c) {
+    const FT_UInt index = FT_Get_Char_Index(face, c);
     const uint64_t key = (uint64_t{face == regular_ ? 0u : 1u} << 63) | (uint64_t{embolden} << 62) |
-                         (static_cast<uint64_t>(em) << 32) | c;
+                         (static_cast<uint64_t>(em) << 32) | index;
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     if (cache_.size() >= kMaxCachedGlyphs || cache_bytes_ >= kMaxCachedBytes) {
       cache_.clear();
       cache_bytes_ = 0;
     }
-    Glyph glyph = Render(face, embolden, c);
-    cache_bytes_ += sizeof(Glyph) + glyph.bits.size();
+    Glyph glyph;
+    Load(face, embolden, index, glyph);
+    cache_bytes_ += sizeof(Glyph);
     return cache_.emplace(key, std::move(glyph)).first->second;
   }
 
-  // Renders a glyph at the face's current size. A glyph FreeType cannot load or render takes no
-  // room and shows nothing.
-  static Glyph Render(FT_Face face, bool embolden, char32_t c) {
-    Glyph glyph;
-    const FT_UInt index = FT_Get_Char_Index(face, c);
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) return glyph;
+  // Loads a glyph at the face's current size into the face's slot, emboldened when asked, and
+  // takes its advance and box. A glyph FreeType cannot load takes no room and shows nothing.
+  static bool Load(FT_Face face, bool embolden, FT_UInt index, Glyph& glyph) {
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) {
+      glyph.rendered = true;  // nothing to render
+      return false;
+    }
     FT_GlyphSlot slot = face->glyph;
     if (embolden) FT_GlyphSlot_Embolden(slot);
     glyph.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return glyph;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) {
+      // A bitmap glyph: its metrics give the box.
+      box.xMin = slot->metrics.horiBearingX;
+      box.xMax = box.xMin + slot->metrics.width;
+      box.yMax = slot->metrics.horiBearingY;
+      box.yMin = box.yMax - slot->metrics.height;
+    }
+    auto floor_pixels = [](FT_Pos v) { return static_cast<int32_t>(v >> 6); };
+    auto ceil_pixels = [](FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); };
+    glyph.box_left = floor_pixels(box.xMin) - 1;
+    glyph.box_right = ceil_pixels(box.xMax) + 1;
+    glyph.box_bottom = floor_pixels(box.yMin) - 1;
+    glyph.box_top = ceil_pixels(box.yMax) + 1;
+    return true;
+  }
+
+  // Renders the glyph's bitmap at the face's current size.
+  void Render(FT_Face face, bool embolden, FT_UInt index, Glyph& glyph) {
+    glyph.rendered = true;
+    if (!Load(face, embolden, index, glyph)) return;
+    FT_GlyphSlot slot = face->glyph;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return;
     const FT_Bitmap& bitmap = slot->bitmap;
     const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
-    if (!mono && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return glyph;
+    if (!mono && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
     glyph.left = slot->bitmap_left;
     glyph.top = slot->bitmap_top;
     glyph.width = static_cast<int32_t>(bitmap.width);
     glyph.rows = static_cast<int32_t>(bitmap.rows);
     glyph.pitch = (glyph.width + 7) / 8;
     glyph.bits.assign(static_cast<size_t>(glyph.pitch) * static_cast<size_t>(glyph.rows), 0);
+    cache_bytes_ += glyph.bits.size();
     const size_t stride = static_cast<size_t>(std::abs(bitmap.pitch));
     for (int32_t row = 0; row < glyph.rows; ++row) {
       // A negative pitch stores the rows bottom first.
@@ -211,7 +280,6 @@ class Fonts {
         }
       }
     }
-    return glyph;
   }
 
   // Calls set(x, y) for every pixel of the glyph's ink with its top left pixel at (left, top),
@@ -258,7 +326,8 @@ TextExtent DrawText(Raster& raster, int64_t x, int64_t y, std::u16string_view te
                     bool bold, Colour colour) {
   const auto set = [&raster, colour](int64_t px, int64_t py) { raster.Set(px, py, colour); };
   return Fonts::Instance()
-      .Run(x, y, text, points, bold, Fonts::Blitter(raster.width(), raster.height(), set))
+      .Run(x, y, text, points, bold, Reach::Picture(raster.width(), raster.height()),
+           Fonts::Blitter(raster.width(), raster.height(), set))
       .extent;
 }
 
@@ -266,12 +335,15 @@ TextExtent DrawText(BytePlane plane, int64_t x, int64_t y, std::u16string_view t
                     bool bold, uint8_t value) {
   const auto set = [plane, value](int64_t px, int64_t py) { plane.at(px, py) = value; };
   return Fonts::Instance()
-      .Run(x, y, text, points, bold, Fonts::Blitter(plane.width, plane.height, set))
+      .Run(x, y, text, points, bold, Reach::Picture(plane.width, plane.height),
+           Fonts::Blitter(plane.width, plane.height, set))
       .extent;
 }
 
 TextExtent MeasureText(std::u16string_view text, float points, bool bold) {
-  return MeasureInk(text, points, bold).extent;
+  return Fonts::Instance()
+      .Run(0, 0, text, points, bold, Reach{}, [](Int128, Int128, const Glyph&) {})
+      .extent;
 }
 
 TextInk MeasureInk(std::u16string_view text, float points, bool bold) {
@@ -294,7 +366,7 @@ TextInk MeasureInk(std::u16string_view text, float points, bool bold) {
       }
     }
   };
-  TextInk ink = Fonts::Instance().Run(0, 0, text, points, bold, grow);
+  TextInk ink = Fonts::Instance().Run(0, 0, text, points, bold, Reach{Reach::Kind::kAll}, grow);
   ink.left = static_cast<int32_t>(left);
   ink.top = static_cast<int32_t>(top);
   ink.right = static_cast<int32_t>(right);
@@ -303,18 +375,3 @@ TextInk MeasureInk(std::u16string_view text, float points, bool bold) {
 }
 
 }  // namespace stripemark::platform
-
-#if defined(__SANITIZE_ADDRESS__)
-#define STRIPEMARK_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STRIPEMARK_LEAK_CHECKS 1
-#endif
-#endif
-#if defined(STRIPEMARK_LEAK_CHECKS)
-// Fontconfig 2.14 loses a few hundred bytes while parsing its configuration, the first time any
-// pattern is matched; LeakSanitizer would fail every run that draws text on account of it.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-#endif

@@ -1,7 +1,6 @@
 #include "platform/raster.h"
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 #include <utility>
 
@@ -15,9 +14,7 @@ namespace {
 __extension__ typedef __int128 Int128;
 __extension__ typedef unsigned __int128 UInt128;
 
-std::atomic<int64_t> live_bytes{0};
-
-using Pixels = std::vector<Colour, detail::CountingAllocator<Colour>>;
+using Pixels = std::vector<Colour>;
 
 // A new pixel store of the given size; a size that does not fit is refused before allocating.
 Pixels NewPixels(int32_t width, int32_t height, Colour fill) {
@@ -43,6 +40,9 @@ UInt128 MinorOffset(UInt128 i, UInt128 minor, UInt128 major) {
 template <typename Plot>
 void WalkLine(int64_t a1, int64_t b1, Int128 da, Int128 db, int32_t limit_a, int32_t limit_b,
               Plot plot) {
+  // A raster without rows or columns shows no step; the bisection below needs at least one of
+  // each, or it would take a step outside for the first visible one.
+  if (limit_a <= 0 || limit_b <= 0) return;
   const int sa = da > 0 ? 1 : -1;
   const int sb = db > 0 ? 1 : -1;
   const UInt128 major = static_cast<UInt128>(da > 0 ? da : -da);
@@ -100,14 +100,6 @@ void WalkLine(int64_t a1, int64_t b1, Int128 da, Int128 db, int32_t limit_a, int
 }
 
 }  // namespace
-
-namespace detail {
-
-void AddLiveBytes(int64_t delta) noexcept {
-  live_bytes.fetch_add(delta, std::memory_order_relaxed);
-}
-
-}  // namespace detail
 
 bool Raster::Fits(int64_t width, int64_t height) {
   return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide &&
@@ -204,10 +196,6 @@ void Raster::DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, Colour c) 
     WalkLine(y1, x1, dy, dx, height_, width_,
              [&](int32_t y, int32_t x) { pixels_[Index(x, y)] = c; });
   }
-}
-
-int64_t Raster::LiveBytes() {
-  return live_bytes.load(std::memory_order_relaxed);
 }
 
 }  // namespace stripemark::platform

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -16,39 +15,6 @@ namespace stripemark::platform {
 using Colour = uint32_t;
 inline constexpr Colour kBlack = 0x000000;
 inline constexpr Colour kWhite = 0xFFFFFF;
-
-namespace detail {
-
-// Keeps the count behind Raster::LiveBytes.
-void AddLiveBytes(int64_t delta) noexcept;
-
-// The standard allocator, counting the bytes it hands out so that tests can see what the rasters
-// hold (and that a refused size allocated nothing).
-template <typename T>
-struct CountingAllocator {
-  using value_type = T;
-
-  CountingAllocator() = default;
-  template <typename U>
-  CountingAllocator(const CountingAllocator<U>&) noexcept {}
-
-  T* allocate(size_t n) {
-    T* p = std::allocator<T>().allocate(n);
-    AddLiveBytes(static_cast<int64_t>(n * sizeof(T)));
-    return p;
-  }
-  void deallocate(T* p, size_t n) noexcept {
-    AddLiveBytes(-static_cast<int64_t>(n * sizeof(T)));
-    std::allocator<T>().deallocate(p, n);
-  }
-
-  template <typename U>
-  bool operator==(const CountingAllocator<U>&) const noexcept {
-    return true;
-  }
-};
-
-}  // namespace detail
 
 // A picture of width x height pixels, one Colour each, rows top first.
 class Raster {
@@ -100,9 +66,6 @@ class Raster {
   // the other coordinate rounded to the nearest, halves going back toward the start.
   void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, Colour c);
 
-  // Bytes of pixel storage held by all live rasters in the process.
-  static int64_t LiveBytes();
-
  private:
   size_t Index(int32_t x, int32_t y) const {
     return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
@@ -112,7 +75,7 @@ class Raster {
 
   int32_t width_ = 0;
   int32_t height_ = 0;
-  std::vector<Colour, detail::CountingAllocator<Colour>> pixels_;
+  std::vector<Colour> pixels_;
 };
 
 }  // namespace stripemark::platform

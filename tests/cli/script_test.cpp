@@ -1,19 +1,23 @@
 #include "cli/script.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/text.h"
+#include "support/files.h"
+#include "support/heap.h"
 
 namespace stripemark::cli {
 namespace {
 
 std::string Transcript(std::string_view script_text) {
-  const Script script = ParseScript(platform::FromUtf8(script_text));
+  const Script script = ParseScriptText(script_text);
   EXPECT_FALSE(script.error) << script.error->line << ": " << script.error->message;
   char* data = nullptr;
   size_t size = 0;
@@ -168,6 +172,189 @@ TEST(MembersTest, OneRowPerMemberInTableOrder) {
             "26  PicBoxSaveBitmapWertical      method        0x60030016  ByRef pic As Object, "
             "strPathFile As String");
   EXPECT_EQ(rows[29].substr(0, 60), "30  PicBoxMakeStripemarkWertical  method        0x6003001d  ");
+}
+
+struct CommandRun {
+  int status;
+  std::string output;  // standard output and standard error together
+};
+
+// Runs the command through the shell with `arguments` (redirections allowed).
+CommandRun Command(const std::string& arguments) {
+  const std::string command = std::string(STRIPEMARK_BINARY) + " " + arguments + " 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr);
+  std::string output;
+  std::array<char, 4096> buffer;
+  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+    output.append(buffer.data(), n);
+  }
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(ScriptTest, ScriptsThatCannotBeReadEndInAMessageNotAnAbort) {
+  const std::string folder = ::testing::TempDir();
+  struct Case {
+    std::string arguments;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"run " + folder, "stripemark: cannot read " + folder + ": Is a directory\n"},
+      {"run /proc/self/mem", "stripemark: cannot read /proc/self/mem: Input/output error\n"},
+      {"run " + folder + "/no-such.script",
+       "stripemark: cannot read " + folder + "/no-such.script: No such file or directory\n"},
+      {"run /dev/zero",
+       "stripemark: /dev/zero: a script may have at most 64 MiB (67108864 bytes)\n"},
+      {"run - < /dev/zero", "stripemark: -: a script may have at most 64 MiB (67108864 bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CommandRun run = Command(c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, c.output);
+  }
+}
+
+TEST(ScriptTest, AScriptOfTheLargestSizeRunsAndOneByteMoreIsRefused) {
+  const std::string path = ::testing::TempDir() + "/largest.script";
+  {
+    std::ofstream file(path, std::ios::binary);
+    const std::string head = "PropBackColor = 5\n";
+    file << head << std::string(kMaxScriptBytes - head.size() - 14, '\n') << "PropBackColor\n";
+  }
+  EXPECT_EQ(Command("run " + path).output, "PropBackColor = 5\n");
+  std::ofstream(path, std::ios::binary | std::ios::app) << " ";
+  const CommandRun run = Command("run " + path);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output,
+            "stripemark: " + path + ": a script may have at most 64 MiB (67108864 bytes)\n");
+  std::remove(path.c_str());
+}
+
+TEST(ScriptTest, TheReadmeNamesTheScriptSizeLimit) {
+  const std::string readme =
+      testing_support::ReadAll(std::string(STRIPEMARK_SOURCE_DIR) + "/README.md");
+  EXPECT_NE(readme.find("64 MiB"), std::string::npos);
+}
+
+// The parsed script keeps a small multiple of the script's size, whatever its statements are made
+// of.
+TEST(ScriptTest, ParsingCostsASmallMultipleOfTheScriptsSize) {
+  auto repeated = [](const std::string& piece, std::size_t bytes) {
+    std::string text;
+    while (text.size() + piece.size() <= bytes) text += piece;
+    return text;
+  };
+  constexpr std::size_t kBytes = 1 << 20;
+  std::string dims;
+  for (int i = 0; dims.size() < kBytes; ++i) dims += "Dim c" + std::to_string(i) + "\n";
+  const std::string shapes[] = {
+      repeated("a\n", kBytes),
+      repeated("a\r", kBytes),
+      "a " + repeated("1,", kBytes) + "1\n",
+      "a " + repeated("\"\",", kBytes) + "\"\"\n",
+      "a " + repeated("me,", kBytes) + "me\n",
+      repeated("Me.a=1\n", kBytes),
+      repeated("PicBoxLine 1.5, -2e3, &HFF, \"x\"\n", kBytes),
+      dims,
+  };
+  for (const std::string& text : shapes) {
+    SCOPED_TRACE(text.substr(0, 20));
+    const int64_t before = testing_support::HeapInUse();
+    const Script script = ParseScriptText(text);
+    const int64_t kept = testing_support::HeapInUse() - before;
+    ASSERT_FALSE(script.error) << script.error->message;
+    EXPECT_LE(kept, 32 * static_cast<int64_t>(text.size())) << kept << " for " << text.size();
+  }
+}
+
+TEST(ScriptTest, LineEndsOfEveryKindAndAByteOrderMarkAreRead) {
+  const std::string expected = "PropBackColor = 7\nOther.PropBackColor = 8\n";
+  for (const std::string_view end : {"\n", "\r\n", "\r"}) {
+    for (const std::string_view mark : {"", "\xEF\xBB\xBF"}) {
+      SCOPED_TRACE(testing::Message() << end.size() << " " << mark.size());
+      std::string text(mark);
+      for (const std::string_view line :
+           {"' labels", "PropBackColor = 7", "", "PropBackColor", "Dim Other",
+            "Other.PropBackColor = 8", "Other.PropBackColor"}) {
+        text += std::string(line) + std::string(end);
+      }
+      EXPECT_EQ(Transcript(text), expected);
+      text += "PicBoxWidth ,";
+      const Script script = ParseScriptText(text);
+      ASSERT_TRUE(script.error);
+      EXPECT_EQ(script.error->line, 8);
+    }
+  }
+}
+
+TEST(ScriptTest, SyntaxErrorsSayWhatIsWrong) {
+  struct Case {
+    std::string_view text;
+    int line;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"PicBoxWidth 1e400\n", 1, "number out of range: '1e400'"},
+      {"PicBoxWidth -1e400\n", 1, "number out of range: '-1e400'"},
+      {"PicBoxWidth 1D999\n", 1, "number out of range: '1D999'"},
+      {"PicBoxWidth &H1FFFFFFFF\n", 1, "number out of range: '&H1FFFFFFFF'"},
+      {"PicBoxWidth 1e40x\n", 1, "not a number: '1e40x'"},
+      {"PicBoxWidth &HG\n", 1, "not a number: '&HG'"},
+      {std::string_view("PicBoxWidth 1\0 x\n", 16), 1, "not a number: '1\\x00'"},
+      {std::string_view("\nPicBoxWidth Unknown\0Name\n", 26), 2, "unknown name 'Unknown'"},
+      {std::string_view("PicBoxWidth\0 1\n", 15), 1, "unexpected '\\x00'"},
+      {"PicBoxWidth \x1b[2J\n", 1, "unexpected '\\x1B'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Script script = ParseScriptText(c.text);
+    ASSERT_TRUE(script.error);
+    EXPECT_EQ(script.error->line, c.line);
+    EXPECT_EQ(script.error->message, c.message);
+  }
+}
+
+TEST(ScriptTest, InvalidUtf8IsASyntaxErrorNamingItsLine) {
+  const std::string_view bad[] = {
+      "\x80",              // a continuation byte alone
+      "\xC0\xAF",          // an overlong form of '/'
+      "\xE0\x80\xAF",      // another
+      "\xED\xA0\x80",      // a surrogate
+      "\xF4\x90\x80\x80",  // past U+10FFFF
+      "\xFF",              // never in UTF-8
+      "\xE2\x82",          // cut short at the end of the text
+      "\xE2\x82x",         // cut short by another character
+  };
+  for (const std::string_view bytes : bad) {
+    SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+    const std::string text = "PropBackColor = 1\r\n' fine: \xE2\x82\xAC\r\nPicBoxDeleteBitmap \"" +
+                             std::string(bytes) + "\"";
+    const Script script = ParseScriptText(text);
+    ASSERT_TRUE(script.error);
+    EXPECT_EQ(script.error->line, 3);
+    EXPECT_EQ(script.error->message, "the text is not valid UTF-8");
+    EXPECT_TRUE(script.statements.empty());
+  }
+  // Valid text of every length of sequence goes through to the member unchanged.
+  EXPECT_EQ(Transcript("PicBoxPrintWord \"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"\n"), "");
+}
+
+TEST(ScriptTest, ADiagonalLineOnASurfaceWithASideOfZeroDrawsNothingAndRuns) {
+  EXPECT_EQ(Transcript(R"(
+PicBoxScaleMode 3
+PicBoxWidth 1500
+PicBoxHeight 0
+PicBoxLine 0, -1, 10, 1
+PicBoxWidth 0
+PicBoxHeight 1500
+PicBoxLine -1, 0, 1, 10
+PropScaleWidth
+PropScaleHeight
+)"),
+            "PropScaleWidth = 0\n"
+            "PropScaleHeight = 100\n");
 }
 
 }  // namespace

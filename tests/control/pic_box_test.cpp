@@ -12,6 +12,7 @@
 #include "platform/notifier.h"
 #include "platform/raster.h"
 #include "support/errors.h"
+#include "support/heap.h"
 
 namespace stripemark::control {
 namespace {
@@ -277,9 +278,10 @@ TEST_F(PicBoxTest, RefusedValuesFailTheCallAndShowNothing) {
   }
   // Within the side limit but beyond the memory budget: refused before anything is allocated.
   box_->PicBoxHeight(32767 * 15);
-  const int64_t live = platform::Raster::LiveBytes();
+  const int64_t in_use = testing_support::HeapInUse();
+  testing_support::ResetHeapPeak();
   EXPECT_EQ(ErrorOf(u"PicBoxWidth", {32767 * 15}), platform::err::kInvalidPropertyValue);
-  EXPECT_EQ(platform::Raster::LiveBytes(), live);
+  EXPECT_LT(testing_support::HeapPeak() - in_use, 1 << 20) << "no pixels allocated";
   EXPECT_EQ(box_->picBarCode().raster().width(), 10);
   EXPECT_EQ(box_->picBarCode().Width(), 150.0f);
   EXPECT_EQ(box_->picBarCode().ScaleMode(), 3);

@@ -146,5 +146,57 @@ TEST(RefTest, AnObjectLivesWhileItIsReferenced) {
   EXPECT_TRUE(destroyed);
 }
 
+// A host object whose value is another object: one that answers itself, two that answer each
+// other, and chains that end in a number after some links.
+TEST(VariantTest, AChainOfDefaultValuesIsBoundedAndEndsInATypeMismatch) {
+  auto self = MakeRef<HostObject>();
+  Object* const raw_self = self.get();
+  self->Add(
+      u"Value", MemberKind::kPropertyGet, {}, VarType::kObject,
+      [raw_self](std::span<Variant>) { return Variant(Ref<Object>(raw_self)); }, kDispIdValue);
+  auto first = MakeRef<HostObject>();
+  auto second = MakeRef<HostObject>();
+  Object* const raw_first = first.get();
+  Object* const raw_second = second.get();
+  first->Add(
+      u"Value", MemberKind::kPropertyGet, {}, VarType::kObject,
+      [raw_second](std::span<Variant>) { return Variant(Ref<Object>(raw_second)); }, kDispIdValue);
+  second->Add(
+      u"Value", MemberKind::kPropertyGet, {}, VarType::kObject,
+      [raw_first](std::span<Variant>) { return Variant(Ref<Object>(raw_first)); }, kDispIdValue);
+
+  for (const Ref<HostObject>& object : {self, first}) {
+    const Variant value(Ref<Object>(object.get()));
+    EXPECT_EQ(ErrorOf([&] { ToDouble(value); }), err::kTypeMismatch);
+    EXPECT_EQ(ErrorOf([&] { ToBoolean(value); }), err::kTypeMismatch);
+    EXPECT_EQ(ErrorOf([&] { ToString(value); }), err::kTypeMismatch);
+    for (VarType type : {VarType::kInt16, VarType::kInt32, VarType::kSingle, VarType::kDouble,
+                         VarType::kBoolean, VarType::kString}) {
+      EXPECT_EQ(ErrorOf([&] { ConvertTo(value, type); }), err::kTypeMismatch);
+    }
+  }
+
+  // Links to a number: within the bound the number comes through, past it the chain is refused.
+  auto chain = [](int links) {
+    std::vector<Ref<HostObject>> objects(static_cast<size_t>(links));
+    for (int i = links - 1; i >= 0; --i) {
+      objects[i] = MakeRef<HostObject>();
+      Ref<HostObject> next = i + 1 < links ? objects[i + 1] : nullptr;
+      objects[i]->Add(
+          u"Value", MemberKind::kPropertyGet, {}, next ? VarType::kObject : VarType::kInt32,
+          [next](std::span<Variant>) {
+            return next ? Variant(Ref<Object>(next.get())) : Variant(int32_t{42});
+          },
+          kDispIdValue);
+    }
+    return objects;
+  };
+  const auto short_chain = chain(kMaxDefaultValueLinks);
+  EXPECT_EQ(ToInt32(Variant(Ref<Object>(short_chain[0].get()))), 42);
+  const auto long_chain = chain(kMaxDefaultValueLinks + 1);
+  EXPECT_EQ(ErrorOf([&] { ToInt32(Variant(Ref<Object>(long_chain[0].get()))); }),
+            err::kTypeMismatch);
+}
+
 }  // namespace
 }  // namespace stripemark::platform

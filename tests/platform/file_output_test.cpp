@@ -527,5 +527,31 @@ TEST_F(FileOutputTest, WritableFileInAFolderTheCallerMayNotWriteIsWrittenInPlace
   EXPECT_EQ(Snapshot(PathOf("closed")).size(), 2u) << "the file and its link, nothing else";
 }
 
+// What an ordinary user makes and then replaces in a shared folder stays that user's, whole.
+TEST_F(FileOutputTest, AnOrdinaryUserMakesAndReplacesItsOwnFiles) {
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  fs::create_directory(PathOf("shared"));
+  ASSERT_EQ(chmod(PathOf("shared").c_str(), 01777), 0);
+  Records first(300);
+  Records second(5);
+  std::string why;
+  const std::optional<int> status = RunAsNobody(
+      [&] {
+        const int32_t made =
+            testing_support::ErrorOf([&] { Write("shared/own.bmp", first.spans); });
+        if (made != 0) return made;
+        if (ReadAll(PathOf("shared/own.bmp")) != first.Joined()) return 1;
+        return testing_support::ErrorOf([&] { Write("shared/own.bmp", second.spans); });
+      },
+      why);
+  if (!status) GTEST_SKIP() << why;
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(ReadAll(PathOf("shared/own.bmp")), second.Joined());
+  struct stat info {};
+  ASSERT_EQ(stat(PathOf("shared/own.bmp").c_str(), &info), 0);
+  EXPECT_NE(info.st_uid, 0u);
+  EXPECT_EQ(Snapshot(PathOf("shared")).size(), 1u) << "no temporary file left";
+}
+
 }  // namespace
 }  // namespace stripemark::platform

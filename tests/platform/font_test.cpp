@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include FT_FREETYPE_H
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +20,27 @@
 #include "platform/error.h"
 #include "platform/text.h"
 #include "support/errors.h"
+
+// FreeType's loading and rendering of glyphs, counted on their way to the library: the code under
+// test calls these two, the tests' own look-ups go through others.
+namespace {
+std::atomic<int> glyph_loads{0};
+std::atomic<int> glyph_renders{0};
+}  // namespace
+
+extern "C" FT_Error FT_Load_Glyph(FT_Face face, FT_UInt glyph_index, FT_Int32 load_flags) {
+  static const auto real =
+      reinterpret_cast<FT_Error (*)(FT_Face, FT_UInt, FT_Int32)>(dlsym(RTLD_NEXT, "FT_Load_Glyph"));
+  ++glyph_loads;
+  return real(face, glyph_index, load_flags);
+}
+
+extern "C" FT_Error FT_Render_Glyph(FT_GlyphSlot slot, FT_Render_Mode render_mode) {
+  static const auto real = reinterpret_cast<FT_Error (*)(FT_GlyphSlot, FT_Render_Mode)>(
+      dlsym(RTLD_NEXT, "FT_Render_Glyph"));
+  ++glyph_renders;
+  return real(slot, render_mode);
+}
 
 namespace stripemark::platform {
 namespace {
@@ -334,6 +358,61 @@ TEST_F(FontTest, SizesBeyondTheLimitAreRefused) {
     EXPECT_EQ(testing_support::ErrorOf([&] { MeasureText(u"H", points, false); }),
               err::kInvalidPropertyValue)
         << points << " pt";
+  }
+}
+
+// Characters the face has no glyph for all show its one missing-glyph shape: it is rendered once,
+// however many distinct characters ask for it.
+TEST_F(FontTest, DistinctMissingCharactersShareOneRendering) {
+  std::u16string missing;
+  for (char32_t c = 0xF0000; c < 0xF0000 + 40000; ++c) {
+    ASSERT_EQ(FT_Get_Char_Index(face_, c), 0u) << static_cast<uint32_t>(c);
+    missing += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+    missing += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+  }
+  const int32_t one = MeasureText(missing.substr(0, 2), 2160, false).width;
+  ASSERT_GT(one, 0);
+
+  Raster raster(16, 24, kPaper);
+  const int loads = glyph_loads;
+  const int renders = glyph_renders;
+  const TextExtent extent = DrawText(raster, 0, 0, missing, 2160, false, kInk);
+  EXPECT_LE(glyph_loads - loads, 2);
+  EXPECT_LE(glyph_renders - renders, 1);
+  EXPECT_EQ(extent.width, 40000 * one);
+}
+
+// A glyph whose ink would fall wholly outside the surface is measured but never rendered; what
+// does fall inside looks as it would alone.
+TEST_F(FontTest, GlyphsOutsideTheSurfaceAreNotRendered) {
+  std::u16string text;
+  for (char16_t c = 0x21; c < 0x7F; ++c) text += c;
+  for (char16_t c = 0xA1; c < 0x250; ++c) text += c;
+  const int renders = glyph_renders;
+  const TextExtent measured = MeasureText(text, 200, false);
+  EXPECT_EQ(glyph_renders - renders, 0) << "measuring renders nothing";
+  Raster raster(16, 24, kPaper);
+  // The pen and the line placed so that part of the first glyph's ink lies on the surface.
+  constexpr int64_t kX = -40, kY = -100;
+  const TextExtent extent = DrawText(raster, kX, kY, text, 200, false, kInk);
+  EXPECT_LE(glyph_renders - renders, 2);
+  EXPECT_EQ(extent.width, measured.width);
+
+  Raster alone(16, 24, kPaper);
+  DrawText(alone, kX, kY, text.substr(0, 1), 200, false, kInk);
+  EXPECT_GT(FindInk(alone).pixels, 0);
+  for (int32_t y = 0; y < raster.height(); ++y) {
+    EXPECT_TRUE(std::ranges::equal(raster.Row(y), alone.Row(y))) << "row " << y;
+  }
+
+  // Far to the left, above and below, only the measure is taken.
+  for (const auto& [x, y] :
+       {std::pair<int64_t, int64_t>{-measured.width - 500, 0}, {0, -2000}, {0, 5000}}) {
+    Raster off(16, 24, kPaper);
+    const int before = glyph_renders;
+    DrawText(off, x, y, text, 200, false, kInk);
+    EXPECT_EQ(glyph_renders - before, 0);
+    EXPECT_EQ(FindInk(off).pixels, 0);
   }
 }
 

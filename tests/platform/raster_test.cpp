@@ -14,9 +14,14 @@
 
 #include "platform/error.h"
 #include "support/errors.h"
+#include "support/heap.h"
 
 namespace stripemark::platform {
 namespace {
+
+using testing_support::HeapInUse;
+using testing_support::HeapPeak;
+using testing_support::ResetHeapPeak;
 
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
@@ -64,51 +69,53 @@ TEST(RasterTest, FitsAcceptsSidesAndAreasWithinTheBounds) {
   }
 }
 
-TEST(RasterTest, ConstructionCountsItsBytesAndARefusedSizeAllocatesNothing) {
-  const int64_t before = Raster::LiveBytes();
+TEST(RasterTest, ConstructionTakesItsBytesAndARefusedSizeAllocatesNothing) {
+  const int64_t before = HeapInUse();
   {
     Raster raster(7, 3, kBlack);
-    EXPECT_EQ(Raster::LiveBytes() - before, 7 * 3 * int64_t{sizeof(Colour)});
+    EXPECT_EQ(HeapInUse() - before, 7 * 3 * int64_t{sizeof(Colour)});
     EXPECT_EQ(raster.width(), 7);
     EXPECT_EQ(raster.height(), 3);
     EXPECT_EQ(Marked(raster, kBlack).size(), 0u);
   }
-  EXPECT_EQ(Raster::LiveBytes(), before);
+  EXPECT_EQ(HeapInUse(), before);
 
   const Pixel refused[] = {{32768, 1}, {-1, 1}, {1, -5}, {8192, 8193}, {32767, 32767}};
   for (const auto& [width, height] : refused) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const int64_t in_use = HeapInUse();
+    ResetHeapPeak();
     ExpectNumberedError(err::kInvalidPropertyValue,
                         [&] { static_cast<void>(Raster(width, height, kWhite)); });
-    EXPECT_EQ(Raster::LiveBytes(), before);
+    EXPECT_LT(HeapPeak() - in_use, 4096) << "no pixels allocated";
   }
 }
 
-TEST(RasterTest, CopiesAndMovesKeepTheByteCountTrue) {
-  const int64_t before = Raster::LiveBytes();
+TEST(RasterTest, CopiesAndMovesHoldTheirPixelsOnce) {
+  const int64_t before = HeapInUse();
   const int64_t one = 4 * 5 * int64_t{sizeof(Colour)};
   {
     Raster original = Numbered(4, 5);
     Raster copy = original;
-    EXPECT_EQ(Raster::LiveBytes() - before, 2 * one);
+    EXPECT_EQ(HeapInUse() - before, 2 * one);
     EXPECT_EQ(Marked(copy), Marked(original));
     EXPECT_EQ(copy.Get(3, 4), original.Get(3, 4));
 
     Raster moved = std::move(copy);
-    EXPECT_EQ(Raster::LiveBytes() - before, 2 * one);
+    EXPECT_EQ(HeapInUse() - before, 2 * one);
     EXPECT_EQ(copy.width(), 0);  // NOLINT(bugprone-use-after-move): moved-from is 0 x 0
     EXPECT_EQ(copy.height(), 0);
     EXPECT_EQ(moved.Get(2, 3), original.Get(2, 3));
 
     Raster assigned(1, 1, kBlack);
     assigned = original;
-    EXPECT_EQ(Raster::LiveBytes() - before, 3 * one);
+    EXPECT_EQ(HeapInUse() - before, 3 * one);
     EXPECT_EQ(assigned.width(), 4);
     EXPECT_EQ(assigned.Get(1, 2), original.Get(1, 2));
     assigned = std::move(moved);
-    EXPECT_EQ(Raster::LiveBytes() - before, 2 * one);
+    EXPECT_EQ(HeapInUse() - before, 2 * one);
   }
-  EXPECT_EQ(Raster::LiveBytes(), before);
+  EXPECT_EQ(HeapInUse(), before);
 }
 
 TEST(RasterTest, ResizeKeepsTheOverlapAndFillsTheNewArea) {
@@ -120,9 +127,9 @@ TEST(RasterTest, ResizeKeepsTheOverlapAndFillsTheNewArea) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     const Raster before = Numbered(3, 2);
     Raster raster = before;
-    const int64_t bytes = Raster::LiveBytes();
+    const int64_t bytes = HeapInUse();
     raster.Resize(c.width, c.height, kInk);
-    EXPECT_EQ(Raster::LiveBytes() - bytes, (c.width * c.height - 6) * int64_t{sizeof(Colour)});
+    EXPECT_EQ(HeapInUse() - bytes, (c.width * c.height - 6) * int64_t{sizeof(Colour)});
     ASSERT_EQ(raster.width(), c.width);
     ASSERT_EQ(raster.height(), c.height);
     for (int32_t y = 0; y < c.height; ++y) {
@@ -137,12 +144,14 @@ TEST(RasterTest, ResizeKeepsTheOverlapAndFillsTheNewArea) {
 TEST(RasterTest, RefusedResizeLeavesTheRasterAsItWas) {
   const Raster original = Numbered(3, 2);
   Raster raster = original;
-  const int64_t before = Raster::LiveBytes();
   const Pixel refused[] = {{32768, 2}, {3, -1}, {32767, 32767}};
   for (const auto& [width, height] : refused) {
+    const int64_t before = HeapInUse();
+    ResetHeapPeak();
     ExpectNumberedError(err::kInvalidPropertyValue,
                         [&, w = width, h = height] { raster.Resize(w, h, kInk); });
-    EXPECT_EQ(Raster::LiveBytes(), before);
+    EXPECT_LT(HeapPeak() - before, 4096) << "no pixels allocated";
+    EXPECT_EQ(HeapInUse(), before);
     ASSERT_EQ(raster.width(), 3);
     ASSERT_EQ(raster.height(), 2);
     for (int32_t y = 0; y < 2; ++y) {
@@ -280,6 +289,30 @@ TEST(RasterTest, FarOffLinesAreClippedExactly) {
     for (int32_t y = 0; y < 15; ++y) {
       for (int32_t x = 0; x < 20; ++x) {
         EXPECT_EQ(raster.Get(x, y) == kInk, c.marked(x, y)) << x << "," << y;
+      }
+    }
+  }
+}
+
+// Rasters with a side of zero pixels (or one) take every line: nothing to draw, or a single row or
+// column of it.
+TEST(RasterTest, LinesOnRastersWithoutRowsOrColumnsMarkNothing) {
+  const int64_t xs[] = {-37, -1, 0, 1, 10, 44};
+  const int64_t ys[] = {-29, -1, 0, 1, 10, 31};
+  const std::pair<int32_t, int32_t> sizes[] = {{0, 0}, {100, 0}, {0, 100}, {1, 0},
+                                               {0, 1}, {1, 1},   {1, 15},  {20, 1}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    for (int64_t x1 : xs) {
+      for (int64_t y1 : ys) {
+        for (int64_t x2 : xs) {
+          for (int64_t y2 : ys) {
+            Raster raster(width, height, kWhite);
+            raster.DrawLine(x1, y1, x2, y2, kInk);
+            ASSERT_EQ(Marked(raster), ReferenceLine(x1, y1, x2, y2, width, height))
+                << "(" << x1 << "," << y1 << ") to (" << x2 << "," << y2 << ")";
+          }
+        }
       }
     }
   }

@@ -1,0 +1,38 @@
+#include "cli/guard.h"
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "platform/error.h"
+
+namespace stripemark::cli {
+
+int Guarded(const std::function<int()>& command, std::FILE* out, std::FILE* err) {
+  int status = kCommandFailed;
+  try {
+    status = command();
+  } catch (const platform::RuntimeError& error) {
+    std::fprintf(err, "stripemark: error %s\n", error.what());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(err, "stripemark: out of memory\n");
+  } catch (const std::exception& error) {
+    std::fprintf(err, "stripemark: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(err, "stripemark: an unknown failure ended the command\n");
+  }
+  errno = 0;
+  const bool flushed = std::fflush(out) == 0;
+  const int flush_error = errno;
+  if (!flushed || std::ferror(out)) {
+    const std::string why =
+        !flushed && flush_error != 0 ? std::strerror(flush_error) : "write error";
+    std::fprintf(err, "stripemark: cannot write the output: %s\n", why.c_str());
+    return kCommandFailed;
+  }
+  return status;
+}
+
+}  // namespace stripemark::cli

@@ -1,0 +1,114 @@
+// Fuzzes the symbol encoder with any text, and the typed library's Draw with any digits and
+// options in every format and turn. Sizes are bounded so that one run draws at most a few
+// million pixels.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "encoding/code_table.h"
+#include "encoding/encoder.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/notifier.h"
+#include "stripemark/stripemark.h"
+
+namespace {
+
+using stripemark::fuzz::Check;
+
+// Text for the encoder: mostly digits, so that long valid strings come up, and any other 16-bit
+// character now and then.
+std::u16string EncoderText(FuzzedDataProvider& input) {
+  std::u16string text;
+  const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(0, 400);
+  for (std::size_t i = 0; i < length && input.remaining_bytes() > 0; ++i) {
+    const uint8_t pick = input.ConsumeIntegral<uint8_t>();
+    text +=
+        pick < 230 ? static_cast<char16_t>(u'0' + pick % 10) : input.ConsumeIntegral<char16_t>();
+  }
+  return text;
+}
+
+void FuzzEncoder(FuzzedDataProvider& input) {
+  static stripemark::encoding::CodeTable table = [] {
+    stripemark::encoding::CodeTable filled;
+    stripemark::encoding::InitCodeTables(filled);
+    return filled;
+  }();
+  stripemark::platform::RecordingNotifier notifier;
+  const std::u16string text = EncoderText(input);
+  const std::u16string modules = stripemark::encoding::GetCodeStringEAN128C(table, text, notifier);
+  if (modules.empty()) {
+    Check(notifier.notices().size() == 1, "an empty result comes after exactly one report");
+    return;
+  }
+  Check(notifier.notices().empty(), "a symbol comes without a report");
+  int total = 0;
+  for (const char16_t c : modules) {
+    Check(c >= u'1' && c <= u'4', "module widths are 1 to 4");
+    total += c - u'0';
+  }
+  // Start, one character a digit pair, check: six widths and 11 modules each; stop: 7 and 13.
+  Check(modules.size() >= 19 && (modules.size() - 7) % 6 == 0, "whole symbol characters");
+  const std::size_t characters = (modules.size() - 7) / 6;
+  Check(total == static_cast<int>(characters * 11 + 13), "every character 11 modules wide");
+  Check(modules.substr(modules.size() - 7) == u"2331112", "the stop pattern ends the symbol");
+}
+
+void FuzzDraw(FuzzedDataProvider& input) {
+  std::string digits;
+  const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(0, 30);
+  for (std::size_t i = 0; i < length && input.remaining_bytes() > 0; ++i) {
+    const uint8_t pick = input.ConsumeIntegral<uint8_t>();
+    digits += pick < 240 ? static_cast<char>('0' + pick % 10) : static_cast<char>(pick);
+  }
+  // Each value from a little outside its range to a little past the bound kept for size.
+  stripemark::Options options;
+  options.module_width = input.ConsumeIntegralInRange(stripemark::kMinModuleWidth - 2, 10);
+  options.bar_height = input.ConsumeIntegralInRange(stripemark::kMinBarHeight - 2, 300);
+  options.label = input.ConsumeBool();
+  options.font_size =
+      input.ConsumeIntegralInRange(stripemark::kMinFontSize - 2, stripemark::kMaxFontSize + 2);
+  options.bold = input.ConsumeBool();
+  options.quiet_zone =
+      input.ConsumeIntegralInRange(stripemark::kMinQuietZone - 2, stripemark::kMaxQuietZone + 2);
+  options.rotation = static_cast<stripemark::Rotation>(input.ConsumeIntegralInRange(0, 3));
+  options.dpi = input.ConsumeIntegralInRange(stripemark::kMinDpi - 2, stripemark::kMaxDpi + 2);
+  const auto format = static_cast<stripemark::Format>(input.ConsumeIntegralInRange(0, 2));
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = stripemark::Draw(digits, options, format);
+  } catch (const stripemark::Error& error) {
+    Check(error.number() != 0 && error.what()[0] != '\0', "an error has a number and a text");
+    return;
+  }
+  Check(!bytes.empty(), "a drawing has bytes");
+  switch (format) {
+    case stripemark::Format::kBmp:
+      Check(bytes.size() >= 62 && bytes[0] == 'B' && bytes[1] == 'M', "a BMP file");
+      Check((bytes[2] | bytes[3] << 8 | bytes[4] << 16 | uint32_t{bytes[5]} << 24) == bytes.size(),
+            "the BMP file's size field is its size");
+      break;
+    case stripemark::Format::kPng:
+      Check(bytes.size() > 8 && bytes[0] == 0x89 && bytes[1] == 'P', "a PNG file");
+      break;
+    case stripemark::Format::kSvg:
+      Check(std::string(bytes.begin(), bytes.end()).find("<svg") != std::string::npos,
+            "an SVG file");
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  if (input.ConsumeBool()) {
+    FuzzEncoder(input);
+  } else {
+    FuzzDraw(input);
+  }
+  return 0;
+}
