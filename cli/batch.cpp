@@ -251,9 +251,9 @@ int Batch::Run(LineReader& reader, std::FILE* err) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
   if (padded_ > 0) {
     std::fprintf(err,
-                 "stripemark: %ld lines have an odd number of digits (the first is line %ld): "
-                 "their symbols encode a leading zero, which scanners read too\n",
-                 padded_, first_padded_);
+                 "stripemark: %ld %s an odd number of digits (the first is line %ld): their "
+                 "symbols encode a leading zero, which scanners read too\n",
+                 padded_, padded_ == 1 ? "line has" : "lines have", first_padded_);
   }
   int status = skipped_ > 0 ? 1 : 0;
   if (reader.failed()) {

@@ -163,7 +163,7 @@ TEST(BatchCommandTest, BadLinesAreReportedAndSkippedWhileTheOthersAreWritten) {
       "stripemark: line 5: '" +
       std::string(40, '9') +
       "...' has more digits than a symbol takes\n"
-      "stripemark: 1 lines have an odd number of digits (the first is line 7): their symbols "
+      "stripemark: 1 line has an odd number of digits (the first is line 7): their symbols "
       "encode a leading zero, which scanners read too\n"
       "stripemark: 4 written, 2 skipped in ";
   EXPECT_EQ(run.err.substr(0, messages.size()), messages) << run.err;
