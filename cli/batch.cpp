@@ -367,7 +367,10 @@ bool LineReader::Next(long& number, std::string& text) {
 }
 
 int RunBatch(const DrawSettings& settings, std::FILE* err) {
-  const std::string pattern_text = settings.output.empty() ? "~~~~~.bmp" : settings.output;
+  const std::string pattern_text =
+      settings.output.empty()
+          ? std::string("~~~~~") + Extension(settings.file_type.value_or(Format::kBmp))
+          : settings.output;
   if (pattern_text == "-") {
     std::fprintf(err, "stripemark: a batch writes files: give a pattern, not '-', to -o\n");
     return 2;

@@ -15,6 +15,8 @@ namespace {
 // The Code 128 minimum of the quiet zone on each side, in modules.
 constexpr int kCode128QuietZone = 10;
 
+}  // namespace
+
 const char* Extension(Format format) {
   switch (format) {
     case Format::kPng:
@@ -26,8 +28,6 @@ const char* Extension(Format format) {
   }
   return ".bmp";
 }
-
-}  // namespace
 
 std::string Shown(std::string_view text, std::size_t limit) {
   std::string shown = "'";

@@ -21,6 +21,9 @@ inline constexpr std::size_t kShownCharacters = 40;
 // `limit` characters.
 std::string Shown(std::string_view text, std::size_t limit = kShownCharacters);
 
+// The extension of files of a format: ".bmp", ".png" or ".svg".
+const char* Extension(Format format);
+
 // Names what is wrong with `digits`, given the error the library raised for them:
 // "'12a4' is not a string of digits", "'' holds no digits", ...
 std::string DescribeDigitsError(const Error& error, std::string_view digits);

@@ -195,6 +195,23 @@ TEST(BatchCommandTest, ReadsStandardInputAndNamesFilesByDigits) {
   EXPECT_EQ(run.err.rfind("stripemark: 2 written, 0 skipped in ", 0), 0u) << run.err;
 }
 
+TEST(BatchCommandTest, TheDefaultPatternNumbersTheLinesInTheFileTypesExtension) {
+  TempFolder folder("batch_test.");
+  WriteAll(folder / "lines.txt", "1234\n5678\n");
+  const CommandRun bmp = RunStripemark({"--batch", "lines.txt"}, folder.path());
+  const CommandRun svg =
+      RunStripemark({"--batch", "lines.txt", "--filetype", "svg"}, folder.path());
+  EXPECT_EQ(bmp.status, 0) << bmp.err;
+  EXPECT_EQ(svg.status, 0) << svg.err;
+  const Tree expected = {
+      {"00001.bmp", NewFile(Draw("1234"))},
+      {"00002.bmp", NewFile(Draw("5678"))},
+      {"00001.svg", NewFile(Draw("1234", {}, Format::kSvg))},
+      {"00002.svg", NewFile(Draw("5678", {}, Format::kSvg))},
+  };
+  EXPECT_EQ(Written(folder), expected);
+}
+
 TEST(BatchCommandTest, OneWorkerAndEightWriteTheSameFilesAndMessages) {
   TempFolder one("batch_test.");
   TempFolder eight("batch_test.");

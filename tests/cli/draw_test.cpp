@@ -73,6 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
             "DefaultNameIsBmp", "0123456789", {}, "0123456789.bmp", {}, Format::kBmp, "0123456789"},
         DrawCase{
             "Png", "0123456789", {"-o", "label.png"}, "label.png", {}, Format::kPng, "0123456789"},
+        DrawCase{"DefaultNameFollowsTheFileType",
+                 "4711",
+                 {"--filetype", "svg"},
+                 "4711.svg",
+                 {},
+                 Format::kSvg,
+                 "4711"},
         DrawCase{"SvgModuleWidth3",
                  "98765432109876543210",
                  {"--module-width", "3", "-o", "wide.svg"},
