@@ -17,10 +17,14 @@ constexpr const char* kFooter =
     "  stripemark 4006381333931 --module-width 3 --rotate 90 -o upright.bmp\n"
     "  stripemark --batch orders.txt -o 'labels/~~~~~.bmp'\n"
     "\n"
+    "The output's default is DIGITS.bmp ('-' writes to standard output). An odd count of digits\n"
+    "is padded with a leading zero, which scanners read too, unless --odd refuse.\n"
+    "\n"
     "In a batch, every line of FILE holds one string of digits, and -o is a pattern: each '~'\n"
     "stands for one digit of the line's number (zero-padded: 'lbl~~~~~.bmp' gives lbl00001.bmp\n"
-    "for the first line) and '{digits}' for the line's digits. Missing folders are made. Blank\n"
-    "lines are skipped; a bad line is reported with its number and skipped.\n"
+    "for the first line) and '{digits}' for the line's digits; the default is ~~~~~.bmp. Missing\n"
+    "folders are made. Blank lines are skipped; a bad line is reported with its number and\n"
+    "skipped.\n"
     "\n"
     "Exit status: 0 when every file was written, 1 when a file could not be written or a batch\n"
     "line was bad, 2 for bad input (nothing is written then).";
@@ -36,8 +40,8 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
 
   CLI::Option* digits = app.add_option("DIGITS", settings.digits, "the digits 0 to 9 to encode");
   app.add_option("-o,--output", settings.output,
-                 "the file to write ('-': standard output; default DIGITS.bmp), or the pattern "
-                 "of a batch's files (default ~~~~~.bmp)");
+                 "the file ('-': standard output), or a batch's pattern")
+      ->type_name("FILE");
   std::string file_type;
   app.add_option("--filetype", file_type, "bmp, png or svg (default: the output's extension)")
       ->check(CLI::IsMember({"bmp", "png", "svg"}));
@@ -65,9 +69,7 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
       ->check(CLI::Range(kMinDpi, kMaxDpi))
       ->capture_default_str();
   std::string odd = "pad";
-  app.add_option("--odd", odd,
-                 "an odd count of digits: pad (encode a leading zero, which scanners read too) "
-                 "or refuse")
+  app.add_option("--odd", odd, "an odd count: pad (encode a leading zero) or refuse")
       ->check(CLI::IsMember({"pad", "refuse"}))
       ->capture_default_str();
   std::string batch;
