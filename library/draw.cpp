@@ -17,21 +17,26 @@ namespace stripemark {
 
 void Draw(std::string_view digits, const Options& options, Format format,
           std::vector<std::uint8_t>& out) {
+  out.clear();
   Validate(options);
   const Symbol symbol = Encode(digits);
-  out.clear();
-  switch (format) {
-    case Format::kBmp:
-      library::AppendBmp(Render(symbol, options), out);
-      return;
-    case Format::kPng:
-      library::AppendPng(Render(symbol, options), out);
-      return;
-    case Format::kSvg:
-      library::AppendSvg(symbol, options, out);
-      return;
+  try {
+    switch (format) {
+      case Format::kBmp:
+        library::AppendBmp(Render(symbol, options), out);
+        return;
+      case Format::kPng:
+        library::AppendPng(Render(symbol, options), out);
+        return;
+      case Format::kSvg:
+        library::AppendSvg(symbol, options, out);
+        return;
+    }
+    library::Fail(platform::err::kInvalidCall);
+  } catch (...) {
+    out.clear();  // no part of a file
+    throw;
   }
-  library::Fail(platform::err::kInvalidCall);
 }
 
 std::vector<std::uint8_t> Draw(std::string_view digits, const Options& options, Format format) {

@@ -84,30 +84,79 @@ class Canvas {
       if (ax < 0 || ax >= plane_.width) return;
       const int64_t from = std::max<int64_t>(std::min(ay, by), 0);
       const int64_t to = std::min<int64_t>(std::max(ay, by), plane_.height);
-      for (int64_t y = from; y < to; ++y) plane_.at(ax, y) = Bitmap::kBlack;
+      if (to <= from) return;
+      if (Defer(from, to)) {
+        plane_.at(ax, from) = Bitmap::kBlack;
+        return;
+      }
+      Run(&plane_.at(ax, from), plane_.y_step, to - from);
     } else if (ay == by) {
+      Flush();
       if (ay < 0 || ay >= plane_.height) return;
       const int64_t from = std::max<int64_t>(std::min(ax, bx), 0);
       const int64_t to = std::min<int64_t>(std::max(ax, bx), plane_.width);
-      for (int64_t x = from; x < to; ++x) plane_.at(x, ay) = Bitmap::kBlack;
+      Run(&plane_.at(from, ay), plane_.x_step, to - from);
     }
   }
   void ForeColor(int32_t) {}  // the label is always black
   void FontSize(int16_t size) { font_size_ = size; }
   void FontBold(Bool16 bold) { bold_ = bold != platform::kFalse; }
   void PrintWord(std::u16string_view word) {
+    Flush();
     platform::DrawText(plane_, x_, y_, word, font_size_, bold_, Bitmap::kBlack);
   }
   void Width(int32_t) {}
   void Height(int32_t) {}
   int LinesPerModule(double) const { return module_width_; }
 
+  // Bars of the same rows, drawn before anything else, are drawn on their first row only while
+  // the rows lie whole in memory (no quarter turn); Flush copies that row over the others, before
+  // anything else is drawn and once the steps are done.
+  void Flush() {
+    if (deferring_) {
+      const std::uint8_t* first = RowStart(from_);
+      for (int64_t y = from_ + 1; y < to_; ++y) {
+        std::memcpy(RowStart(y), first, static_cast<size_t>(plane_.width));
+      }
+    }
+    deferring_ = false;
+    done_ = true;
+  }
+
  private:
+  bool Defer(int64_t from, int64_t to) {
+    if (done_ || (plane_.x_step != 1 && plane_.x_step != -1)) return false;
+    if (!deferring_) {
+      deferring_ = true;
+      from_ = from;
+      to_ = to;
+      return true;
+    }
+    if (from == from_ && to == to_) return true;
+    Flush();
+    return false;
+  }
+  std::uint8_t* RowStart(int64_t y) const {
+    return plane_.x_step == 1 ? &plane_.at(0, y) : &plane_.at(plane_.width - 1, y);
+  }
+  static void Run(std::uint8_t* pixel, ptrdiff_t step, int64_t count) {
+    if (count <= 0) return;
+    if (step == 1 || step == -1) {
+      std::memset(step == 1 ? pixel : pixel - (count - 1), Bitmap::kBlack,
+                  static_cast<size_t>(count));
+      return;
+    }
+    for (int64_t i = 0; i < count; ++i, pixel += step) *pixel = Bitmap::kBlack;
+  }
+
   platform::BytePlane plane_;
   int module_width_;
   int64_t x_ = 0, y_ = 0;
   int16_t font_size_ = 0;
   bool bold_ = false;
+  bool deferring_ = false;
+  bool done_ = false;
+  int64_t from_ = 0, to_ = 0;
 };
 
 // The unturned image of width w and height h, as seen on `image`, its turn: for k90 the turned
@@ -211,6 +260,7 @@ Bitmap Render(const Symbol& symbol, const Options& options) {
   library::Canvas canvas(library::Turned(image, layout.width, layout.height, options.rotation),
                          options.module_width);
   library::Guarded([&] { library::RunSteps(canvas, layout, options); });
+  canvas.Flush();
   image.set_dpi(options.dpi);
   return image;
 }

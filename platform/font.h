@@ -53,7 +53,8 @@ TextExtent MeasureText(std::u16string_view text, float points, bool bold);
 
 // Where a run of text drawn with the top of its line at 0 and the pen starting at 0 puts its ink.
 struct TextInk {
-  // The box that holds every pixel of ink, right and bottom exclusive; all 0 without ink.
+  // A box that holds every pixel of ink (the glyphs' bitmaps), right and bottom exclusive; all 0
+  // without ink.
   int32_t left = 0;
   int32_t top = 0;
   int32_t right = 0;

@@ -110,7 +110,10 @@ TEST_F(PicBoxTest, TheMemberTableIsTheInterface) {
 // The types the member table derives from the methods' signatures, written out as the interface
 // lists them: every parameter's type (ByRef for one passed by reference) and the result's.
 TEST_F(PicBoxTest, TheMemberTableTypesAreTheInterfaces) {
-  const char* const expected[] = {
+  const std::string drawing =
+      "(Object, String, Double, Double, Double, Double, Integer, ByRef Boolean, Double, Double, "
+      "Boolean, Boolean) Boolean";
+  const std::string expected[] = {
       "PicBoxLine(Double, Double, Double, Double) Empty",
       "PicBoxForeColor(Long) Empty",
       "PicBoxFontSize(Integer) Empty",
@@ -138,12 +141,9 @@ TEST_F(PicBoxTest, TheMemberTableTypesAreTheInterfaces) {
       "PicBoxVerticalVisable(Boolean) Empty",
       "PicBoxSaveBitmapWertical(ByRef Object, String) Boolean",
       "PicBoxSaveBitmapHorizontal(ByRef Object, String) Boolean",
-      "PicBoxMakeStripemark(Object, String, Double, Double, Double, Double, Integer, ByRef "
-      "Boolean, "
-      "Double, Double, Boolean, Boolean) Boolean",
+      "PicBoxMakeStripemark" + drawing,
       "PicBoxDeleteBitmap(String) Boolean",
-      "PicBoxMakeStripemarkWertical(Object, String, Double, Double, Double, Double, Integer, ByRef "
-      "Boolean, Double, Double, Boolean, Boolean) Boolean",
+      "PicBoxMakeStripemarkWertical" + drawing,
   };
   const auto members = PicBox::MemberTable();
   ASSERT_EQ(members.size(), std::size(expected));

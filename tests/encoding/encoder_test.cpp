@@ -128,9 +128,9 @@ TEST_F(EncoderTest, FailuresReportOnceInTheColonFormAndGiveTheEmptyString) {
 TEST_F(EncoderTest, ThePureCoreRaisesWhatTheTrappedEncoderReports) {
   const std::pair<std::u16string, int32_t> cases[] = {
       {std::u16string(331, u'9'), 6}, {u"12a4", 13}, {u"1-1", 9}, {std::u16string(32768, u'0'), 6}};
-  for (const auto& [digits, number] : cases) {
-    EXPECT_EQ(testing_support::ErrorOf([&] { EncodeCodeSetC(table_, digits); }), number)
-        << digits.size();
+  for (const auto& c : cases) {
+    EXPECT_EQ(testing_support::ErrorOf([&] { EncodeCodeSetC(table_, c.first); }), c.second)
+        << c.first.size();
   }
   EXPECT_EQ(EncodeCodeSetC(table_, u"12345"), Encode(u"12345"));
   EXPECT_TRUE(notifier_.notices().empty());

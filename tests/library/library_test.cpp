@@ -381,6 +381,21 @@ TEST_F(FormatTest, SaveFollowsTheExtensionAndWritesWhole) {
   EXPECT_EQ(FormatOf("x.tar.PNG"), Format::kPng);
 }
 
+TEST(DrawTest, ARefusalLeavesNoBytes) {
+  std::vector<std::uint8_t> out = {1, 2, 3};
+  EXPECT_EQ(ErrorNumber([&] { Draw("12", {}, static_cast<Format>(7), out); }), 5);
+  EXPECT_TRUE(out.empty());
+  Draw("12", {}, Format::kBmp, out);
+  EXPECT_EQ(out, Draw("12"));
+  EXPECT_EQ(ErrorNumber([&] { Draw("1.2", {}, Format::kBmp, out); }), 13);
+  EXPECT_TRUE(out.empty());
+  Options wide;
+  wide.module_width = 17;
+  out = {1};
+  EXPECT_EQ(ErrorNumber([&] { Draw("12", wide, Format::kPng, out); }), 380);
+  EXPECT_TRUE(out.empty());
+}
+
 TEST(ThreadTest, ManyThreadsDrawWhatOneDraws) {
   std::vector<std::string> digits;
   for (int i = 1; i <= 24; ++i) digits.push_back(std::string(static_cast<size_t>(i), '0' + i % 10));
