@@ -349,21 +349,17 @@ TextExtent MeasureText(std::u16string_view text, float points, bool bold) {
 TextInk MeasureInk(std::u16string_view text, float points, bool bold) {
   bool any = false;
   Int128 left = 0, top = 0, right = 0, bottom = 0;
+  // The glyphs' bitmaps hold all of their ink.
   const auto grow = [&](Int128 glyph_left, Int128 glyph_top, const Glyph& glyph) {
     if (glyph.width <= 0 || glyph.rows <= 0) return;
-    for (int32_t row = 0; row < glyph.rows; ++row) {
-      for (int32_t column = 0; column < glyph.width; ++column) {
-        if (!glyph.Ink(column, row)) continue;
-        const Int128 px = glyph_left + column;
-        const Int128 py = glyph_top + row;
-        if (!any) {
-          left = px, top = py, right = px + 1, bottom = py + 1;
-          any = true;
-        } else {
-          left = std::min(left, px), top = std::min(top, py);
-          right = std::max(right, px + 1), bottom = std::max(bottom, py + 1);
-        }
-      }
+    const Int128 glyph_right = glyph_left + glyph.width;
+    const Int128 glyph_bottom = glyph_top + glyph.rows;
+    if (!any) {
+      left = glyph_left, top = glyph_top, right = glyph_right, bottom = glyph_bottom;
+      any = true;
+    } else {
+      left = std::min(left, glyph_left), top = std::min(top, glyph_top);
+      right = std::max(right, glyph_right), bottom = std::max(bottom, glyph_bottom);
     }
   };
   TextInk ink = Fonts::Instance().Run(0, 0, text, points, bold, Reach{Reach::Kind::kAll}, grow);
