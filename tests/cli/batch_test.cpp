@@ -2,7 +2,10 @@
 #include "cli/batch.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -242,6 +245,44 @@ TEST(BatchCommandTest, OneWorkerAndEightWriteTheSameFilesAndMessages) {
   const auto without_time = [](const std::string& err) { return err.substr(0, err.rfind(" in ")); };
   EXPECT_EQ(without_time(run_eight.err), without_time(run_one.err));
   EXPECT_NE(run_one.err.find("line 6: '"), std::string::npos) << run_one.err;
+}
+
+// What the command shows on a terminal: it runs with a pseudo-terminal as its standard error.
+std::string OnATerminal(const std::vector<std::string>& arguments, const std::string& folder) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(STRIPEMARK_BINARY));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  std::string shown;
+  if (child < 0) return shown;
+  char chunk[4096];
+  for (ssize_t n; (n = read(terminal, chunk, sizeof chunk)) > 0;) shown.append(chunk, size_t(n));
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return shown;
+}
+
+TEST(BatchCommandTest, ATerminalSeesTheProgressLineAndThenTheSummaryInItsPlace) {
+  TempFolder folder("batch_test.");
+  WriteAll(folder / "lines.txt", "1234\nbad\n5678\n");
+  const std::string shown = OnATerminal({"--batch", "lines.txt"}, folder.path());
+  // The report of the bad line, the progress after it, then the progress line cleared away.
+  const std::size_t report = shown.find("stripemark: line 2: 'bad' is not a string of digits");
+  const std::size_t progress = shown.find("\r\033[K", report);
+  const std::size_t summary = shown.find("stripemark: 2 written, 1 skipped in ", progress);
+  ASSERT_NE(report, std::string::npos) << shown;
+  ASSERT_NE(progress, std::string::npos) << shown;
+  EXPECT_NE(shown.find(" written, 1 skipped, ", progress), std::string::npos) << shown;
+  ASSERT_NE(summary, std::string::npos) << shown;
+  EXPECT_EQ(shown.rfind("\r\033[K", summary), summary - 4) << shown;
 }
 
 TEST(BatchCommandTest, RefusesWhatCannotMakeABatchBeforeWritingAnything) {
