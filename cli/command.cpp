@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/draw.h"
 #include "cli/encode.h"
 #include "cli/script.h"
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage:\n"
+    "  stripemark [options] DIGITS   draw a barcode file (--help for the options)\n"
+    "  stripemark --batch FILE ...   draw one for each line of FILE\n"
     "  stripemark encode DIGITS...   print the module widths of each symbol\n"
     "  stripemark members            print the member table of the control\n"
     "  stripemark run SCRIPT         run a script that drives the control ('-': standard input)\n";
@@ -30,8 +33,11 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (verb == "run" && argc == 3) return RunCommand(argv[2], stdout, stderr);
-  std::fprintf(stderr, "stripemark: unknown command '%s'\n%s", argv[1], kUsage.data());
-  return 2;
+  if (verb == "encode" || verb == "members" || verb == "run") {
+    std::fprintf(stderr, "stripemark: wrong arguments for '%s'\n%s", argv[1], kUsage.data());
+    return 2;
+  }
+  return RunDrawCommand(argc, argv, stdout, stderr);
 }
 
 }  // namespace stripemark::cli

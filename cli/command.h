@@ -1,4 +1,4 @@
-// The stripemark command: a host of the control.
+// The stripemark command: draws barcode files, and hosts the control for scripts.
 #pragma once
 
 namespace stripemark::cli {

@@ -1,0 +1,165 @@
+#include "cli/draw.h"
+
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+#include "cli/batch.h"
+#include "platform/error.h"
+#include "platform/file_output.h"
+#include "platform/text.h"
+
+namespace stripemark::cli {
+namespace {
+
+// The Code 128 minimum of the quiet zone on each side, in modules.
+constexpr int kCode128QuietZone = 10;
+
+}  // namespace
+
+const char* Extension(Format format) {
+  switch (format) {
+    case Format::kPng:
+      return ".png";
+    case Format::kSvg:
+      return ".svg";
+    case Format::kBmp:
+      break;
+  }
+  return ".bmp";
+}
+
+std::string Shown(std::string_view text, std::size_t limit) {
+  std::string shown = "'";
+  const std::size_t count = std::min(text.size(), limit);
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  if (count < text.size()) shown += "...";
+  return shown + "'";
+}
+
+std::string DescribeDigitsError(const Error& error, std::string_view digits) {
+  switch (error.number()) {
+    case platform::err::kTypeMismatch:
+      return Shown(digits) + " is not a string of digits 0 to 9";
+    case platform::err::kOverflow:
+      return Shown(digits) + " has more digits than a symbol takes";
+    case platform::err::kInvalidCall:
+      if (digits.empty()) return "'' holds no digits: a symbol needs at least one";
+      if (digits.size() % 2 == 1) {
+        return Shown(digits) + " has an odd number of digits (refused by --odd refuse)";
+      }
+      break;
+    default:
+      break;
+  }
+  return Shown(digits) + ": " + error.what();
+}
+
+void DrawSymbol(std::string_view digits, const Options& options, Format format, OddDigits odd,
+                std::vector<std::uint8_t>& buffer) {
+  if (odd == OddDigits::kRefuse && digits.size() % 2 == 1) Encode(digits, OddDigits::kRefuse);
+  Draw(digits, options, format, buffer);
+}
+
+void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                     bool make_folders) {
+  const std::u16string os_path = platform::FromUtf8(path);
+  const std::span<const std::byte> content = std::as_bytes(std::span(bytes));
+  try {
+    platform::WriteWholeFile(os_path, {content});
+  } catch (const platform::RuntimeError& error) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!make_folders || error.number() != platform::err::kPathNotFound || folder.empty()) throw;
+    // Other workers may make the same folders at the same time: what exists is fine, and a
+    // folder that could not be made shows as the write's own error.
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    platform::WriteWholeFile(os_path, {content});
+  }
+}
+
+bool OutputFormat(const DrawSettings& settings, const std::string& path, Format& format,
+                  std::FILE* err) {
+  if (settings.file_type) {
+    format = *settings.file_type;
+    return true;
+  }
+  try {
+    format = FormatOf(path);
+  } catch (const Error&) {
+    std::fprintf(err,
+                 "stripemark: %s is of no known file type: name it .bmp, .png or .svg, or give "
+                 "--filetype\n",
+                 Shown(path, path.size()).c_str());
+    return false;
+  }
+  return true;
+}
+
+void WarnOfQuietZone(const Options& options, std::FILE* err) {
+  if (options.quiet_zone >= kCode128QuietZone) return;
+  std::fprintf(err,
+               "stripemark: warning: a quiet zone of %d modules is less than the Code 128 minimum "
+               "of %d; scanners may refuse the symbol\n",
+               options.quiet_zone, kCode128QuietZone);
+}
+
+int RunDraw(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
+  const std::string& digits = settings.digits;
+  const bool to_standard_output = settings.output == "-";
+  std::string path = settings.output;
+  if (path.empty()) path = digits + Extension(settings.file_type.value_or(Format::kBmp));
+  Format format = settings.file_type.value_or(Format::kBmp);
+  if (!to_standard_output && !OutputFormat(settings, path, format, err)) return 2;
+
+  std::vector<std::uint8_t> bytes;
+  try {
+    DrawSymbol(digits, settings.options, format, settings.odd, bytes);
+  } catch (const Error& error) {
+    std::fprintf(err, "stripemark: %s\n", DescribeDigitsError(error, digits).c_str());
+    return 2;
+  }
+  WarnOfQuietZone(settings.options, err);
+  if (digits.size() % 2 == 1) {
+    std::fprintf(err,
+                 "stripemark: %s has an odd number of digits: the symbol encodes a leading zero, "
+                 "and scanners read 0%s (--odd refuse refuses such digits)\n",
+                 Shown(digits).c_str(), digits.c_str());
+  }
+
+  if (to_standard_output) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fflush(out) != 0) {
+      std::fprintf(err, "stripemark: cannot write to standard output\n");
+      return 1;
+    }
+    return 0;
+  }
+  try {
+    WriteSymbolFile(path, bytes, false);
+  } catch (const platform::RuntimeError& error) {
+    std::fprintf(err, "stripemark: cannot write %s: %s\n", Shown(path, path.size()).c_str(),
+                 error.what());
+    return 1;
+  }
+  return 0;
+}
+
+int RunDrawCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  DrawSettings settings;
+  if (const std::optional<int> status = ParseDrawArguments(argc, argv, settings, out, err)) {
+    return *status;
+  }
+  if (settings.batch) return RunBatch(settings, err);
+  return RunDraw(settings, out, err);
+}
+
+}  // namespace stripemark::cli

@@ -1,0 +1,119 @@
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+#include <map>
+#include <string>
+
+namespace stripemark::cli {
+namespace {
+
+constexpr const char* kDescription =
+    "Draws Code 128 barcodes of digits (code set C) with the digits under the bars, and writes\n"
+    "them as BMP, PNG or SVG files.";
+
+constexpr const char* kFooter =
+    "Examples:\n"
+    "  stripemark 0123456789 -o label.png\n"
+    "  stripemark 4006381333931 --module-width 3 --rotate 90 -o upright.bmp\n"
+    "  stripemark --batch orders.txt -o 'labels/~~~~~.bmp'\n"
+    "\n"
+    "The output's default is DIGITS.bmp ('-' writes to standard output). An odd count of digits\n"
+    "is padded with a leading zero, which scanners read too, unless --odd refuse.\n"
+    "\n"
+    "In a batch, every line of FILE holds one string of digits, and -o is a pattern: each '~'\n"
+    "stands for one digit of the line's number (zero-padded: 'lbl~~~~~.bmp' gives lbl00001.bmp\n"
+    "for the first line) and '{digits}' for the line's digits; the default is ~~~~~.bmp. Missing\n"
+    "folders are made. Blank lines are skipped; a bad line is reported with its number and\n"
+    "skipped.\n"
+    "\n"
+    "Exit status: 0 when every file was written, 1 when a file could not be written or a batch\n"
+    "line was bad, 2 for bad input (nothing is written then).";
+
+}  // namespace
+
+std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& settings, std::FILE* out,
+                                      std::FILE* err) {
+  Options& options = settings.options;
+  CLI::App app(kDescription, "stripemark");
+  app.footer(kFooter);
+  app.set_version_flag("--version", std::string("stripemark ") + kVersion);
+
+  CLI::Option* digits = app.add_option("DIGITS", settings.digits, "the digits 0 to 9 to encode");
+  app.add_option("-o,--output", settings.output,
+                 "the file ('-': standard output), or a batch's pattern")
+      ->type_name("FILE");
+  std::string file_type;
+  app.add_option("--filetype", file_type, "bmp, png or svg (default: the output's extension)")
+      ->check(CLI::IsMember({"bmp", "png", "svg"}));
+  app.add_option("--module-width", options.module_width, "the width of a module in pixels")
+      ->check(CLI::Range(kMinModuleWidth, kMaxModuleWidth))
+      ->capture_default_str();
+  app.add_option("--height", options.bar_height, "the height of the bars in pixels")
+      ->check(CLI::Range(kMinBarHeight, kMaxBarHeight))
+      ->capture_default_str();
+  bool no_text = !options.label;
+  app.add_flag("--notext", no_text, "leave out the digits under the bars");
+  app.add_option("--font-size", options.font_size, "the size of the digits in points")
+      ->check(CLI::Range(kMinFontSize, kMaxFontSize))
+      ->capture_default_str();
+  app.add_flag("--bold", options.bold, "the digits in bold");
+  app.add_option("--quiet-zone", options.quiet_zone,
+                 "modules of white on each side (10 is the Code 128 minimum)")
+      ->check(CLI::Range(kMinQuietZone, kMaxQuietZone))
+      ->capture_default_str();
+  int rotate = 0;
+  app.add_option("--rotate", rotate, "a clockwise turn of the whole image in degrees")
+      ->check(CLI::IsMember({0, 90, 180, 270}))
+      ->capture_default_str();
+  app.add_option("--dpi", options.dpi, "the resolution written into the file (0: none)")
+      ->check(CLI::Range(kMinDpi, kMaxDpi))
+      ->capture_default_str();
+  std::string odd = "pad";
+  app.add_option("--odd", odd, "an odd count: pad (encode a leading zero) or refuse")
+      ->check(CLI::IsMember({"pad", "refuse"}))
+      ->capture_default_str();
+  std::string batch;
+  CLI::Option* batch_option =
+      app.add_option("--batch", batch,
+                     "draw one symbol for each line of FILE ('-': standard input)")
+          ->type_name("FILE");
+  app.add_option("-j,--jobs", settings.jobs,
+                 "workers of a batch (default: one per core, at most " +
+                     std::to_string(kMaxDefaultJobs) + ")")
+      ->check(CLI::Range(1, kMaxJobs));
+
+  try {
+    app.parse(argc, argv);
+    if (batch_option->count() > 0 && digits->count() > 0) {
+      throw CLI::ValidationError("DIGITS and --batch exclude each other: '" + settings.digits +
+                                 "'");
+    }
+    if (batch_option->count() == 0 && digits->count() == 0) {
+      throw CLI::ValidationError("DIGITS or --batch FILE is needed (--help tells more)");
+    }
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), out);
+    return 0;
+  } catch (const CLI::CallForVersion& version) {
+    std::fprintf(out, "%s\n", version.what());
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    std::fprintf(err, "stripemark: %s\n", error.what());
+    return 2;
+  }
+
+  options.label = !no_text;
+  const std::map<int, Rotation> rotations = {
+      {0, Rotation::k0}, {90, Rotation::k90}, {180, Rotation::k180}, {270, Rotation::k270}};
+  options.rotation = rotations.at(rotate);
+  if (!file_type.empty()) {
+    settings.file_type = file_type == "png"   ? Format::kPng
+                         : file_type == "svg" ? Format::kSvg
+                                              : Format::kBmp;
+  }
+  settings.odd = odd == "refuse" ? OddDigits::kRefuse : OddDigits::kLeadingZero;
+  if (batch_option->count() > 0) settings.batch = batch;
+  return std::nullopt;
+}
+
+}  // namespace stripemark::cli

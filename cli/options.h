@@ -1,0 +1,37 @@
+// The options of the drawing command, `stripemark [options] DIGITS` and
+// `stripemark --batch FILE [options]`, parsed from the command line.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "stripemark/stripemark.h"
+
+namespace stripemark::cli {
+
+struct DrawSettings {
+  Options options;  // the library's defaults unless an option says otherwise
+  OddDigits odd = OddDigits::kLeadingZero;
+  std::string digits;                // single-symbol mode
+  std::string output;                // file, "-" or batch pattern; empty for the default
+  std::optional<Format> file_type;   // --filetype; otherwise the output's extension
+  std::optional<std::string> batch;  // --batch FILE ("-" for standard input)
+  int jobs = 0;                      // -j; 0 for the default
+};
+
+// Workers a batch may use at most.
+inline constexpr int kMaxJobs = 256;
+// Workers a batch uses by default: one per core, but no more than this many. The files of a
+// batch are made in one folder, whose lock lets one file in at a time: a few workers keep it
+// busy, and beyond about six the rest only queue for it (and, on a busy machine, slow it down).
+inline constexpr int kMaxDefaultJobs = 6;
+
+// Parses the arguments of the drawing command (argv[0] is the command's name). Returns the exit
+// status when the command is done already: 0 after --help or --version (written to `out`), 2
+// after a one-line message on `err` for an unknown option, a missing or out-of-range value, or a
+// missing DIGITS. Returns nothing when `settings` is filled and the drawing can start.
+std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& settings, std::FILE* out,
+                                      std::FILE* err);
+
+}  // namespace stripemark::cli

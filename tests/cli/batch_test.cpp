@@ -1,0 +1,313 @@
+// Batches: the output pattern, the line reader, and the command run over files of lines.
+#include "cli/batch.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "stripemark/stripemark.h"
+#include "support/files.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace stripemark::cli {
+namespace {
+
+using testing_support::CommandRun;
+using testing_support::ReadAll;
+using testing_support::RunStripemark;
+using testing_support::Snapshot;
+using testing_support::TempFolder;
+using testing_support::Tree;
+using testing_support::WriteAll;
+
+std::string Bytes(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(OutputPatternTest, ExpandsLineNumbersAndDigits) {
+  struct Case {
+    const char* pattern;
+    long line;
+    const char* digits;
+    const char* name;
+    bool varies;
+  };
+  const Case cases[] = {
+      {"lbl~~~~~.bmp", 1, "12", "lbl00001.bmp", true},
+      {"~~~~~.bmp", 12345, "12", "12345.bmp", true},
+      {"~~.png", 123, "12", "123.png", true},  // a longer number takes more digits
+      {"~.svg", 7, "12", "7.svg", true},
+      {"out/{digits}.png", 3, "0042", "out/0042.png", true},
+      {"a~~/b-{digits}-~~~~.bmp", 9, "99", "a09/b-99-0009.bmp", true},
+      {"{digit}~.bmp", 5, "12", "{digit}5.bmp", true},
+      {"{~}.bmp", 5, "12", "{5}.bmp", true},
+      {"same.bmp", 5, "12", "same.bmp", false},
+      {"{DIGITS}.bmp", 5, "12", "{DIGITS}.bmp", false},
+  };
+  std::string name = "left over";
+  for (const Case& c : cases) {
+    const OutputPattern pattern(c.pattern);
+    pattern.Expand(c.line, c.digits, name);
+    EXPECT_EQ(name, c.name) << c.pattern;
+    EXPECT_EQ(pattern.varies(), c.varies) << c.pattern;
+  }
+}
+
+using Lines = std::vector<std::pair<long, std::string>>;
+
+Lines ReadLines(const std::string& input) {
+  std::FILE* in = fmemopen(const_cast<char*>(input.data()), input.size(), "rb");
+  // fmemopen refuses an empty buffer; /dev/null reads as the same empty input.
+  if (in == nullptr) in = std::fopen("/dev/null", "rb");
+  LineReader reader(in);
+  Lines lines;
+  long number = 0;
+  std::string text;
+  while (reader.Next(number, text)) lines.emplace_back(number, text);
+  EXPECT_FALSE(reader.failed());
+  std::fclose(in);
+  return lines;
+}
+
+TEST(LineReaderTest, LineEndsMarksAndBlankLines) {
+  struct Case {
+    const char* name;
+    std::string input;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"Plain", "12\n34\n", {{1, "12"}, {2, "34"}}},
+      {"NoLastLineEnd", "12\n34", {{1, "12"}, {2, "34"}}},
+      {"WindowsLineEnds", "12\r\n34\r\n", {{1, "12"}, {2, "34"}}},
+      {"ByteOrderMark",
+       "\xEF\xBB\xBF"
+       "12\n34",
+       {{1, "12"}, {2, "34"}}},
+      {"MarkOnlyAtTheStart",
+       "12\n\xEF\xBB\xBF"
+       "34",
+       {{1, "12"},
+        {2,
+         "\xEF\xBB\xBF"
+         "34"}}},
+      {"BlankLinesCount", "\n12\n\r\n  \t\n34\n\n", {{2, "12"}, {5, "34"}}},
+      {"SpacesAround", " 12 \t\r\n", {{1, "12"}}},
+      {"SpaceInside", "1 2\n", {{1, "1 2"}}},
+      {"Empty", "", {}},
+      {"OnlyAMark", "\xEF\xBB\xBF", {}},
+      {"OnlyLineEnds", "\n\r\n\n", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadLines(c.input), c.lines) << c.name;
+}
+
+TEST(LineReaderTest, LinesAcrossReadsAndOverlongLines) {
+  // Lines that straddle the reader's buffer, and one far longer than any symbol, which is cut.
+  std::string input;
+  Lines expected;
+  long number = 0;
+  while (input.size() < 200 * 1024) {
+    const std::string digits = std::to_string(1000000007L * (number + 1) % 99991);
+    input += digits + (number % 2 ? "\r\n" : "\n");
+    expected.emplace_back(++number, digits);
+  }
+  input += std::string(100 * 1024, '5') + "\n9";
+  expected.emplace_back(++number, std::string(kMaxLineBytes, '5'));
+  expected.emplace_back(++number, "9");
+  EXPECT_EQ(ReadLines(input), expected);
+}
+
+// How Snapshot shows a folder and a file that the command made, by the process's umask.
+std::string NewFolder() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return "folder " + std::to_string(0777 & ~mask);
+}
+std::string NewFile(const std::vector<std::uint8_t>& bytes) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return "file " + std::to_string(0666 & ~mask) + " " + Bytes(bytes);
+}
+
+// Everything in the folder a batch wrote into, but for the batch's input.
+Tree Written(const TempFolder& folder) {
+  Tree tree = Snapshot(folder.path());
+  tree.erase("lines.txt");
+  return tree;
+}
+
+TEST(BatchCommandTest, BadLinesAreReportedAndSkippedWhileTheOthersAreWritten) {
+  TempFolder folder("batch_test.");
+  WriteAll(folder / "lines.txt",
+           "\xEF\xBB\xBF"
+           "1234\r\n"
+           "12a4\r\n"
+           "\r\n"
+           "5678\r\n" +
+               std::string(400, '9') +
+               "\n"
+               "   \n"
+               "24680\n"
+               "99");
+  const CommandRun run = RunStripemark(
+      {"--batch", "lines.txt", "-o", "labels/a/lbl~~~~~.bmp", "-j", "3"}, folder.path());
+  EXPECT_EQ(run.status, 1);
+  const std::string messages =
+      "stripemark: line 2: '12a4' is not a string of digits 0 to 9\n"
+      "stripemark: line 5: '" +
+      std::string(40, '9') +
+      "...' has more digits than a symbol takes\n"
+      "stripemark: 1 line has an odd number of digits (the first is line 7): their symbols "
+      "encode a leading zero, which scanners read too\n"
+      "stripemark: 4 written, 2 skipped in ";
+  EXPECT_EQ(run.err.substr(0, messages.size()), messages) << run.err;
+  EXPECT_EQ(run.err.find('\r'), std::string::npos);  // no progress line: not a terminal
+  const Tree expected = {
+      {"labels", NewFolder()},
+      {"labels/a", NewFolder()},
+      {"labels/a/lbl00001.bmp", NewFile(Draw("1234"))},
+      {"labels/a/lbl00004.bmp", NewFile(Draw("5678"))},
+      {"labels/a/lbl00007.bmp", NewFile(Draw("24680"))},
+      {"labels/a/lbl00008.bmp", NewFile(Draw("99"))},
+  };
+  EXPECT_EQ(Written(folder), expected);
+}
+
+TEST(BatchCommandTest, ReadsStandardInputAndNamesFilesByDigits) {
+  TempFolder folder("batch_test.");
+  WriteAll(folder / "lines.txt", "0042\n12345678\n");
+  const CommandRun run =
+      RunStripemark({"--batch", "-", "-o", "{digits}.png", "--module-width", "3", "--notext"},
+                    folder.path(), folder / "lines.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const Options options{.module_width = 3, .label = false};
+  const Tree expected = {
+      {"0042.png", NewFile(Draw("0042", options, Format::kPng))},
+      {"12345678.png", NewFile(Draw("12345678", options, Format::kPng))},
+  };
+  EXPECT_EQ(Written(folder), expected);
+  EXPECT_EQ(run.err.rfind("stripemark: 2 written, 0 skipped in ", 0), 0u) << run.err;
+}
+
+TEST(BatchCommandTest, TheDefaultPatternNumbersTheLinesInTheFileTypesExtension) {
+  TempFolder folder("batch_test.");
+  WriteAll(folder / "lines.txt", "1234\n5678\n");
+  const CommandRun bmp = RunStripemark({"--batch", "lines.txt"}, folder.path());
+  const CommandRun svg =
+      RunStripemark({"--batch", "lines.txt", "--filetype", "svg"}, folder.path());
+  EXPECT_EQ(bmp.status, 0) << bmp.err;
+  EXPECT_EQ(svg.status, 0) << svg.err;
+  const Tree expected = {
+      {"00001.bmp", NewFile(Draw("1234"))},
+      {"00002.bmp", NewFile(Draw("5678"))},
+      {"00001.svg", NewFile(Draw("1234", {}, Format::kSvg))},
+      {"00002.svg", NewFile(Draw("5678", {}, Format::kSvg))},
+  };
+  EXPECT_EQ(Written(folder), expected);
+}
+
+TEST(BatchCommandTest, OneWorkerAndEightWriteTheSameFilesAndMessages) {
+  TempFolder one("batch_test.");
+  TempFolder eight("batch_test.");
+  std::mt19937 random(9);
+  std::string lines;
+  for (int i = 0; i < 700; ++i) {
+    const int length = 8 + static_cast<int>(random() % 13);
+    for (int d = 0; d < length; ++d) lines += static_cast<char>('0' + random() % 10);
+    if (i % 97 == 5) lines += "x";  // now and then a bad line
+    lines += "\n";
+  }
+  WriteAll(one / "lines.txt", lines);
+  WriteAll(eight / "lines.txt", lines);
+  const std::vector<std::string> arguments = {"--batch",  "lines.txt", "-o",    "out/~~~~.bmp",
+                                              "--rotate", "90",        "--odd", "refuse"};
+  std::vector<std::string> with_one = arguments;
+  with_one.insert(with_one.end(), {"-j", "1"});
+  std::vector<std::string> with_eight = arguments;
+  with_eight.insert(with_eight.end(), {"-j", "8"});
+  const CommandRun run_one = RunStripemark(with_one, one.path());
+  const CommandRun run_eight = RunStripemark(with_eight, eight.path());
+  EXPECT_EQ(run_one.status, 1);
+  EXPECT_EQ(run_eight.status, 1);
+  const Tree written = Written(one);
+  EXPECT_GT(written.size(), 300u);
+  EXPECT_EQ(Written(eight), written);
+  // The same messages in the same order, all but the time in the summary.
+  const auto without_time = [](const std::string& err) { return err.substr(0, err.rfind(" in ")); };
+  EXPECT_EQ(without_time(run_eight.err), without_time(run_one.err));
+  EXPECT_NE(run_one.err.find("line 6: '"), std::string::npos) << run_one.err;
+}
+
+// What the command shows on a terminal: it runs with a pseudo-terminal as its standard error.
+std::string OnATerminal(const std::vector<std::string>& arguments, const std::string& folder) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(STRIPEMARK_BINARY));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  std::string shown;
+  if (child < 0) return shown;
+  char chunk[4096];
+  for (ssize_t n; (n = read(terminal, chunk, sizeof chunk)) > 0;) shown.append(chunk, size_t(n));
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return shown;
+}
+
+TEST(BatchCommandTest, ATerminalSeesTheProgressLineAndThenTheSummaryInItsPlace) {
+  TempFolder folder("batch_test.");
+  WriteAll(folder / "lines.txt", "1234\nbad\n5678\n");
+  const std::string shown = OnATerminal({"--batch", "lines.txt"}, folder.path());
+  // The report of the bad line, the progress after it, then the progress line cleared away.
+  const std::size_t report = shown.find("stripemark: line 2: 'bad' is not a string of digits");
+  const std::size_t progress = shown.find("\r\033[K", report);
+  const std::size_t summary = shown.find("stripemark: 2 written, 1 skipped in ", progress);
+  ASSERT_NE(report, std::string::npos) << shown;
+  ASSERT_NE(progress, std::string::npos) << shown;
+  EXPECT_NE(shown.find(" written, 1 skipped, ", progress), std::string::npos) << shown;
+  ASSERT_NE(summary, std::string::npos) << shown;
+  EXPECT_EQ(shown.rfind("\r\033[K", summary), summary - 4) << shown;
+}
+
+TEST(BatchCommandTest, RefusesWhatCannotMakeABatchBeforeWritingAnything) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* named;
+  };
+  const Case cases[] = {
+      {{"--batch", "lines.txt", "-o", "one.bmp"}, "'one.bmp' names the same file"},
+      {{"--batch", "lines.txt", "-o", "~~~.gif"}, "'~~~.gif'"},
+      {{"--batch", "lines.txt", "-o", "-"}, "'-'"},
+      {{"--batch", "absent.txt"}, "'absent.txt'"},
+      {{"--batch", "lines.txt", "-j", "0"}, "--jobs"},
+      {{"--batch", "lines.txt", "--height", "4001"}, "4001"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder("batch_test.");
+    WriteAll(folder / "lines.txt", "1234\n");
+    const CommandRun run = RunStripemark(c.arguments, folder.path());
+    EXPECT_EQ(run.status, 2) << c.named;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(Written(folder).empty()) << c.named;
+  }
+}
+
+}  // namespace
+}  // namespace stripemark::cli

@@ -1,0 +1,261 @@
+// The drawing command as a user runs it: files read back by programs written elsewhere, bytes
+// compared with the typed library's, quiet zones measured in pixels, bad input refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stripemark/stripemark.h"
+#include "support/files.h"
+#include "support/read_back.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace stripemark::cli {
+namespace {
+
+using testing_support::CommandRun;
+using testing_support::Picture;
+using testing_support::ReadAll;
+using testing_support::RunStripemark;
+using testing_support::TempFolder;
+
+std::string Bytes(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Extension(Format format) {
+  return format == Format::kPng ? ".png" : format == Format::kSvg ? ".svg" : ".bmp";
+}
+
+struct DrawCase {
+  const char* name;
+  std::string digits;
+  std::vector<std::string> arguments;  // after the digits
+  std::string file;                    // the file the command should write
+  Options options;                     // what the arguments describe
+  Format format;
+  std::string decoded;  // what a scanner reads
+  friend void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DrawnFile : public testing::TestWithParam<DrawCase> {};
+
+TEST_P(DrawnFile, IsTheLibrarysDrawingAndScansWithItsQuietZones) {
+  const DrawCase& c = GetParam();
+  if (!testing_support::HaveImageTools()) GTEST_SKIP() << "netpbm, rsvg-convert or zbar missing";
+  TempFolder folder("draw_test.");
+  std::vector<std::string> arguments = {c.digits};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  const CommandRun run = RunStripemark(arguments, folder.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string path = folder / c.file;
+  const std::string written = ReadAll(path);
+  ASSERT_EQ(written, Bytes(Draw(c.digits, c.options, c.format)));
+
+  const std::string pnm = folder / "read-back.pnm";
+  ASSERT_TRUE(testing_support::ConvertToPnm(path, Extension(c.format), pnm));
+  const std::optional<Picture> picture = testing_support::ParsePnm(ReadAll(pnm));
+  ASSERT_TRUE(picture);
+  const bool vertical = c.options.rotation == Rotation::k90 || c.options.rotation == Rotation::k270;
+  const auto [before, after] = testing_support::QuietZones(*picture, vertical);
+  EXPECT_GE(before, 10 * c.options.module_width);
+  EXPECT_GE(after, 10 * c.options.module_width);
+  EXPECT_EQ(testing_support::DecodePnm(pnm, c.options.module_width == 1 ? 3 : 1), c.decoded + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawnFile,
+    testing::Values(
+        DrawCase{
+            "DefaultNameIsBmp", "0123456789", {}, "0123456789.bmp", {}, Format::kBmp, "0123456789"},
+        DrawCase{
+            "Png", "0123456789", {"-o", "label.png"}, "label.png", {}, Format::kPng, "0123456789"},
+        DrawCase{"DefaultNameFollowsTheFileType",
+                 "4711",
+                 {"--filetype", "svg"},
+                 "4711.svg",
+                 {},
+                 Format::kSvg,
+                 "4711"},
+        DrawCase{"SvgModuleWidth3",
+                 "98765432109876543210",
+                 {"--module-width", "3", "-o", "wide.svg"},
+                 "wide.svg",
+                 {.module_width = 3},
+                 Format::kSvg,
+                 "98765432109876543210"},
+        DrawCase{"ModuleWidth1Turned90",
+                 "1234567890",
+                 {"--module-width", "1", "--rotate", "90", "-o", "up.bmp"},
+                 "up.bmp",
+                 {.module_width = 1, .rotation = Rotation::k90},
+                 Format::kBmp,
+                 "1234567890"},
+        DrawCase{"ModuleWidth4Turned270Png",
+                 "55667788",
+                 {"--module-width", "4", "--rotate", "270", "-o", "down.png"},
+                 "down.png",
+                 {.module_width = 4, .rotation = Rotation::k270},
+                 Format::kPng,
+                 "55667788"},
+        DrawCase{"Turned180WithoutText",
+                 "20261222",
+                 {"--rotate", "180", "--notext", "-o", "over.png"},
+                 "over.png",
+                 {.label = false, .rotation = Rotation::k180},
+                 Format::kPng,
+                 "20261222"},
+        DrawCase{"BoldLargeTallWithDpi",
+                 "0011223344",
+                 {"--bold", "--font-size", "14", "--height", "80", "--dpi", "300", "-o", "b.bmp"},
+                 "b.bmp",
+                 {.bar_height = 80, .font_size = 14, .bold = true, .dpi = 300},
+                 Format::kBmp,
+                 "0011223344"},
+        DrawCase{"SvgTurned90",
+                 "13572468",
+                 {"--rotate", "90", "-o", "up.svg"},
+                 "up.svg",
+                 {.rotation = Rotation::k90},
+                 Format::kSvg,
+                 "13572468"},
+        DrawCase{"FileTypeOverExtension",
+                 "1357",
+                 {"--filetype", "png", "-o", "label.img"},
+                 "label.img",
+                 {},
+                 Format::kPng,
+                 "1357"},
+        DrawCase{"OddCountEncodesALeadingZero",
+                 "12345",
+                 {"-o", "odd.png"},
+                 "odd.png",
+                 {},
+                 Format::kPng,
+                 "012345"},
+        DrawCase{"OddCountModuleWidth1Turned",
+                 "4006381333931",
+                 {"--module-width", "1", "--rotate", "270", "-o", "odd.bmp"},
+                 "odd.bmp",
+                 {.module_width = 1, .rotation = Rotation::k270},
+                 Format::kBmp,
+                 "04006381333931"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DrawCommandTest, AnOddCountIsToldOnStandardErrorAndAnEvenOneIsNot) {
+  TempFolder folder("draw_test.");
+  const CommandRun odd = RunStripemark({"123", "-o", "odd.bmp"}, folder.path());
+  EXPECT_EQ(odd.status, 0);
+  EXPECT_NE(odd.err.find("'123' has an odd number of digits"), std::string::npos) << odd.err;
+  EXPECT_NE(odd.err.find("0123"), std::string::npos) << odd.err;
+  const CommandRun even = RunStripemark({"1234", "-o", "even.bmp"}, folder.path());
+  EXPECT_EQ(even.status, 0);
+  EXPECT_EQ(even.err, "");
+  EXPECT_EQ(ReadAll(folder / "even.bmp"), Bytes(Draw("1234")));
+}
+
+TEST(DrawCommandTest, WritesToStandardOutput) {
+  TempFolder folder("draw_test.");
+  const CommandRun run = RunStripemark({"987654", "-o", "-", "--filetype", "png"}, folder.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Bytes(Draw("987654", {}, Format::kPng)));
+  EXPECT_TRUE(testing_support::Snapshot(folder.path()).empty());
+}
+
+TEST(DrawCommandTest, AQuietZoneBelowTheMinimumIsDrawnWithAWarning) {
+  TempFolder folder("draw_test.");
+  const CommandRun run =
+      RunStripemark({"12345678", "--quiet-zone", "4", "-o", "q.bmp"}, folder.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("warning: a quiet zone of 4 modules"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadAll(folder / "q.bmp"), Bytes(Draw("12345678", {.quiet_zone = 4})));
+}
+
+TEST(DrawCommandTest, AFileThatCannotBeWrittenFailsWithStatus1) {
+  TempFolder folder("draw_test.");
+  const CommandRun run = RunStripemark({"1234", "-o", "missing/x.bmp"}, folder.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "stripemark: cannot write 'missing/x.bmp': 76: Path not found\n");
+  EXPECT_TRUE(testing_support::Snapshot(folder.path()).empty());
+}
+
+TEST(DrawCommandTest, HelpAndVersion) {
+  TempFolder folder("draw_test.");
+  const CommandRun help = RunStripemark({"--help"}, folder.path());
+  EXPECT_EQ(help.status, 0);
+  for (const char* option :
+       {"--output", "--filetype", "--module-width", "--height", "--notext", "--font-size", "--bold",
+        "--quiet-zone", "--rotate", "--dpi", "--odd", "--batch", "--jobs", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const CommandRun version = RunStripemark({"--version"}, folder.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("stripemark ") + kVersion + "\n");
+}
+
+TEST(DrawCommandTest, TheReadmesPictureIsWhatTheDemoDraws) {
+  TempFolder folder("draw_test.");
+  const CommandRun run = RunStripemark({"0123456789", "-o", "barcode.png"}, folder.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadAll(folder / "barcode.png"),
+            ReadAll(std::string(STRIPEMARK_SOURCE_DIR) + "/docs/barcode.png"));
+}
+
+struct BadInput {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string named;  // the offending value, as the message must show it
+  friend void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
+};
+
+class BadInputTest : public testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputTest, OneLineNamesTheValueAndNothingIsWritten) {
+  const BadInput& c = GetParam();
+  TempFolder folder("draw_test.");
+  testing_support::WriteAll(folder / "old.bmp", "the old file");
+  const testing_support::Tree before = testing_support::Snapshot(folder.path());
+  const CommandRun run = RunStripemark(c.arguments, folder.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.err.rfind("stripemark: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(testing_support::Snapshot(folder.path()), before);
+}
+
+// 332 nines are the shortest string of digits that the encoder refuses as too long.
+const std::string kTooLong(332, '9');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInputTest,
+    testing::Values(
+        BadInput{"NotDigits", {"12a4", "-o", "old.bmp"}, "'12a4' is not a string of digits"},
+        BadInput{"NotDigitsDefaultName", {"12 4"}, "'12 4'"},
+        BadInput{"Empty", {"", "-o", "old.bmp"}, "'' holds no digits"},
+        BadInput{"TooLong", {kTooLong, "-o", "old.bmp"}, "'9999999999"},
+        BadInput{"OddRefused", {"123", "--odd", "refuse", "-o", "old.bmp"}, "'123' has an odd"},
+        BadInput{"ModuleWidthTooLarge",
+                 {"1234", "--module-width", "17", "-o", "old.bmp"},
+                 "--module-width: Value 17"},
+        BadInput{"ModuleWidthZero", {"1234", "--module-width", "0", "-o", "old.bmp"}, "0"},
+        BadInput{"ModuleWidthNotANumber", {"1234", "--module-width", "2x", "-o", "old.bmp"}, "2x"},
+        BadInput{"HeightZero", {"1234", "--height", "0", "-o", "old.bmp"}, "--height"},
+        BadInput{"FontSizeTooLarge", {"1234", "--font-size", "73", "-o", "old.bmp"}, "73"},
+        BadInput{"QuietZoneTooLarge", {"1234", "--quiet-zone", "101", "-o", "old.bmp"}, "101"},
+        BadInput{"NegativeDpi", {"1234", "--dpi", "-1", "-o", "old.bmp"}, "-1"},
+        BadInput{"Rotation", {"1234", "--rotate", "45", "-o", "old.bmp"}, "45"},
+        BadInput{"FileType", {"1234", "--filetype", "gif", "-o", "old.bmp"}, "gif"},
+        BadInput{"OddPolicy", {"1234", "--odd", "drop", "-o", "old.bmp"}, "drop"},
+        BadInput{"UnknownOption", {"1234", "--scale", "2", "-o", "old.bmp"}, "--scale"},
+        BadInput{"UnknownExtension", {"1234", "-o", "old.jpg"}, "'old.jpg'"},
+        BadInput{"TwoDigitStrings", {"1234", "5678", "-o", "old.bmp"}, "5678"},
+        BadInput{"DigitsAndBatch", {"1234", "--batch", "lines.txt"}, "'1234'"},
+        BadInput{"NoDigits", {"-o", "old.bmp"}, "DIGITS"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace stripemark::cli
