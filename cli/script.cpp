@@ -413,8 +413,9 @@ std::u16string StringValue(std::u16string_view raw) {
 class TranscriptNotifier final : public platform::Notifier {
  public:
   explicit TranscriptNotifier(std::FILE* out) : out_(out) {}
-  void Show(std::u16string_view prompt, int32_t style, std::u16string_view title) override {
+  int32_t Show(std::u16string_view prompt, int32_t style, std::u16string_view title) override {
     std::fprintf(out_, "msgbox %d %s %s\n", style, Quote(title).c_str(), Quote(prompt).c_str());
+    return platform::kAnswerOk;
   }
 
  private:

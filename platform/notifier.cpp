@@ -17,13 +17,16 @@ std::string_view StyleKind(int32_t style) {
   }
 }
 
-void RecordingNotifier::Show(std::u16string_view prompt, int32_t style, std::u16string_view title) {
+int32_t RecordingNotifier::Show(std::u16string_view prompt, int32_t style,
+                                std::u16string_view title) {
   notices_.push_back({std::u16string(prompt), style, std::u16string(title)});
+  return kAnswerOk;
 }
 
 TerminalNotifier::TerminalNotifier(std::FILE* out, std::FILE* in) : out_(out), in_(in) {}
 
-void TerminalNotifier::Show(std::u16string_view prompt, int32_t style, std::u16string_view title) {
+int32_t TerminalNotifier::Show(std::u16string_view prompt, int32_t style,
+                               std::u16string_view title) {
   std::fflush(stdout);  // what the host printed before the notice stays before it
   // CR LF is the notice's line break.
   std::string text;
@@ -36,12 +39,13 @@ void TerminalNotifier::Show(std::u16string_view prompt, int32_t style, std::u16s
   const bool interactive = in_ != nullptr && isatty(fileno(in_)) && isatty(fileno(out_));
   if (!interactive) {
     std::fflush(out_);
-    return;
+    return kAnswerOk;
   }
   std::fputs("Press Enter to continue.", out_);
   std::fflush(out_);
   for (int c = std::fgetc(in_); c != EOF && c != '\n'; c = std::fgetc(in_)) {
   }
+  return kAnswerOk;
 }
 
 }  // namespace stripemark::platform

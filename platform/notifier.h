@@ -14,12 +14,15 @@ namespace stripemark::platform {
 // Styles: exclamation icon with an OK button, and system-modal critical icon with an OK button.
 inline constexpr int32_t kStyleWarning = 48;
 inline constexpr int32_t kStyleCritical = 4112;
+// The answer of a notice whose one button is OK.
+inline constexpr int32_t kAnswerOk = 1;
 
 class Notifier {
  public:
   virtual ~Notifier() = default;
-  // Shows the notice and returns once the user has dismissed it.
-  virtual void Show(std::u16string_view prompt, int32_t style, std::u16string_view title) = 0;
+  // Shows the notice and returns the user's answer once they have dismissed it (kAnswerOk for the
+  // styles the runtime uses, whose one button is OK).
+  virtual int32_t Show(std::u16string_view prompt, int32_t style, std::u16string_view title) = 0;
 };
 
 // "warning" for 48, "critical" for 4112, "notice" otherwise.
@@ -34,7 +37,7 @@ class RecordingNotifier final : public Notifier {
     std::u16string title;
     bool operator==(const Notice&) const = default;
   };
-  void Show(std::u16string_view prompt, int32_t style, std::u16string_view title) override;
+  int32_t Show(std::u16string_view prompt, int32_t style, std::u16string_view title) override;
   const std::vector<Notice>& notices() const { return notices_; }
   void clear() { notices_.clear(); }
 
@@ -50,7 +53,7 @@ class RecordingNotifier final : public Notifier {
 class TerminalNotifier final : public Notifier {
  public:
   explicit TerminalNotifier(std::FILE* out = stderr, std::FILE* in = stdin);
-  void Show(std::u16string_view prompt, int32_t style, std::u16string_view title) override;
+  int32_t Show(std::u16string_view prompt, int32_t style, std::u16string_view title) override;
 
  private:
   std::FILE* out_;

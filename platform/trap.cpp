@@ -26,7 +26,9 @@ std::u16string ReportTitle(const TrapSite& site) {
 }
 
 void Report(Notifier& notifier, const TrapSite& site, const RuntimeError& error) {
-  notifier.Show(ComposePrompt(site.form, error), ReportStyle(site.form), ReportTitle(site));
+  // The answer is not used: every report has only an OK button.
+  static_cast<void>(
+      notifier.Show(ComposePrompt(site.form, error), ReportStyle(site.form), ReportTitle(site)));
 }
 
 }  // namespace stripemark::platform

@@ -49,9 +49,9 @@ int32_t MessageBoxNotifier::Ask(std::u16string_view prompt, int32_t style,
   return kAnswerOk;
 }
 
-void MessageBoxNotifier::Show(std::u16string_view prompt, int32_t style,
-                              std::u16string_view title) {
-  Ask(prompt, style, title);
+int32_t MessageBoxNotifier::Show(std::u16string_view prompt, int32_t style,
+                                 std::u16string_view title) {
+  return Ask(prompt, style, title);
 }
 
 }  // namespace stripemark::qt

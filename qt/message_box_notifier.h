@@ -12,7 +12,7 @@
 namespace stripemark::qt {
 
 // The answer of a box with only an OK button.
-inline constexpr int32_t kAnswerOk = 1;
+inline constexpr int32_t kAnswerOk = platform::kAnswerOk;
 
 class MessageBoxNotifier final : public platform::Notifier {
  public:
@@ -26,7 +26,8 @@ class MessageBoxNotifier final : public platform::Notifier {
   // windows. Returns the answer (kAnswerOk).
   int32_t Ask(std::u16string_view prompt, int32_t style, std::u16string_view title);
 
-  void Show(std::u16string_view prompt, int32_t style, std::u16string_view title) override;
+  // The same, the answer handed back to the control.
+  int32_t Show(std::u16string_view prompt, int32_t style, std::u16string_view title) override;
 
  private:
   QPointer<QWidget> parent_;

@@ -84,10 +84,10 @@ Geometry GeometryOf(const StudioOptions& options) {
 class StudioWindow::CountingNotifier final : public platform::Notifier {
  public:
   explicit CountingNotifier(std::shared_ptr<platform::Notifier> inner) : inner_(std::move(inner)) {}
-  void Show(std::u16string_view prompt, int32_t style, std::u16string_view title) override {
+  int32_t Show(std::u16string_view prompt, int32_t style, std::u16string_view title) override {
     ++count_;
     last_title_ = QString::fromStdU16String(std::u16string(title));
-    inner_->Show(prompt, style, title);
+    return inner_->Show(prompt, style, title);
   }
   int count() const { return count_; }
   const QString& last_title() const { return last_title_; }

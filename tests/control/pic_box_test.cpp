@@ -401,7 +401,10 @@ class WatchedNotifier final : public platform::Notifier {
  public:
   explicit WatchedNotifier(bool& gone) : gone_(gone) {}
   ~WatchedNotifier() override { gone_ = true; }
-  void Show(std::u16string_view, int32_t, std::u16string_view) override { ++shown; }
+  int32_t Show(std::u16string_view, int32_t, std::u16string_view) override {
+    ++shown;
+    return platform::kAnswerOk;
+  }
   int shown = 0;
 
  private:

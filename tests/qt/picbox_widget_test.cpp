@@ -270,7 +270,7 @@ class PicBoxWidgetTest : public QObject {
     stripemark::qt::MessageBoxNotifier notifier(parent);
     delete parent;
     BoxAnswerer answerer;
-    QCOMPARE(notifier.Ask(u"prompt", platform::kStyleCritical, u"title"),
+    QCOMPARE(notifier.Show(u"prompt", platform::kStyleCritical, u"title"),
              stripemark::qt::kAnswerOk);
     QCOMPARE(answerer.seen().size(), size_t{1});
     QCOMPARE(answerer.seen().front().title, QStringLiteral("title"));
