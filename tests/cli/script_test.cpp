@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/heap.h"
+#include "support/temp_folder.h"
 
 namespace stripemark::cli {
 namespace {
@@ -217,7 +218,8 @@ TEST(ScriptTest, ScriptsThatCannotBeReadEndInAMessageNotAnAbort) {
 }
 
 TEST(ScriptTest, AScriptOfTheLargestSizeRunsAndOneByteMoreIsRefused) {
-  const std::string path = ::testing::TempDir() + "/largest.script";
+  const testing_support::TempFolder folder("stripemark-largest-script-");
+  const std::string path = folder.path() + "/largest.script";
   {
     std::ofstream file(path, std::ios::binary);
     const std::string head = "PropBackColor = 5\n";
@@ -229,7 +231,6 @@ TEST(ScriptTest, AScriptOfTheLargestSizeRunsAndOneByteMoreIsRefused) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.output,
             "stripemark: " + path + ": a script may have at most 64 MiB (67108864 bytes)\n");
-  std::remove(path.c_str());
 }
 
 TEST(ScriptTest, TheReadmeNamesTheScriptSizeLimit) {
