@@ -164,8 +164,9 @@ Place PlaceOf(int base, const std::string& path) {
 
 // The target as it stands: a file (or nothing) at `place`, symbolic links followed to the entry
 // they name, which need not exist yet. A relative link is read from the link's own folder.
-// Answers the target's status when it exists.
-std::optional<struct stat> Resolve(Place& place) {
+// Answers the target's status when it exists; `followed` tells whether a link was followed.
+std::optional<struct stat> Resolve(Place& place, bool& followed) {
+  followed = false;
   for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
     struct stat info;
     if (fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -186,6 +187,7 @@ std::optional<struct stat> Resolve(Place& place) {
     }
     target.resize(static_cast<std::size_t>(length));
     place = PlaceOf(place.folder.get(), target);
+    followed = true;
   }
   Raise(err::kPathFileAccessError);
 }
@@ -271,6 +273,19 @@ class NewFile {
   }
 
   int fd() const { return fd_.get(); }
+  // True while the file is open and has no name of its own (O_TMPFILE).
+  bool unnamed() const { return fd_.valid() && hidden_.empty(); }
+
+  // Gives the complete unnamed file the target's name and closes it. Answers the error (0 for
+  // none) and leaves the file as it was when the name cannot be given, as when an entry has it.
+  int LinkNewName() {
+    if (Link(place_->name) != 0) return errno;
+    if (const int error = fd_.Close()) {
+      unlinkat(place_->folder.get(), place_->name.c_str(), 0);
+      RaiseForWrite(error);
+    }
+    return 0;
+  }
 
   // Takes over the owner, group and permission bits of the file being replaced. The owner goes
   // first, since a change of owner clears the set-id bits. Handing a file to another owner is
@@ -371,9 +386,29 @@ void WriteInPlace(Descriptor& file, std::span<const std::span<const std::byte>> 
 // under the new name meanwhile.
 bool TrySave(const std::string& path, std::span<const std::span<const std::byte>> records) {
   Place place = PlaceOf(AT_FDCWD, path);
-  const std::optional<struct stat> found = Resolve(place);
+  // Most saves make a new file. Where the folder takes unnamed files, the file is written first
+  // and linked under its name; only when that fails (an entry has the name already: a file, a
+  // link, a folder; or anything else went wrong) do the steps below look at what is there, and
+  // answer as they always do.
+  std::optional<NewFile> written = NewFile::In(place);
+  if (written && written->unnamed()) {
+    try {
+      WriteRecords(written->fd(), records);
+      if (written->LinkNewName() == 0) return true;
+    } catch (const RuntimeError&) {
+      written.reset();
+    }
+  } else {
+    written.reset();
+  }
+
+  bool followed = false;
+  const std::optional<struct stat> found = Resolve(place, followed);
+  // A link followed to another place leaves the file written beside it behind.
+  if (followed) written.reset();
 
   if (!found) {
+    written.reset();
     std::optional<NewFile> file = NewFile::In(place);
     if (!file) RaiseForOpen(EACCES);
     WriteRecords(file->fd(), records);
@@ -393,11 +428,13 @@ bool TrySave(const std::string& path, std::span<const std::span<const std::byte>
   if (fstat(existing.get(), &old) != 0) RaiseForOpen(errno);
   if (!S_ISREG(old.st_mode)) Raise(err::kPathFileAccessError);
 
-  std::optional<NewFile> file = NewFile::In(place);
-  if (file) {
-    WriteRecords(file->fd(), records);
-    if (file->KeepOwnerAndMode(old) && file->Replace() == 0) return true;
+  if (!written) {
+    if (std::optional<NewFile> fresh = NewFile::In(place)) {
+      written.emplace(std::move(*fresh));
+      WriteRecords(written->fd(), records);
+    }
   }
+  if (written && written->KeepOwnerAndMode(old) && written->Replace() == 0) return true;
   // The folder takes no new file here, or the new file could not stay its owner's, though the file
   // itself may be written.
   WriteInPlace(existing, records);
