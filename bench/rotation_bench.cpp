@@ -14,6 +14,7 @@
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
 #include "render/rotation.h"
+#include "support/by_name.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ using namespace stripemark;
 using platform::MakeRef;
 using platform::PictureBox;
 using platform::Ref;
+using testing_support::ByName;
 
 constexpr float kMinusQuarter = -1.57079637050628662109375f;
 
@@ -78,28 +80,6 @@ BENCHMARK(BM_RotateAgainstTranspose)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-
-// A host object that passes the four members on to a picture box by name: a foreign surface.
-Ref<platform::HostObject> ByName(const Ref<PictureBox>& box) {
-  using platform::MemberKind;
-  using platform::VarType;
-  auto host = MakeRef<platform::HostObject>();
-  const auto forward = [box](std::u16string_view name, MemberKind kind) {
-    return [box, name, kind](std::span<platform::Variant> args) {
-      return box->Invoke(name, kind, args);
-    };
-  };
-  host->Add(u"ScaleWidth", MemberKind::kPropertyGet, {}, VarType::kSingle,
-            forward(u"ScaleWidth", MemberKind::kPropertyGet));
-  host->Add(u"ScaleHeight", MemberKind::kPropertyGet, {}, VarType::kSingle,
-            forward(u"ScaleHeight", MemberKind::kPropertyGet));
-  host->Add(u"Point", MemberKind::kMethod, {{u"X", VarType::kSingle}, {u"Y", VarType::kSingle}},
-            VarType::kInt32, forward(u"Point", MemberKind::kMethod));
-  host->Add(u"PSet", MemberKind::kMethod,
-            {{u"X", VarType::kSingle}, {u"Y", VarType::kSingle}, {u"Color", VarType::kInt32}},
-            VarType::kEmpty, forward(u"PSet", MemberKind::kMethod));
-  return host;
-}
 
 // The same turn on foreign surfaces, every pixel a call by name.
 void BM_RotateByName(benchmark::State& state) {
