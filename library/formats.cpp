@@ -88,7 +88,7 @@ void AppendBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   // The rows follow each other at the row size, bottom row first; the rest of the allowance stays
   // zero at the end, as the export leaves it.
   std::uint8_t* rows = out.data() + start;
-  const size_t row_size = (static_cast<size_t>(width) + 31) / 32 * 4;
+  const auto row_size = static_cast<size_t>(platform::OneBitRowBytes(width));
   for (int k = 0; k < height; ++k) {
     PackRow(bitmap.row(height - 1 - k).data(), width, rows + static_cast<size_t>(k) * row_size);
   }
