@@ -60,6 +60,10 @@ struct Walk {
   // No sum of a centre and an offset of the quarter turn can leave the 16-bit range.
   bool sums_fit;
 
+  // The quarter turn with every sum inside the range: its steps cannot fail on a coordinate, so
+  // whole lines of pixels may be copied at once.
+  bool CopiesLines() const { return quarter_turn && sums_fit; }
+
   Turned TurnByRule(int16_t u, int16_t v) const {
     const auto half_pi = static_cast<float>(kPi / 2.0);
     const float t = u == 0 ? half_pi : static_cast<float>(std::atan(DivDouble(v, u)));
@@ -106,7 +110,7 @@ void ColumnDirect(const Walk& walk, int16_t u, const PictureBox& source, Picture
   const Raster& pixels = source.raster();
   // Nothing can be read from a source without pixels, so no step writes, and with the quarter
   // turn's sums inside the range no step can fail either.
-  if (walk.quarter_turn && walk.sums_fit && (pixels.width() == 0 || pixels.height() == 0)) return;
+  if (walk.CopiesLines() && (pixels.width() == 0 || pixels.height() == 0)) return;
   for (int16_t v = 0; v <= walk.reach; ++v) {
     Step(
         walk, u, v, walk.Turn(u, v), [&](int16_t x, int16_t y) { return source.Point(x, y); },
@@ -426,7 +430,7 @@ void bmp_rotate(platform::Notifier& notifier, const Ref<Object>& source,
       // Without a host's handler the yields do nothing, so nothing changes between the columns:
       // a block of them is copied at once, and its yields follow.
       constexpr int32_t kBlock = 32;
-      if (from != nullptr && to != nullptr && walk.quarter_turn && walk.sums_fit && from != to &&
+      if (from != nullptr && to != nullptr && walk.CopiesLines() && from != to &&
           !platform::HasEventHandler() && PixelMap(*from).identity() && PixelMap(*to).identity()) {
         const int32_t count = std::min(kBlock, reach - u + 1);
         if (BlockRuns(walk, u, count, *from, *to)) {
@@ -440,7 +444,7 @@ void bmp_rotate(platform::Notifier& notifier, const Ref<Object>& source,
         ColumnByName(walk, u, source, destination);
       } else {
         bool done = false;
-        if (walk.quarter_turn && walk.sums_fit && from != to) {
+        if (walk.CopiesLines() && from != to) {
           buffer.resize(4 * (static_cast<size_t>(reach) + 1));
           done = ColumnRuns(walk, u, *from, *to, buffer);
         }
