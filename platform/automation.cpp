@@ -32,9 +32,8 @@ bool Answers(MemberKind member, MemberKind call) {
 // The value of an object where a plain value is needed: its default member, followed while it
 // answers an object, over at most kMaxDefaultValueLinks objects. Never an object itself.
 Variant ValueOf(const Ref<Object>& object) {
-  if (!object) Raise(err::kObjectNotSet);
-  Variant value = object->Invoke(kDispIdValue, MemberKind::kPropertyGet, {});
-  for (int links = 1; value.type() == VarType::kObject; ++links) {
+  Variant value = object;
+  for (int links = 0; value.type() == VarType::kObject; ++links) {
     if (links == kMaxDefaultValueLinks) Raise(err::kTypeMismatch);
     const Ref<Object> next = value.get<Ref<Object>>();
     if (!next) Raise(err::kObjectNotSet);

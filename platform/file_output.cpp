@@ -304,13 +304,9 @@ class NewFile {
   // appeared meanwhile.
   bool TakeNewName() {
     if (hidden_.empty()) {
-      if (Link(place_->name) != 0) {
-        if (errno == EEXIST) return false;
-        RaiseForPlace(errno);
-      }
-      if (const int error = fd_.Close()) {
-        unlinkat(place_->folder.get(), place_->name.c_str(), 0);
-        RaiseForWrite(error);
+      if (const int error = LinkNewName()) {
+        if (error == EEXIST) return false;
+        RaiseForPlace(error);
       }
       return true;
     }

@@ -189,7 +189,7 @@ class Fonts {
       descender = metrics->second.second;
       found = true;
       const Int128 baseline = Int128{y} + ascender;
-      for (size_t i = 0; i < text.size() && found;) {
+      for (size_t i = 0; i < text.size();) {
         const auto glyph = recent.glyphs.find(Recent::Key(style, NextCodePoint(text, i)));
         if (glyph == recent.glyphs.end()) {
           found = false;
