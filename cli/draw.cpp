@@ -1,5 +1,6 @@
 #include "cli/draw.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <span>
 #include <system_error>

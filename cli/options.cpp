@@ -1,7 +1,6 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
-#include <map>
 #include <string>
 
 namespace stripemark::cli {
@@ -103,9 +102,7 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   }
 
   options.label = !no_text;
-  const std::map<int, Rotation> rotations = {
-      {0, Rotation::k0}, {90, Rotation::k90}, {180, Rotation::k180}, {270, Rotation::k270}};
-  options.rotation = rotations.at(rotate);
+  options.rotation = static_cast<Rotation>(rotate / 90);  // checked: 0, 90, 180 or 270
   if (!file_type.empty()) {
     settings.file_type = file_type == "png"   ? Format::kPng
                          : file_type == "svg" ? Format::kSvg

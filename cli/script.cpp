@@ -567,22 +567,24 @@ void RunScript(const Script& script, std::FILE* out) {
           break;
       }
     }
-    const std::string written = platform::ToUtf8(script.Written(statement));
+    // The callee as written, made only for a line of the transcript.
+    const auto written = [&] { return platform::ToUtf8(script.Written(statement)); };
+    const auto report = [&](const platform::RuntimeError& error) {
+      std::fprintf(out, "%s: error %d: %s\n", written().c_str(), error.number(),
+                   platform::ToUtf8(error.description()).c_str());
+    };
     try {
       const Variant result = controls[statement.control]->Invoke(
           script.View(statement.member),
           statement.let ? platform::MemberKind::kPropertyLet : platform::MemberKind::kMethod,
           arguments);
       if (result.type() != VarType::kEmpty) {
-        std::fprintf(out, "%s = %s\n", written.c_str(), FormatValue(result).c_str());
+        std::fprintf(out, "%s = %s\n", written().c_str(), FormatValue(result).c_str());
       }
     } catch (const platform::RuntimeError& error) {
-      std::fprintf(out, "%s: error %d: %s\n", written.c_str(), error.number(),
-                   platform::ToUtf8(error.description()).c_str());
+      report(error);
     } catch (const std::bad_alloc&) {
-      const platform::RuntimeError error(platform::err::kOutOfMemory);
-      std::fprintf(out, "%s: error %d: %s\n", written.c_str(), error.number(),
-                   platform::ToUtf8(error.description()).c_str());
+      report(platform::RuntimeError(platform::err::kOutOfMemory));
     }
     std::fflush(out);
   }
