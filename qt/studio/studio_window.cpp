@@ -39,11 +39,6 @@ constexpr double kTopMargin = 5.0;
 constexpr int kQuietModules = 10;
 constexpr int32_t kWhite = 0xFFFFFF;
 
-std::u16string ToU16(const QString& text) {
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                        static_cast<size_t>(text.size()));
-}
-
 // Where and how large the symbol of `options` is drawn, in pixels.
 struct Geometry {
   double begin_x;    // the quiet zone on the left
@@ -240,7 +235,7 @@ bool StudioWindow::Render() {
     const Bool16 label = options.label ? kTrue : kFalse;
     Bool16 result;
     const int reports = notifier_->count();
-    const std::u16string digits = ToU16(options.digits);
+    const std::u16string digits = options.digits.toStdU16String();
     if (options.turned) {
       result = box->PicBoxMakeStripemarkWertical(
           self, digits, g.begin_x, kTopMargin, options.bar_height, options.module_width,
@@ -256,13 +251,13 @@ bool StudioWindow::Render() {
     // The composer says True after the renderer or the rotation has reported a failure of its
     // own, and so does the renderer after the encoder's: any report means a failed drawing.
     drawn = platform::IsExactlyTrue(result) && notifier_->count() == reports;
+    const platform::Raster& shown =
+        (options.turned ? box->picBarCode2() : box->picBarCode()).raster();
     SetStatus(
         drawn ? QStringLiteral("%1 digits, %2 x %3 pixels")
                     .arg(options.digits.size())
-                    .arg(options.turned ? box->picBarCode2().raster().width()
-                                        : box->picBarCode().raster().width())
-                    .arg(options.turned ? box->picBarCode2().raster().height()
-                                        : box->picBarCode().raster().height())
+                    .arg(shown.width())
+                    .arg(shown.height())
               : QStringLiteral("Not drawn: %1 reported a failure.").arg(notifier_->last_title()));
   } while (render_again_);
   preview_->adjustSize();
@@ -294,8 +289,9 @@ bool StudioWindow::SaveAs(const QString& path) {
   const QString kind = QFileInfo(path).suffix().toLower();
   if (kind == QStringLiteral("bmp")) {
     platform::Ref<platform::Object> pic = preview_->object();
-    const Bool16 saved = options().turned ? box->PicBoxSaveBitmapWertical(pic, ToU16(path))
-                                          : box->PicBoxSaveBitmapHorizontal(pic, ToU16(path));
+    const Bool16 saved = options().turned
+                             ? box->PicBoxSaveBitmapWertical(pic, path.toStdU16String())
+                             : box->PicBoxSaveBitmapHorizontal(pic, path.toStdU16String());
     const bool ok = platform::IsExactlyTrue(saved);
     SetStatus(ok ? QStringLiteral("Saved %1").arg(path) : QStringLiteral("Not saved."));
     return ok;
@@ -319,7 +315,7 @@ bool StudioWindow::SaveAs(const QString& path) {
     } catch (const stripemark::Error& error) {
       const QString text = QStringLiteral("Cannot save \"%1\": %2").arg(path, error.what());
       SetStatus(text);
-      notifier_->Show(ToU16(text), platform::kStyleWarning, u"Stripemark Studio");
+      notifier_->Show(text.toStdU16String(), platform::kStyleWarning, u"Stripemark Studio");
       return false;
     }
   }
@@ -327,7 +323,7 @@ bool StudioWindow::SaveAs(const QString& path) {
   const QString text = QStringLiteral("Cannot save \"%1\": the kinds are %2.")
                            .arg(path, SaveFilters().join(QStringLiteral(", ")));
   SetStatus(text);
-  notifier_->Show(ToU16(text), platform::kStyleWarning, u"Stripemark Studio");
+  notifier_->Show(text.toStdU16String(), platform::kStyleWarning, u"Stripemark Studio");
   return false;
 }
 

@@ -53,13 +53,11 @@ inline std::optional<Picture> ParsePnm(const std::string& data) {
   const size_t pixels = size_t(picture.width) * size_t(picture.height);
   picture.black.resize(pixels);
   if (magic == "P4") {
-    const size_t row = size_t(picture.width + 7) / 8;
-    if (bytes.size() != row * size_t(picture.height)) return std::nullopt;
+    Pbm pbm;
+    if (!ParsePbm(data, pbm)) return std::nullopt;
     for (int y = 0; y < picture.height; ++y) {
-      for (int x = 0; x < picture.width; ++x) {
-        const auto byte = static_cast<unsigned char>(bytes[size_t(y) * row + size_t(x / 8)]);
-        picture.black[size_t(y) * size_t(picture.width) + size_t(x)] = (byte >> (7 - x % 8)) & 1;
-      }
+      for (int x = 0; x < picture.width; ++x)
+        picture.black[size_t(y) * size_t(picture.width) + size_t(x)] = pbm.Black(x, y);
     }
     return picture;
   }
