@@ -41,16 +41,12 @@ constexpr int kMaxSaveAttempts = 3;
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kPermissionBits = 07777;
 
-// The UTF-8 path for the operating system. An empty path, one with a NUL inside (which the OS
-// would silently cut short to another name), one with an unpaired surrogate (which would become
-// another name) or one longer than the OS takes names nothing that can be written.
+// The UTF-8 path for the operating system; a path that names no file, or one longer than the OS
+// takes, names nothing that can be written.
 std::string OsPath(std::u16string_view path) {
-  std::string os_path = ToUtf8(path);
-  if (os_path.empty() || os_path.find('\0') != std::string::npos || !IsWellFormed(path) ||
-      os_path.size() >= PATH_MAX) {
-    Raise(err::kPathFileAccessError);
-  }
-  return os_path;
+  std::optional<std::string> os_path = ToOsPath(path);
+  if (!os_path || os_path->size() >= PATH_MAX) Raise(err::kPathFileAccessError);
+  return std::move(*os_path);
 }
 
 // Error of looking up the target, opening it or creating the temporary file beside it.

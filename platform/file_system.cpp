@@ -19,17 +19,6 @@ constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
   Raise(number, kFileSystemSource);
 }
 
-// The UTF-8 path for the OS, or nothing when the path cannot name a file: the empty path, one
-// with a NUL inside (which the OS would silently cut short to another name) or one with an
-// unpaired surrogate (which would become another name).
-std::optional<std::string> OsPath(std::u16string_view path) {
-  std::string os_path = ToUtf8(path);
-  if (os_path.empty() || os_path.find('\0') != std::string::npos || !IsWellFormed(path)) {
-    return std::nullopt;
-  }
-  return os_path;
-}
-
 [[noreturn]] void RaiseForErrno(int error) {
   switch (error) {
     case ENOENT:
@@ -48,14 +37,14 @@ std::optional<std::string> OsPath(std::u16string_view path) {
 }  // namespace
 
 Bool16 FileSystemObject::FileExists(std::u16string_view path) const {
-  std::optional<std::string> os_path = OsPath(path);
+  std::optional<std::string> os_path = ToOsPath(path);
   if (!os_path) return kFalse;
   struct stat info;
   return ToBool16(stat(os_path->c_str(), &info) == 0 && S_ISREG(info.st_mode));
 }
 
 void FileSystemObject::DeleteFile(std::u16string_view path, Bool16 force) {
-  std::optional<std::string> os_path = OsPath(path);
+  std::optional<std::string> os_path = ToOsPath(path);
   if (!os_path) RaiseError(err::kFileNotFound);
 
   // stat follows a link, so the checks look at the file it points to, while unlink below removes

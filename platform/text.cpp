@@ -62,6 +62,14 @@ bool IsWellFormed(std::u16string_view text) {
   return true;
 }
 
+std::optional<std::string> ToOsPath(std::u16string_view path) {
+  std::string os_path = ToUtf8(path);
+  if (os_path.empty() || os_path.find('\0') != std::string::npos || !IsWellFormed(path)) {
+    return std::nullopt;
+  }
+  return os_path;
+}
+
 std::u16string FromUtf8(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@ std::string ToUtf8(std::u16string_view text);
 // True when every surrogate in the text is half of a pair: the text converts without loss.
 bool IsWellFormed(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);
+
+// The UTF-8 path for the operating system, or nothing when the path cannot name a file: the empty
+// path, one with a NUL inside (which the OS would silently cut short to another name) or one with
+// an unpaired surrogate (which would become another name).
+std::optional<std::string> ToOsPath(std::u16string_view path);
 
 // The code point that starts at text[i] (i < text.size()), moving i past it: a surrogate pair is
 // one code point, an unpaired surrogate reads as U+FFFD.
