@@ -69,6 +69,15 @@ std::string Shown(std::u16string_view text) {
   return out;
 }
 
+// A name of the script in single quotes, then what is wrong with it.
+std::string NameError(std::u16string_view name, std::string_view problem) {
+  std::string out = "'";
+  out += Shown(name);
+  out += "' ";
+  out += problem;
+  return out;
+}
+
 // True when the token is written as a number, whether or not its value fits: digits with an
 // optional point, fraction and exponent (E or D), or &H / &O digits.
 bool WrittenAsNumber(std::u16string_view token) {
@@ -246,9 +255,9 @@ std::optional<std::string> ParseStatement(LineParser& parser, Statement& stateme
     if (name.length == 0 || !parser.AtEnd()) return "Dim takes one name";
     const std::u16string_view folded = parser.FoldedView(name);
     for (const std::u16string_view reserved : {u"me", u"nothing", u"true", u"false", u"dim"}) {
-      if (folded == reserved) return "'" + Shown(parser.View(name)) + "' is a reserved word";
+      if (folded == reserved) return NameError(parser.View(name), "is a reserved word");
     }
-    if (controls.count(folded)) return "'" + Shown(parser.View(name)) + "' is already a control";
+    if (controls.count(folded)) return NameError(parser.View(name), "is already a control");
     statement.dim = true;
     statement.control = control_count++;
     statement.member = name;
