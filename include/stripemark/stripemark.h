@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "stripemark/export.h"
 #include "stripemark/version.h"
 
 namespace stripemark {
@@ -36,7 +37,7 @@ namespace stripemark {
 //   13   Type mismatch                       a character that is not a digit 0 to 9
 //   380  Invalid property value              an Options value outside its range
 //   53 to 76                                 file errors of Save (70 permission denied, ...)
-class Error : public std::runtime_error {
+class STRIPEMARK_EXPORT Error : public std::runtime_error {
  public:
   Error(int number, const std::string& what) : std::runtime_error(what), number_(number) {}
   int number() const noexcept { return number_; }
@@ -78,12 +79,12 @@ struct Options {
 };
 
 // Throws Error 380 when a value of `options` lies outside its range.
-void Validate(const Options& options);
+STRIPEMARK_EXPORT void Validate(const Options& options);
 
 // An encoded symbol: the digits as given (the label's text) and the module-width string from
 // the first bar of the start character to the last bar of the stop pattern: characters '1' to
 // '4', bars at even indices (0, 2, ...), spaces at odd ones; no quiet zones.
-class Symbol {
+class STRIPEMARK_EXPORT Symbol {
  public:
   Symbol(std::string digits, std::string modules, bool padded)
       : digits_(std::move(digits)), modules_(std::move(modules)), padded_(padded) {}
@@ -103,7 +104,7 @@ class Symbol {
 
 // A one-bit image, one byte a pixel, rows top first: 0 is black, 255 white (so it reads as an
 // 8-bit grey image).
-class Bitmap {
+class STRIPEMARK_EXPORT Bitmap {
  public:
   Bitmap() = default;
   Bitmap(int width, int height);  // all white
@@ -144,32 +145,35 @@ class Bitmap {
 
 // High tier.
 // The file bytes of the symbol of `digits`, drawn and turned as `options` say.
-std::vector<std::uint8_t> Draw(std::string_view digits, const Options& options = {},
-                               Format format = Format::kBmp);
+STRIPEMARK_EXPORT std::vector<std::uint8_t> Draw(std::string_view digits,
+                                                 const Options& options = {},
+                                                 Format format = Format::kBmp);
 // The same into `out`, whose capacity is reused (for batches).
-void Draw(std::string_view digits, const Options& options, Format format,
-          std::vector<std::uint8_t>& out);
+STRIPEMARK_EXPORT void Draw(std::string_view digits, const Options& options, Format format,
+                            std::vector<std::uint8_t>& out);
 // Draws and writes a file whose format follows the extension (.bmp, .png, .svg, any case). The
 // file is written whole: it takes the place of what was at the path only once every byte is
 // written, so a failed save leaves whatever was there.
-void Save(std::string_view digits, const std::filesystem::path& path, const Options& options = {});
+STRIPEMARK_EXPORT void Save(std::string_view digits, const std::filesystem::path& path,
+                            const Options& options = {});
 // The format of a path's extension; Error 5 for any other extension.
-Format FormatOf(const std::filesystem::path& path);
+STRIPEMARK_EXPORT Format FormatOf(const std::filesystem::path& path);
 
 // Middle tier.
 // Pure: the symbol of `digits` (digits 0 to 9 only, at least one).
-Symbol Encode(std::string_view digits, OddDigits odd = OddDigits::kLeadingZero);
+STRIPEMARK_EXPORT Symbol Encode(std::string_view digits, OddDigits odd = OddDigits::kLeadingZero);
 // The symbol's image: quiet zones, bars, label, turned as options.rotation says.
-Bitmap Render(const Symbol& symbol, const Options& options = {});
+STRIPEMARK_EXPORT Bitmap Render(const Symbol& symbol, const Options& options = {});
 
 // Low tier.
 // A one-bit BMP: with dpi 0 exactly the bytes the control's export writes for the same pixels;
 // with dpi set, the pixels-per-metre fields filled.
-std::vector<std::uint8_t> ToBmp(const Bitmap& bitmap);
+STRIPEMARK_EXPORT std::vector<std::uint8_t> ToBmp(const Bitmap& bitmap);
 // A one-bit greyscale PNG, with a pHYs chunk when dpi is set.
-std::vector<std::uint8_t> ToPng(const Bitmap& bitmap);
+STRIPEMARK_EXPORT std::vector<std::uint8_t> ToPng(const Bitmap& bitmap);
 // An SVG document: a white background, one rect per bar, the label as text, a viewBox in pixels
 // (the size in millimetres when dpi is set).
-std::vector<std::uint8_t> ToSvg(const Symbol& symbol, const Options& options = {});
+STRIPEMARK_EXPORT std::vector<std::uint8_t> ToSvg(const Symbol& symbol,
+                                                  const Options& options = {});
 
 }  // namespace stripemark
