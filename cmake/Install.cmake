@@ -113,6 +113,11 @@ if(STRIPEMARK_INSTALL_PYTHON)
     endif()
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${python_dir}\" TYPE MODULE
          FILES \"$<TARGET_FILE:stripemark_python>\")
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${python_dir}/$<TARGET_FILE_NAME:stripemark_python>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${python_dir}\" TYPE FILE
          FILES \"${CMAKE_CURRENT_SOURCE_DIR}/python/stripemark.pyi\")" COMPONENT python)
 endif()
@@ -147,3 +152,35 @@ if(STRIPEMARK_INSTALL_COMPLETION)
 endif()
 
 include(cmake/Package.cmake)
+
+if(STRIPEMARK_TESTS)
+  # The installed package, used as a user uses it (see the script).
+  set(consumer_flags "")
+  if(STRIPEMARK_SANITIZE)
+    set(consumer_flags "-fsanitize=address,undefined -fno-sanitize-recover=all")
+  endif()
+  add_test(NAME InstalledPackage.BuildsAConsumerAndThePkgConfigExample
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/install/run.sh
+                   ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
+                   ${CMAKE_CXX_COMPILER} "${consumer_flags}")
+  set_tests_properties(InstalledPackage.BuildsAConsumerAndThePkgConfigExample PROPERTIES
+                       TIMEOUT 300 ENVIRONMENT "STRIPEMARK_PYTHON_PRELOAD=${sanitizer_runtimes}")
+
+  # A shared release as the packages are built, then what it exports and the packages of it.
+  set(shared_release ${CMAKE_CURRENT_BINARY_DIR}/shared-release)
+  add_test(NAME SharedRelease.Builds
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/install/shared_release.sh
+                   ${shared_release} ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CXX_COMPILER})
+  set_tests_properties(SharedRelease.Builds PROPERTIES FIXTURES_SETUP shared_release
+                       TIMEOUT 900)
+  add_test(NAME SharedLibrary.ExportsOnlyThePublicInterface
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/install/exported_symbols.sh
+                   ${shared_release}/libstripemark.so
+                   ${CMAKE_CURRENT_SOURCE_DIR}/include/stripemark/stripemark.h)
+  add_test(NAME DebianPackages.InstallIntoARootAndWork
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/install/debian.sh
+                   ${shared_release} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(SharedLibrary.ExportsOnlyThePublicInterface
+                       DebianPackages.InstallIntoARootAndWork PROPERTIES
+                       FIXTURES_REQUIRED shared_release TIMEOUT 300 SKIP_RETURN_CODE 77)
+endif()

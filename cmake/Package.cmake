@@ -11,7 +11,8 @@
 # each other and on what the headers need are named here.
 set(CPACK_PACKAGE_NAME stripemark)
 set(CPACK_PACKAGE_VENDOR "The Stripemark developers")
-set(CPACK_PACKAGE_CONTACT "Stripemark developers <stripemark@localhost>")
+set(CPACK_PACKAGE_CONTACT
+    "Stripemark maintainers <maintainers@users.noreply.c-seed-61885ac2.example>")
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
@@ -23,42 +24,48 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Each package has a synopsis of its own: the first line of its description.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_RELEASE "")
 set(version ${PROJECT_VERSION})
 set(library_package libstripemark${PROJECT_VERSION_MAJOR})
 
 set(CPACK_DEBIAN_COMMAND_PACKAGE_NAME stripemark)
 set(CPACK_DEBIAN_COMMAND_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_COMMAND_DESCRIPTION
-    "Draws Code 128 code set C barcodes of strings of digits, with the digits under the bars, as
-BMP, PNG and SVG files, one at a time or in batches, and drives the PicBox control by member
-name from scripts.")
+set(CPACK_DEBIAN_COMMAND_DESCRIPTION "Code 128 barcodes of digits as BMP, PNG and SVG files
+The stripemark command draws Code 128 code set C barcodes of strings of
+digits, with the digits under the bars, as BMP, PNG and SVG files, one at a
+time or in batches, and drives the PicBox control by member name from
+scripts.")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${library_package})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
-    "The shared library of Stripemark's typed C++ interface: Code 128 code set C symbols drawn,
-turned and encoded as BMP, PNG or SVG bytes.")
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Code 128 barcodes of digits drawn by a C++ library
+The shared library of Stripemark's typed C++ interface: Code 128 code set C
+symbols drawn, turned and encoded as BMP, PNG or SVG bytes.")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libstripemark-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_DESCRIPTION
-    "The headers of Stripemark's typed C++20 interface, its CMake package (Stripemark::stripemark)
-and its pkg-config file (stripemark).")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "Code 128 barcodes of digits drawn by a C++ library (development)
+The headers of Stripemark's typed C++20 interface, with its CMake package
+(Stripemark::stripemark) and its pkg-config file (stripemark).")
 set(CPACK_DEBIAN_QTDEV_PACKAGE_NAME libstripemark-qt-dev)
 set(CPACK_DEBIAN_QTDEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_QTDEV_DESCRIPTION
-    "Stripemark's PicBox control as a Qt 6 widget, with its event yield: the static library and
-headers of the CMake target Stripemark::qt.")
+set(CPACK_DEBIAN_QTDEV_DESCRIPTION "Stripemark's PicBox control as a Qt widget (development)
+The PicBox control as a Qt 6 widget, with its event yield: the static
+library and headers of the CMake target Stripemark::qt.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-stripemark)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-set(CPACK_DEBIAN_PYTHON_DESCRIPTION
-    "The Python 3 module stripemark: Code 128 code set C barcodes drawn as BMP, PNG and SVG bytes,
-the same bytes as the C++ library.")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Code 128 barcodes of digits drawn from Python 3
+The Python 3 module stripemark draws Code 128 code set C barcodes as BMP, PNG
+and SVG bytes, the same bytes as the C++ library.")
 set(CPACK_DEBIAN_STUDIO_PACKAGE_NAME stripemark-studio)
 set(CPACK_DEBIAN_STUDIO_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_STUDIO_DESCRIPTION
-    "A Qt 6 program that shows the barcode the PicBox control draws for the digits typed, turned or
-not, and saves it as BMP, PNG or SVG.")
+set(CPACK_DEBIAN_STUDIO_DESCRIPTION "Code 128 barcodes of digits drawn in a window
+A Qt 6 program that shows the barcode the PicBox control draws for the
+digits typed, turned or not, and saves it as BMP, PNG or SVG.")
+# The loader's cache is brought up to date by dpkg's trigger.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian/triggers "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/debian/triggers)
 
 set(CPACK_DEBIAN_COMMAND_PACKAGE_DEPENDS "${library_package} (= ${version})")
 set(CPACK_DEBIAN_STUDIO_PACKAGE_DEPENDS "${library_package} (= ${version})")

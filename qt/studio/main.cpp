@@ -2,6 +2,7 @@
 //
 //   stripemark-studio [--digits D] [--module-width 1|2] [--bar-height PX] [--font-size PT]
 //                     [--bold] [--no-label] [--turned] [--grab FILE.png]
+//   stripemark-studio --help | --version
 //
 // With --grab the window is drawn off-screen (unless QT_QPA_PLATFORM names a platform), saved as
 // a picture and the program exits: 0 when the symbol was drawn and the picture saved, 1 otherwise.
@@ -15,6 +16,7 @@
 #include "platform/notifier.h"
 #include "qt/event_loop_yield.h"
 #include "qt/studio/studio_window.h"
+#include "stripemark/version.h"
 
 namespace {
 
@@ -38,12 +40,14 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("stripemark-studio"));
+  QApplication::setApplicationVersion(QString::fromLatin1(stripemark::kVersion));
 
   using stripemark::qt::StudioOptions;
   using stripemark::qt::StudioWindow;
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Draws Code 128 barcodes of digits."));
   parser.addHelpOption();
+  parser.addVersionOption();
   const QCommandLineOption digits(QStringLiteral("digits"), QStringLiteral("The digits."),
                                   QStringLiteral("D"));
   const QCommandLineOption module_width(QStringLiteral("module-width"),
@@ -68,6 +72,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
+  if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
 
   StudioOptions options;
   if (parser.isSet(digits)) options.digits = parser.value(digits);

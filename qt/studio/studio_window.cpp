@@ -18,14 +18,12 @@
 #include <cmath>
 #include <string>
 
-#if defined(STRIPEMARK_STUDIO_TYPED)
-#include <stripemark/stripemark.h>
-#endif
-
+#include "control/pic_box.h"
 #include "platform/error.h"
 #include "platform/font.h"
 #include "platform/picture_box.h"
 #include "qt/message_box_notifier.h"
+#include "stripemark/stripemark.h"
 
 namespace stripemark::qt {
 namespace {
@@ -274,9 +272,7 @@ void StudioWindow::FitPreview(const QSize& most) {
 
 QStringList StudioWindow::SaveFilters() {
   QStringList filters{QStringLiteral("BMP, one bit a pixel (*.bmp)")};
-#if defined(STRIPEMARK_STUDIO_TYPED)
   filters << QStringLiteral("PNG (*.png)") << QStringLiteral("SVG (*.svg)");
-#endif
   return filters;
 }
 
@@ -296,7 +292,6 @@ bool StudioWindow::SaveAs(const QString& path) {
     SetStatus(ok ? QStringLiteral("Saved %1").arg(path) : QStringLiteral("Not saved."));
     return ok;
   }
-#if defined(STRIPEMARK_STUDIO_TYPED)
   if (kind == QStringLiteral("png") || kind == QStringLiteral("svg")) {
     // The typed library draws the same symbol from the options, with its own quiet zones.
     const StudioOptions shown = options();
@@ -319,7 +314,6 @@ bool StudioWindow::SaveAs(const QString& path) {
       return false;
     }
   }
-#endif
   const QString text = QStringLiteral("Cannot save \"%1\": the kinds are %2.")
                            .arg(path, SaveFilters().join(QStringLiteral(", ")));
   SetStatus(text);

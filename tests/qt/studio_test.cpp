@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "control/pic_box.h"
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
 #include "qt/event_loop_yield.h"
