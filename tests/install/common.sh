@@ -10,11 +10,17 @@ read_barcode() {
   zbarimg -q --raw "$1" 2>/dev/null || true
 }
 
-# Writes the README's C++ example (the first cpp block of "Use it as a library") to $2.
+# Writes the first block of language $3 in the README's section $2 (of the sources at $1) to $4.
+readme_block() {
+  awk -v section="## $2" -v fence="\`\`\`$3" '$0 == section { in_section = 1 }
+       in_section && $0 == fence { code = 1; next } code && /^```$/ { exit } code { print }' \
+    "$1/README.md" >"$4"
+  [ -s "$4" ] || fail "no $3 example in the README's section '$2'"
+}
+
+# Writes the README's C++ example to $2.
 readme_example() {
-  awk '/^## Use it as a library/ { in_section = 1 } in_section && /^```cpp$/ { code = 1; next }
-       code && /^```$/ { exit } code { print }' "$1/README.md" >"$2"
-  [ -s "$2" ] || fail "no example in the README"
+  readme_block "$1" "Use it as a library" cpp "$2"
 }
 
 # The version the build at $1 carries, from its generated header.

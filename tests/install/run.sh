@@ -46,12 +46,17 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
   [ "$completed" = "0 90 180 270" ] || fail "the completion of --rotate: '$completed'"
 fi
 
-# The module, where the user's /usr/bin/python3 looks.
+# The module, where the user's /usr/bin/python3 looks, and the README's example with it.
 if [ "$python" = yes ]; then
   said=$(cd "$work" && env -u PYTHONPATH ${STRIPEMARK_PYTHON_PRELOAD:+LD_PRELOAD=$STRIPEMARK_PYTHON_PRELOAD} \
     /usr/bin/python3 -c 'import stripemark; print(stripemark.__file__, stripemark.__version__)')
   [[ $said == "$prefix/lib/python3."*"/site-packages/stripemark.cpython-"*".so $version" ]] ||
     fail "the module: $said"
+  readme_block "$source" "Use it from Python" python "$work/example.py"
+  (cd "$work" && env -u PYTHONPATH ${STRIPEMARK_PYTHON_PRELOAD:+LD_PRELOAD=$STRIPEMARK_PYTHON_PRELOAD} \
+    /usr/bin/python3 example.py >/dev/null) || fail "the README's Python example"
+  [ "$(read_barcode "$work/label.png")" = 12345678901234567890 ] ||
+    fail "the README's Python example's label.png"
 fi
 
 major=${version%%.*}
