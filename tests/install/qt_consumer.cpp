@@ -19,18 +19,17 @@ int main(int argc, char** argv) {
   widget.Call(QStringLiteral("PicBoxWidth"), {6000});
   widget.Call(QStringLiteral("PicBoxAutoRedraw"), {true});
   widget.Call(QStringLiteral("picboxbackcolor"), {0xFFFFFF});
-  const QVariant drawn = widget.Call(
-      QStringLiteral("PicBoxMakeStripemark"),
-      {QVariant::fromValue<QObject*>(&widget), QString::fromLocal8Bit(argv[1]), 24, 8, 48, 2, 8,
-       false, 22, 17, true, true});
+  const QVariant drawn =
+      widget.Call(QStringLiteral("PicBoxMakeStripemark"),
+                  {QVariant::fromValue<QObject*>(&widget), QString::fromLocal8Bit(argv[1]), 24, 8,
+                   48, 2, 8, false, 22, 17, true, true});
   widget.resize(widget.sizeHint());
   if (!widget.grab().save(QString::fromLocal8Bit(argv[2]))) return 1;
   try {
     widget.Call(QStringLiteral("NoSuchMember"));
     return 1;
   } catch (const stripemark::Error& error) {
-    std::printf("%s %d %s\n", drawn.toBool() ? "drawn" : "not drawn", error.number(),
-                error.what());
+    std::printf("%s %d %s\n", drawn.toBool() ? "drawn" : "not drawn", error.number(), error.what());
   }
   return 0;
 }
