@@ -166,6 +166,11 @@ if(STRIPEMARK_TESTS)
   set_tests_properties(InstalledPackage.BuildsAConsumerAndThePkgConfigExample PROPERTIES
                        TIMEOUT 300 ENVIRONMENT "STRIPEMARK_PYTHON_PRELOAD=${sanitizer_runtimes}")
 
+  add_test(NAME Subproject.BuildsTheLibraryAndInstallsNothingOfIt
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/install/subproject.sh
+                   ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CXX_COMPILER} "${consumer_flags}")
+  set_tests_properties(Subproject.BuildsTheLibraryAndInstallsNothingOfIt PROPERTIES TIMEOUT 600)
+
   # A shared release as the packages are built, then what it exports and the packages of it.
   set(shared_release ${CMAKE_CURRENT_BINARY_DIR}/shared-release)
   add_test(NAME SharedRelease.Builds
