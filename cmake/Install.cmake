@@ -163,8 +163,9 @@ if(STRIPEMARK_TESTS)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/install/run.sh
                    ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
                    ${CMAKE_CXX_COMPILER} "${consumer_flags}")
+  list(JOIN python_sanitized_env " " python_env)
   set_tests_properties(InstalledPackage.BuildsAConsumerAndThePkgConfigExample PROPERTIES
-                       TIMEOUT 300 ENVIRONMENT "STRIPEMARK_PYTHON_PRELOAD=${sanitizer_runtimes}")
+                       TIMEOUT 300 ENVIRONMENT "STRIPEMARK_PYTHON_ENV=${python_env}")
 
   add_test(NAME Subproject.BuildsTheLibraryAndInstallsNothingOfIt
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/install/subproject.sh

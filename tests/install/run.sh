@@ -6,7 +6,7 @@
 # (find_package, and Stripemark::qt when the Qt host is built) and the README's example
 # (pkg-config), and reads their files back.
 # Arguments: the build folder, the source folder, the C++ compiler, extra compiler flags.
-# STRIPEMARK_PYTHON_PRELOAD names what a sanitized module needs preloaded into the interpreter.
+# STRIPEMARK_PYTHON_ENV holds the NAME=VALUE settings a sanitized module needs in the interpreter.
 set -euo pipefail
 build=$1 source=$2 compiler=$3 flags=${4:-}
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -30,8 +30,8 @@ want+="./stripemark/stripemark.h ./stripemark/version.h "
 export PATH=$prefix/bin:$PATH
 [ "$(stripemark --version)" = "stripemark $version" ] || fail "stripemark --version"
 if [ "$qt" = yes ]; then
-  [ "$(QT_QPA_PLATFORM=offscreen timeout 60 stripemark-studio --version)" = "stripemark-studio $version" ] ||
-    fail "stripemark-studio --version"
+  said=$(QT_QPA_PLATFORM=offscreen timeout 60 stripemark-studio --version)
+  [ "$said" = "stripemark-studio $version" ] || fail "stripemark-studio --version: $said"
   [ "$(man -w stripemark-studio)" = "$prefix/share/man/man1/stripemark-studio.1.gz" ] ||
     fail "man finds stripemark-studio at '$(man -w stripemark-studio)'"
 fi
@@ -48,13 +48,15 @@ fi
 
 # The module, where the user's /usr/bin/python3 looks, and the README's example with it.
 if [ "$python" = yes ]; then
-  said=$(cd "$work" && env -u PYTHONPATH ${STRIPEMARK_PYTHON_PRELOAD:+LD_PRELOAD=$STRIPEMARK_PYTHON_PRELOAD} \
-    /usr/bin/python3 -c 'import stripemark; print(stripemark.__file__, stripemark.__version__)')
+  # shellcheck disable=SC2086
+  said=$(cd "$work" && env -u PYTHONPATH ${STRIPEMARK_PYTHON_ENV:-} /usr/bin/python3 -c \
+    'import stripemark; print(stripemark.__file__, stripemark.__version__)')
   [[ $said == "$prefix/lib/python3."*"/site-packages/stripemark.cpython-"*".so $version" ]] ||
     fail "the module: $said"
   readme_block "$source" "Use it from Python" python "$work/example.py"
-  (cd "$work" && env -u PYTHONPATH ${STRIPEMARK_PYTHON_PRELOAD:+LD_PRELOAD=$STRIPEMARK_PYTHON_PRELOAD} \
-    /usr/bin/python3 example.py >/dev/null) || fail "the README's Python example"
+  # shellcheck disable=SC2086
+  (cd "$work" && env -u PYTHONPATH ${STRIPEMARK_PYTHON_ENV:-} /usr/bin/python3 example.py \
+    >/dev/null) || fail "the README's Python example"
   [ "$(read_barcode "$work/label.png")" = 12345678901234567890 ] ||
     fail "the README's Python example's label.png"
 fi
