@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "control/pic_box.h"
+#include "library/messages.h"
 #include "platform/error.h"
 #include "platform/notifier.h"
 #include "platform/number_text.h"
@@ -51,64 +52,18 @@ bool IsDigit(char16_t c) {
   return c >= u'0' && c <= u'9';
 }
 
-// Text of the script as a syntax error quotes it: control characters (a NUL among them) are
-// written as \xHH, so that nothing cuts the message short or moves the terminal.
+// Text of the script as a syntax error quotes it: in quotes, control characters (a NUL among
+// them) escaped, so that nothing cuts the message short or moves the terminal.
 std::string Shown(std::u16string_view text) {
-  std::string out;
-  for (const char c : platform::ToUtf8(text)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return library::Shown(platform::ToUtf8(text));
 }
 
 // A name of the script in single quotes, then what is wrong with it.
 std::string NameError(std::u16string_view name, std::string_view problem) {
-  std::string out = "'";
-  out += Shown(name);
-  out += "' ";
+  std::string out = Shown(name);
+  out += ' ';
   out += problem;
   return out;
-}
-
-// True when the token is written as a number, whether or not its value fits: digits with an
-// optional point, fraction and exponent (E or D), or &H / &O digits.
-bool WrittenAsNumber(std::u16string_view token) {
-  size_t i = 0;
-  if (i < token.size() && (token[i] == u'+' || token[i] == u'-')) ++i;
-  if (token.size() - i >= 2 && token[i] == u'&') {
-    const char16_t marker = token[i + 1] | 0x20;
-    if (marker != u'h' && marker != u'o') return false;
-    if (token.size() - i == 2) return false;
-    for (const char16_t c : token.substr(i + 2)) {
-      const char16_t lower = c | 0x20;
-      const bool digit =
-          marker == u'h' ? IsDigit(c) || (lower >= u'a' && lower <= u'f') : c >= u'0' && c <= u'7';
-      if (!digit) return false;
-    }
-    return i == 0;
-  }
-  size_t digits = 0;
-  while (i < token.size() && IsDigit(token[i])) ++i, ++digits;
-  if (i < token.size() && token[i] == u'.') {
-    ++i;
-    while (i < token.size() && IsDigit(token[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i == token.size()) return true;
-  if ((token[i] | 0x20) != u'e' && (token[i] | 0x20) != u'd') return false;
-  ++i;
-  if (i < token.size() && (token[i] == u'+' || token[i] == u'-')) ++i;
-  if (i == token.size()) return false;
-  while (i < token.size() && IsDigit(token[i])) ++i;
-  return i == token.size();
 }
 
 // The controls made so far: folded name -> index (Me, index 0, is not among them). The names are
@@ -182,10 +137,10 @@ class LineParser {
         argument.kind = Argument::Kind::kControl;
         argument.control = it->second;
       } else {
-        error = "unknown name '" + Shown(View(name)) + "'";
+        error = "unknown name " + Shown(View(name));
       }
     } else {
-      error = "unexpected '" + Shown(std::u16string_view(text_).substr(at_, 1)) + "'";
+      error = "unexpected " + Shown(std::u16string_view(text_).substr(at_, 1));
     }
     return argument;
   }
@@ -222,17 +177,18 @@ class LineParser {
     if (text_[at_] == u'-' || text_[at_] == u'+') ++at_;
     while (at_ < end_ && text_[at_] != u',' && !IsBlank(text_[at_])) ++at_;
     const std::u16string_view token = std::u16string_view(text_).substr(start, at_ - start);
-    const std::optional<double> number = platform::ParseNumber(token);
-    if (!number) {
-      error = (WrittenAsNumber(token) ? "number out of range: '" : "not a number: '") +
-              Shown(token) + "'";
+    const platform::NumberReading reading = platform::ReadNumber(token);
+    if (reading.status != platform::NumberReading::Status::kNumber) {
+      error = (reading.status == platform::NumberReading::Status::kOutOfRange
+                   ? "number out of range: "
+                   : "not a number: ") +
+              Shown(token);
       return;
     }
-    const bool hexadecimal_or_octal = token.find(u'&') != std::u16string_view::npos;
-    const bool integral =
-        hexadecimal_or_octal || token.find_first_of(u".eEdD") == std::u16string_view::npos;
-    argument.number = *number;
-    argument.kind = integral && *number >= -2147483648.0 && *number <= 2147483647.0
+    const bool integral = reading.form != platform::NumberForm::kReal;
+    const double number = reading.value;
+    argument.number = number;
+    argument.kind = integral && number >= -2147483648.0 && number <= 2147483647.0
                         ? Argument::Kind::kInteger
                         : Argument::Kind::kDouble;
   }
@@ -269,7 +225,7 @@ std::optional<std::string> ParseStatement(LineParser& parser, Statement& stateme
     const std::u16string_view folded = parser.FoldedView(first);
     if (folded != u"me") {
       const auto it = controls.find(folded);
-      if (it == controls.end()) return "unknown control '" + Shown(parser.View(first)) + "'";
+      if (it == controls.end()) return "unknown control " + Shown(parser.View(first));
       statement.control = it->second;
     }
     statement.written_control = first.offset;
@@ -366,34 +322,6 @@ void Parse(Script& script) {
     script.statements.push_back(statement);
   }
   script.control_count = control_count;
-}
-
-// The offset of the first byte that does not begin a valid UTF-8 sequence (overlong forms,
-// surrogates and values past U+10FFFF are not valid), or nothing.
-std::optional<size_t> FirstInvalidUtf8(std::string_view bytes) {
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<uint8_t>(bytes[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    const int extra = (lead >> 5) == 0x6    ? 1
-                      : (lead >> 4) == 0xE  ? 2
-                      : (lead >> 3) == 0x1E ? 3
-                                            : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= bytes.size()) return i;
-    char32_t c = lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<uint8_t>(bytes[i + static_cast<size_t>(k)]);
-      if ((next & 0xC0) != 0x80) return i;
-      c = (c << 6) | (next & 0x3F);
-    }
-    constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return i;
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return std::nullopt;
 }
 
 // The line (from 1) on which the byte at `offset` lies.
@@ -530,7 +458,7 @@ Script ParseScript(std::u16string_view text) {
 
 Script ParseScriptText(std::string_view bytes) {
   Script script;
-  if (const std::optional<size_t> bad = FirstInvalidUtf8(bytes)) {
+  if (const std::optional<size_t> bad = platform::FirstInvalidUtf8(bytes)) {
     script.error = SyntaxError{LineOfByte(bytes, *bad), "the text is not valid UTF-8"};
     return script;
   }
