@@ -46,7 +46,8 @@ bool IsBlank(char c) {
 }
 
 // SIGINT or SIGTERM, once one has arrived during a batch; 0 before.
-volatile std::sig_atomic_t g_signal = 0;
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores into it");
 
 extern "C" void OnStopSignal(int number) {
   g_signal = number;
@@ -129,7 +130,7 @@ class Batch {
   void ShowProgress(std::FILE* err, bool force);
   void ClearProgress(std::FILE* err);
   bool Stopping() const noexcept {
-    return g_signal != 0 || stop_.load(std::memory_order_relaxed);
+    return g_signal.load(std::memory_order_relaxed) != 0 || stop_.load(std::memory_order_relaxed);
   }
 
   const DrawSettings& settings_;
@@ -379,7 +380,7 @@ int Batch::Run(LineReader& reader, std::FILE* err) {
                  padded_, padded_ == 1 ? "line has" : "lines have", first_padded_);
   }
   int status = skipped_ > 0 ? 1 : 0;
-  const int signal = g_signal;
+  const int signal = g_signal.load();
   if (signal != 0) {
     std::fprintf(err, "stripemark: stopped by %s: ", signal == SIGINT ? "SIGINT" : "SIGTERM");
     if (not_done_ > 0) {
@@ -477,7 +478,7 @@ bool LineReader::Fill() {
       // A signal: what was read counts, and the rest is read again unless it asks for a stop.
       std::clearerr(in_);
       if (end_ > 0) return true;
-      if (stop_ != nullptr && *stop_ != 0) end_of_input_ = true;
+      if (stop_ != nullptr && stop_->load() != 0) end_of_input_ = true;
       continue;
     }
     if (end_ > 0) return true;

@@ -2,6 +2,7 @@
 // written to the files an output pattern names.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -79,7 +80,7 @@ class LineReader {
   long unended_line() const noexcept { return unended_line_; }
   // Reading ends early, as at the end of the input, once `stop` holds a nonzero value when a read
   // is interrupted by a signal; interrupted reads are retried otherwise.
-  void set_stop(const volatile int* stop) noexcept { stop_ = stop; }
+  void set_stop(const std::atomic<int>* stop) noexcept { stop_ = stop; }
 
  private:
   bool Fill();
@@ -92,7 +93,7 @@ class LineReader {
   long unended_line_ = 0;
   bool end_of_input_ = false;
   int error_ = 0;
-  const volatile int* stop_ = nullptr;
+  const std::atomic<int>* stop_ = nullptr;
 };
 
 // The batch mode. Writes every good line's file; reports each bad line (and each file that could

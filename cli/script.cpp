@@ -12,6 +12,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "cli/guard.h"
 #include "control/pic_box.h"
 #include "library/messages.h"
 #include "platform/error.h"
@@ -367,7 +368,7 @@ std::optional<std::string> ReadScript(const char* path, std::string& bytes) {
     do {
       fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::string("cannot read ") + path + ": " + std::strerror(errno);
+    if (fd < 0) return "cannot read " + library::Shown(path) + ": " + std::strerror(errno);
   }
   struct Closer {
     int fd;
@@ -385,11 +386,11 @@ std::optional<std::string> ReadScript(const char* path, std::string& bytes) {
     const ssize_t count = read(fd, buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
-      return std::string("cannot read ") + path + ": " + std::strerror(errno);
+      return "cannot read " + library::Shown(path) + ": " + std::strerror(errno);
     }
     if (count == 0) return std::nullopt;
     if (bytes.size() + static_cast<size_t>(count) > kMaxScriptBytes) {
-      return std::string(path) + ": a script may have at most 64 MiB (" +
+      return library::Shown(path) + ": a script may have at most 64 MiB (" +
              std::to_string(kMaxScriptBytes) + " bytes)";
     }
     bytes.append(buffer, static_cast<size_t>(count));
@@ -523,7 +524,7 @@ void RunScript(const Script& script, std::FILE* out) {
     } catch (const std::bad_alloc&) {
       report(platform::RuntimeError(platform::err::kOutOfMemory));
     }
-    std::fflush(out);
+    if (std::fflush(out) != 0) throw OutputFailed(errno);  // nobody reads on: stop
   }
 }
 
