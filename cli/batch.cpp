@@ -199,7 +199,7 @@ void Batch::Process(Block& block, Worker& worker) const {
     try {
       DrawSymbol(digits, settings_.options, format_, settings_.odd, worker.bytes);
     } catch (const Error& error) {
-      block.failures.push_back({i, DescribeDigitsError(error, digits), {}});
+      block.failures.push_back({i, error.what(), {}});
       continue;
     } catch (const std::exception& error) {
       block.failures.push_back({i, error.what(), {}});

@@ -33,14 +33,6 @@ const char* Extension(Format format) {
   return ".bmp";
 }
 
-std::string DescribeDigitsError(const Error& error, std::string_view digits) {
-  std::string described = library::DescribeDigits(error, digits);
-  if (error.number() == platform::err::kInvalidCall && digits.size() % 2 == 1) {
-    described += " (refused by --odd refuse)";
-  }
-  return described;
-}
-
 std::string DescribeWriteError(int number, std::string_view path) {
   return "cannot write " + library::Shown(path) + ": " +
          library::DescribeWriteFailure(number, path);
@@ -53,7 +45,7 @@ FolderNotMade::FolderNotMade(const std::string& folder, const std::error_code& e
 
 void DrawSymbol(std::string_view digits, const Options& options, Format format, OddDigits odd,
                 std::vector<std::uint8_t>& buffer) {
-  if (odd == OddDigits::kRefuse && digits.size() % 2 == 1) Encode(digits, OddDigits::kRefuse);
+  library::EncodeDescribed(digits, odd, "--odd refuse");
   Draw(digits, options, format, buffer);
 }
 
@@ -112,7 +104,7 @@ int RunDraw(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   try {
     DrawSymbol(digits, settings.options, format, settings.odd, bytes);
   } catch (const Error& error) {
-    std::fprintf(err, "stripemark: %s\n", DescribeDigitsError(error, digits).c_str());
+    std::fprintf(err, "stripemark: %s\n", error.what());
     return 2;
   }
   WarnOfQuietZone(settings.options, err);

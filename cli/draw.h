@@ -19,10 +19,6 @@ namespace stripemark::cli {
 // The extension of files of a format: ".bmp", ".png" or ".svg".
 const char* Extension(Format format);
 
-// Names what is wrong with `digits`, given the error the library raised for them, in the
-// command's terms: "'12a4': character 3, 'a', is not a digit 0 to 9", ...
-std::string DescribeDigitsError(const Error& error, std::string_view digits);
-
 // "cannot write 'PATH': " and why, given the number of the save's error.
 std::string DescribeWriteError(int number, std::string_view path);
 
@@ -37,7 +33,8 @@ class FolderNotMade : public std::runtime_error {
 };
 
 // Draws the symbol of `digits` into `buffer` (whose capacity is reused), refusing an odd count
-// first when `odd` says so. Throws Error for bad digits; nothing is written then.
+// first when `odd` says so. Throws Error for bad digits, its text saying what is wrong with them
+// ("'12a4': character 3, 'a', is not a digit 0 to 9"); nothing is written then.
 void DrawSymbol(std::string_view digits, const Options& options, Format format, OddDigits odd,
                 std::vector<std::uint8_t>& buffer);
 

@@ -98,6 +98,20 @@ std::string DescribeDigits(const Error& error, std::string_view digits) {
   return Shown(digits) + ": " + error.what();
 }
 
+Symbol EncodeDescribed(std::string_view digits, OddDigits odd, std::string_view refusal) {
+  try {
+    return Encode(digits, odd);
+  } catch (const Error& error) {
+    std::string described = DescribeDigits(error, digits);
+    if (error.number() == platform::err::kInvalidCall && digits.size() % 2 == 1) {
+      described += " (refused by ";
+      described += refusal;
+      described += ')';
+    }
+    throw Error(error.number(), described);
+  }
+}
+
 std::string DescribeWriteFailure(int number, std::string_view path) {
   switch (number) {
     case platform::err::kPathNotFound: {

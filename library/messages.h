@@ -29,6 +29,10 @@ std::string OutOfRange(std::string_view name, std::string_view value, int low, i
 // "'123' has an odd number of digits", ... (characters counted from 1).
 std::string DescribeDigits(const Error& error, std::string_view digits);
 
+// Encode, its failure in words: Error with Encode's number and DescribeDigits' text, followed for
+// an odd count refused by " (refused by " `refusal` ")", the caller's name for that setting.
+Symbol EncodeDescribed(std::string_view digits, OddDigits odd, std::string_view refusal);
+
 // What kept the file at `path` from being written, given the save's error: "the folder 'nope'
 // does not exist", "permission denied", ...
 std::string DescribeWriteFailure(int number, std::string_view path);
