@@ -30,6 +30,13 @@ std::string Transcript(std::string_view script_text) {
   return text;
 }
 
+// Runs the command in a temporary folder of its own, standard input read from `input`.
+testing_support::CommandRun Command(const std::vector<std::string>& arguments,
+                                    const std::string& input = "/dev/null") {
+  const testing_support::TempFolder folder("script_test.");
+  return testing_support::RunStripemark(arguments, folder.path(), input);
+}
+
 TEST(ScriptTest, TheHostsCallingOrderRuns) {
   const std::string transcript = Transcript(R"(
 ' prepare the first surface, then ask for the vertical symbol
@@ -134,8 +141,7 @@ TEST(ScriptTest, TheCommandRunsNothingAfterASyntaxError) {
   ASSERT_NE(file, nullptr);
   std::fputs("PropBackColor = 1\nPropBackColor\nPicBoxWidth ,\n", file);
   std::fclose(file);
-  const testing_support::CommandRun run =
-      testing_support::RunStripemark({"run", path}, ::testing::TempDir());
+  const testing_support::CommandRun run = Command({"run", path});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, path + ":3: syntax error: a value is missing\n");
@@ -169,12 +175,6 @@ TEST(MembersTest, OneRowPerMemberInTableOrder) {
             "26  PicBoxSaveBitmapWertical      method        0x60030016  ByRef pic As Object, "
             "strPathFile As String");
   EXPECT_EQ(rows[29].substr(0, 60), "30  PicBoxMakeStripemarkWertical  method        0x6003001d  ");
-}
-
-// Runs the command in the test's temporary folder, standard input read from `input`.
-testing_support::CommandRun Command(const std::vector<std::string>& arguments,
-                                    const std::string& input = "/dev/null") {
-  return testing_support::RunStripemark(arguments, ::testing::TempDir(), input);
 }
 
 TEST(ScriptTest, ScriptsThatCannotBeReadEndInAMessageNotAnAbort) {
