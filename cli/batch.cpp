@@ -3,14 +3,13 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <charconv>
-#include <csignal>
-
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -88,9 +87,9 @@ struct Failure {
 struct Line {
   long number = 0;
   std::string digits;
-  std::string name;   // the file it writes
+  std::string name;  // the file it writes
   LineKind kind = LineKind::kLine;
-  long earlier = 0;   // the earlier line that writes the same file, if any
+  long earlier = 0;  // the earlier line that writes the same file, if any
 };
 
 // Lines for a worker and, once it is done, what became of them.
@@ -182,11 +181,11 @@ void Batch::Process(Block& block, Worker& worker) const {
     const Line& line = block.lines[i];
     const std::string& digits = line.digits;
     if (line.kind == LineKind::kTooLong) {
-      block.failures.push_back({i,
-                                "longer than " + std::to_string(kMaxLineBytes) +
-                                    " bytes (a line holds one string of digits): " +
-                                    library::Shown(digits),
-                                {}});
+      block.failures.push_back(
+          {i,
+           "longer than " + std::to_string(kMaxLineBytes) +
+               " bytes (a line holds one string of digits): " + library::Shown(digits),
+           {}});
       continue;
     }
     if (line.earlier != 0) {

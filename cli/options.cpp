@@ -56,15 +56,13 @@ void ReadNumberOption(const NumberOption& number) {
                                " is not a whole number in decimal digits");
   }
   // Written as a number: only digits, a sign and blanks, shown as given unless very long.
-  const std::string shown = number.text.size() <= library::kShownBytes
-                                ? number.text
-                                : library::Shown(number.text);
+  const std::string shown =
+      number.text.size() <= library::kShownBytes ? number.text : library::Shown(number.text);
   const bool in_range = reading.status == Status::kNumber && reading.value >= number.low &&
                         reading.value <= number.high;
   if (number.values != nullptr &&
       (!in_range || (static_cast<int>(reading.value) - number.low) % number.step != 0)) {
-    throw CLI::ValidationError(std::string(number.name) + "=" + shown + " is not " +
-                               number.values);
+    throw CLI::ValidationError(std::string(number.name) + "=" + shown + " is not " + number.values);
   }
   if (!in_range) {
     throw CLI::ValidationError(library::OutOfRange(number.name, shown, number.low, number.high));
@@ -122,8 +120,9 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   app.add_flag("--bold", options.bold, "the digits in bold");
   add_number("--quiet-zone", "--quiet-zone",
              "modules of white on each side (10 is the Code 128 minimum)");
-  add_number("--rotate", "--rotate", "a clockwise turn of the whole image in degrees: 0, 90, 180 "
-                                     "or 270");
+  add_number("--rotate", "--rotate",
+             "a clockwise turn of the whole image in degrees: 0, 90, 180 "
+             "or 270");
   add_number("--dpi", "--dpi", "the resolution written into the file (0: none)");
   std::string odd = "pad";
   app.add_option("--odd", odd, "an odd count: pad (encode a leading zero) or refuse")
@@ -134,10 +133,9 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
       app.add_option("--batch", batch,
                      "draw one symbol for each line of FILE ('-': standard input)")
           ->type_name("FILE");
-  CLI::Option* jobs_option =
-      add_number("--jobs", "-j,--jobs",
-                 "workers of a batch (default: one per core, at most " +
-                     std::to_string(kMaxDefaultJobs) + ")");
+  CLI::Option* jobs_option = add_number("--jobs", "-j,--jobs",
+                                        "workers of a batch (default: one per core, at most " +
+                                            std::to_string(kMaxDefaultJobs) + ")");
 
   try {
     app.parse(argc, argv);

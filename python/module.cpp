@@ -1,7 +1,8 @@
 // The Python module `stripemark`: the typed library with Python's habits. Options are keyword-only
 // with the library's defaults, failures raise stripemark.Error (a ValueError) with the run-time
-// error number and a text in the caller's terms ("module_width=0 is outside 1 to 16"), and the interpreter lock is released while a symbol is drawn, so threads draw in
-// parallel. A Bitmap lends its pixels through the buffer protocol without copying them.
+// error number and a text in the caller's terms ("module_width=0 is outside 1 to 16"), and the
+// interpreter lock is released while a symbol is drawn, so threads draw in parallel. A Bitmap lends
+// its pixels through the buffer protocol without copying them.
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl/filesystem.h>
@@ -55,7 +56,7 @@ class Error(ValueError):
 // Refuses an argument outside the values it may take with error 5, in words naming it.
 [[noreturn]] void RefuseArgument(const char* name, const std::string& value, const char* values) {
   throw stripemark::Error(platform::err::kInvalidCall,
-              std::string(name) + "=" + library::Shown(value) + " is not " + values);
+                          std::string(name) + "=" + library::Shown(value) + " is not " + values);
 }
 
 // An option's value, checked against its range: error 380 naming the option, the value as Python
@@ -64,8 +65,9 @@ int InRange(const char* name, const py::int_& value, int low, int high) {
   int overflow = 0;
   const long long wide = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
   if (overflow != 0 || wide < low || wide > high) {
-    throw stripemark::Error(platform::err::kInvalidPropertyValue,
-                library::OutOfRange(name, py::repr(value).cast<std::string>(), low, high));
+    throw stripemark::Error(
+        platform::err::kInvalidPropertyValue,
+        library::OutOfRange(name, py::repr(value).cast<std::string>(), low, high));
   }
   return static_cast<int>(wide);
 }
@@ -85,8 +87,9 @@ Rotation RotationOf(const py::int_& degrees) {
     default:
       break;
   }
-  throw stripemark::Error(platform::err::kInvalidPropertyValue,
-              "rotation=" + py::repr(degrees).cast<std::string>() + " is not 0, 90, 180 or 270");
+  throw stripemark::Error(
+      platform::err::kInvalidPropertyValue,
+      "rotation=" + py::repr(degrees).cast<std::string>() + " is not 0, 90, 180 or 270");
 }
 
 // The options a call names, checked before anything is drawn.
@@ -160,8 +163,9 @@ void SaveFile(const std::string& digits, const std::filesystem::path& path,
   try {
     FormatOf(path);
   } catch (const Error& error) {
-    throw stripemark::Error(error.number(), "cannot write " + shown +
-                                    ": its extension is none of .png, .bmp and .svg (any case)");
+    throw stripemark::Error(
+        error.number(),
+        "cannot write " + shown + ": its extension is none of .png, .bmp and .svg (any case)");
   }
   CheckDigits(digits);
   try {
@@ -171,8 +175,9 @@ void SaveFile(const std::string& digits, const std::filesystem::path& path,
         error.number() > platform::err::kPathNotFound) {
       throw;
     }
-    throw stripemark::Error(error.number(), "cannot write " + shown + ": " +
-                                    library::DescribeWriteFailure(error.number(), path.string()));
+    throw stripemark::Error(error.number(),
+                            "cannot write " + shown + ": " +
+                                library::DescribeWriteFailure(error.number(), path.string()));
   }
 }
 

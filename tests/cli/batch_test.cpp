@@ -1,8 +1,8 @@
 // Batches: the output pattern, the line reader, and the command run over files of lines.
 #include "cli/batch.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -311,7 +311,8 @@ TEST(BatchCommandTest, ATerminalSeesTheProgressLineAndThenTheSummaryInItsPlace) 
   WriteAll(folder / "lines.txt", "1234\nbad\n5678\n");
   const std::string shown = OnATerminal({"--batch", "lines.txt"}, folder.path());
   // The report of the bad line, the progress after it, then the progress line cleared away.
-  const std::size_t report = shown.find("stripemark: line 2: 'bad': character 1, 'b', is not a digit");
+  const std::size_t report =
+      shown.find("stripemark: line 2: 'bad': character 1, 'b', is not a digit");
   const std::size_t progress = shown.find("\r\033[K", report);
   const std::size_t summary = shown.find("stripemark: 2 written, 1 skipped in ", progress);
   ASSERT_NE(report, std::string::npos) << shown;

@@ -178,7 +178,8 @@ TEST(DrawCommandTest, AFileThatCannotBeWrittenFailsWithStatus1) {
   TempFolder folder("draw_test.");
   const CommandRun run = RunStripemark({"1234", "-o", "missing/x.bmp"}, folder.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "stripemark: cannot write 'missing/x.bmp': the folder 'missing' does not exist\n");
+  EXPECT_EQ(run.err,
+            "stripemark: cannot write 'missing/x.bmp': the folder 'missing' does not exist\n");
   EXPECT_TRUE(testing_support::Snapshot(folder.path()).empty());
 }
 

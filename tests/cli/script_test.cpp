@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/members.h"
+#include "cli/script_run.h"
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/heap.h"
