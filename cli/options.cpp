@@ -31,7 +31,8 @@ constexpr const char* kFooter =
     "skipped.\n"
     "\n"
     "Exit status: 0 when every file was written, 1 when a file could not be written or a batch\n"
-    "line was bad, 2 for bad input (nothing is written then).";
+    "line was bad, 2 for bad input (nothing is written then), 130 or 143 for a batch stopped by\n"
+    "SIGINT or SIGTERM.";
 
 // An option that takes a whole number: its value as given, read once the command line is parsed.
 struct NumberOption {
