@@ -453,13 +453,13 @@ void OutputPattern::Expand(long line, std::string_view digits, std::string& name
         break;
       case Piece::Kind::kLineNumber: {
         // Any width: the number zero-padded to the run's length, or longer.
-        char digits[24];
-        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, line);
-        const auto length = static_cast<std::size_t>(end - digits);
+        char number[24];
+        const char* end = std::to_chars(number, number + sizeof number, line).ptr;
+        const auto length = static_cast<std::size_t>(end - number);
         if (length < static_cast<std::size_t>(piece.width)) {
           name.append(static_cast<std::size_t>(piece.width) - length, '0');
         }
-        name.append(digits, length);
+        name.append(number, length);
         break;
       }
     }
