@@ -99,7 +99,11 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   const auto add_number = [&](std::string_view name, const std::string& flags,
                               const std::string& description) {
     NumberOption& number = number_option(name);
-    number.option = app.add_option(flags, number.text, description)->type_name("N");
+    const std::string range =
+        number.values != nullptr
+            ? std::string()
+            : " (" + std::to_string(number.low) + " to " + std::to_string(number.high) + ")";
+    number.option = app.add_option(flags, number.text, description + range)->type_name("N");
     if (number.target != &settings.jobs) number.option->default_str(std::to_string(*number.target));
     return number.option;
   };
@@ -111,20 +115,18 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   std::string file_type;
   app.add_option("--filetype", file_type, "bmp, png or svg (default: the output's extension)")
       ->check(CLI::IsMember({"bmp", "png", "svg"}));
-  add_number("--module-width", "--module-width",
-             "the width of a module in pixels (" + std::to_string(kMinModuleWidth) + " to " +
-                 std::to_string(kMaxModuleWidth) + ")");
+  add_number("--module-width", "--module-width", "the width of a module in pixels");
   add_number("--height", "--height", "the height of the bars in pixels");
   bool no_text = !options.label;
   app.add_flag("--notext", no_text, "leave out the digits under the bars");
   add_number("--font-size", "--font-size", "the size of the digits in points");
   app.add_flag("--bold", options.bold, "the digits in bold");
   add_number("--quiet-zone", "--quiet-zone",
-             "modules of white on each side (10 is the Code 128 minimum)");
+             "modules of white on each side, 10 the Code 128 minimum");
   add_number("--rotate", "--rotate",
              "a clockwise turn of the whole image in degrees: 0, 90, 180 "
              "or 270");
-  add_number("--dpi", "--dpi", "the resolution written into the file (0: none)");
+  add_number("--dpi", "--dpi", "the resolution written into the file, 0 for none");
   std::string odd = "pad";
   app.add_option("--odd", odd, "an odd count: pad (encode a leading zero) or refuse")
       ->check(CLI::IsMember({"pad", "refuse"}))
