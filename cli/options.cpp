@@ -136,9 +136,9 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
       app.add_option("--batch", batch,
                      "draw one symbol for each line of FILE ('-': standard input)")
           ->type_name("FILE");
-  CLI::Option* jobs_option = add_number("--jobs", "-j,--jobs",
-                                        "workers of a batch (default: one per core, at most " +
-                                            std::to_string(kMaxDefaultJobs) + ")");
+  CLI::Option* jobs_option = add_number(
+      "--jobs", "-j,--jobs",
+      "workers of a batch, by default one per core but at most " + std::to_string(kMaxDefaultJobs));
 
   try {
     app.parse(argc, argv);
