@@ -194,8 +194,10 @@ int RunCommand(const char* path, std::FILE* out, std::FILE* err) {
   }
   const Script script = ParseScriptText(bytes);
   if (script.error) {
-    std::fprintf(err, "%s:%d: syntax error: %s\n", path, script.error->line,
-                 script.error->message.c_str());
+    // The path as messages show it, but without the quotes: the FILE:LINE: form editors read.
+    const std::string shown = library::Shown(path);
+    std::fprintf(err, "%s:%d: syntax error: %s\n", shown.substr(1, shown.size() - 2).c_str(),
+                 script.error->line, script.error->message.c_str());
     return 2;
   }
   bytes = std::string();  // the parsed script keeps its own copy of the text

@@ -216,7 +216,9 @@ TEST(DrawCommandTest, OutputThatCannotBeWrittenGivesOneMessageAndStatus2) {
   for (const Case& c : cases) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"1234", "-o", "-"}, std::vector<std::string>{"members"},
-          std::vector<std::string>{"encode", "12", "34"}}) {
+          std::vector<std::string>{"encode", "12", "34"},
+          std::vector<std::string>{
+              "run", std::string(STRIPEMARK_SOURCE_DIR) + "/examples/label.script"}}) {
       SCOPED_TRACE(arguments[0] + " " + c.why);
       const CommandRun run = RunStripemark(arguments, folder.path(), "/dev/null", c.output);
       EXPECT_EQ(run.status, 2);

@@ -179,6 +179,15 @@ TEST(MembersTest, OneRowPerMemberInTableOrder) {
   EXPECT_EQ(rows[29].substr(0, 60), "30  PicBoxMakeStripemarkWertical  method        0x6003001d  ");
 }
 
+TEST(ScriptTest, ASyntaxErrorShowsThePathWithItsControlBytesEscaped) {
+  const testing_support::TempFolder folder("script_test.");
+  testing_support::WriteAll(folder / "bad\x1b[2J.script", "PicBoxWidth ,\n");
+  const testing_support::CommandRun run =
+      testing_support::RunStripemark({"run", "bad\x1b[2J.script"}, folder.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "bad\\x1b[2J.script:1: syntax error: a value is missing\n");
+}
+
 TEST(ScriptTest, ScriptsThatCannotBeReadEndInAMessageNotAnAbort) {
   const std::string folder = ::testing::TempDir();
   struct Case {

@@ -103,6 +103,9 @@ def test_an_option_refused_before_a_bad_file_name_or_digits(tmp_path):
     (lambda folder: stripemark.draw("12", format=""), "format='' is not 'png', 'bmp' or 'svg'"),
     (lambda folder: stripemark.save("12", folder / "label.gif"),
      "cannot write '{folder}/label.gif': its extension is none of .png, .bmp and .svg (any case)"),
+    (lambda folder: stripemark.save("12", folder / "a\x1b[2J.gif"),
+     "cannot write '{folder}/a\\x1b[2J.gif': its extension is none of .png, .bmp and .svg (any "
+     "case)"),
     (lambda folder: stripemark.save("12", folder / "label"),
      "cannot write '{folder}/label': its extension is none of .png, .bmp and .svg (any case)"),
     (lambda folder: stripemark.encode("123", odd="refuse"),
