@@ -15,6 +15,10 @@ std::string ToUtf8(std::u16string_view text);
 bool IsWellFormed(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);
 
+// The offset of the first byte that does not begin a valid UTF-8 sequence (overlong forms,
+// surrogates and values past U+10FFFF are not valid, nor a sequence cut short), or nothing.
+std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes);
+
 // The UTF-8 path for the operating system, or nothing when the path cannot name a file: the empty
 // path, one with a NUL inside (which the OS would silently cut short to another name) or one with
 // an unpaired surrogate (which would become another name).
