@@ -8,7 +8,6 @@
 #include "cli/batch.h"
 #include "platform/error.h"
 #include "platform/file_output.h"
-#include "platform/text.h"
 
 namespace stripemark::cli {
 namespace {
@@ -73,10 +72,9 @@ void DrawSymbol(std::string_view digits, const Options& options, Format format, 
 
 void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                      bool make_folders) {
-  const std::u16string os_path = platform::FromUtf8(path);
   const std::span<const std::byte> content = std::as_bytes(std::span(bytes));
   try {
-    platform::WriteWholeFile(os_path, {content});
+    platform::WriteWholeFile(std::string_view(path), {content});
   } catch (const platform::RuntimeError& error) {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!make_folders || error.number() != platform::err::kPathNotFound || folder.empty()) throw;
@@ -84,7 +82,7 @@ void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& b
     // folder that could not be made shows as the write's own error.
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    platform::WriteWholeFile(os_path, {content});
+    platform::WriteWholeFile(std::string_view(path), {content});
   }
 }
 

@@ -10,7 +10,6 @@
 #include "library/guard.h"
 #include "platform/error.h"
 #include "platform/file_output.h"
-#include "platform/text.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark {
@@ -60,7 +59,7 @@ void Save(std::string_view digits, const std::filesystem::path& path, const Opti
   const std::vector<std::uint8_t> bytes = Draw(digits, options, format);
   const std::span<const std::byte> record(reinterpret_cast<const std::byte*>(bytes.data()),
                                           bytes.size());
-  library::Guarded([&] { platform::WriteWholeFile(platform::FromUtf8(path.string()), {record}); });
+  library::Guarded([&] { platform::WriteWholeFile(std::string_view(path.native()), {record}); });
 }
 
 }  // namespace stripemark

@@ -151,7 +151,9 @@ void Draw(std::string_view digits, const Options& options, Format format,
           std::vector<std::uint8_t>& out);
 // Draws and writes a file whose format follows the extension (.bmp, .png, .svg, any case). The
 // file is written whole: it takes the place of what was at the path only once every byte is
-// written, so a failed save leaves whatever was there.
+// written, so a failed save leaves whatever was there. The path is the operating system's bytes
+// (path.native()), used as they are: a name need not be UTF-8. A symbolic link that another user
+// planted in a shared folder (sticky and writable by all, such as /tmp) is not followed: 70.
 void Save(std::string_view digits, const std::filesystem::path& path, const Options& options = {});
 // The format of a path's extension; Error 5 for any other extension.
 Format FormatOf(const std::filesystem::path& path);

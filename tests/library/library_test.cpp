@@ -381,6 +381,16 @@ TEST_F(FormatTest, SaveFollowsTheExtensionAndWritesWhole) {
   EXPECT_EQ(FormatOf("x.tar.PNG"), Format::kPng);
 }
 
+// A path is the operating system's bytes: a name that is not UTF-8 is written as it is.
+TEST_F(FormatTest, SaveWritesThePathsBytesUnchanged) {
+  const std::string name = "bad\xff\x80.bmp";
+  Save("12", folder_ / name);
+  EXPECT_EQ(ReadAll(folder_ / name), Text(Draw("12")));
+  const testing_support::Tree written = testing_support::Snapshot(folder_.path());
+  ASSERT_EQ(written.size(), 1u) << "no file under another name";
+  EXPECT_EQ(written.begin()->first, name);
+}
+
 TEST(DrawTest, ARefusalLeavesNoBytes) {
   std::vector<std::uint8_t> out = {1, 2, 3};
   EXPECT_EQ(ErrorNumber([&] { Draw("12", {}, static_cast<Format>(7), out); }), 5);
