@@ -368,34 +368,6 @@ void Parse(Script& script) {
   script.control_count = control_count;
 }
 
-// The offset of the first byte that does not begin a valid UTF-8 sequence (overlong forms,
-// surrogates and values past U+10FFFF are not valid), or nothing.
-std::optional<size_t> FirstInvalidUtf8(std::string_view bytes) {
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<uint8_t>(bytes[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    const int extra = (lead >> 5) == 0x6    ? 1
-                      : (lead >> 4) == 0xE  ? 2
-                      : (lead >> 3) == 0x1E ? 3
-                                            : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= bytes.size()) return i;
-    char32_t c = lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<uint8_t>(bytes[i + static_cast<size_t>(k)]);
-      if ((next & 0xC0) != 0x80) return i;
-      c = (c << 6) | (next & 0x3F);
-    }
-    constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return i;
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return std::nullopt;
-}
-
 // The line (from 1) on which the byte at `offset` lies.
 int LineOfByte(std::string_view bytes, size_t offset) {
   int line = 1;
@@ -530,7 +502,7 @@ Script ParseScript(std::u16string_view text) {
 
 Script ParseScriptText(std::string_view bytes) {
   Script script;
-  if (const std::optional<size_t> bad = FirstInvalidUtf8(bytes)) {
+  if (const std::optional<size_t> bad = platform::FirstInvalidUtf8(bytes)) {
     script.error = SyntaxError{LineOfByte(bytes, *bad), "the text is not valid UTF-8"};
     return script;
   }
