@@ -18,6 +18,10 @@ inline constexpr int kFirstSymbolValue = 0;
 inline constexpr int kLastSymbolValue = 105;
 inline constexpr int kSymbolValueCount = kLastSymbolValue - kFirstSymbolValue + 1;
 inline constexpr int kStartC = 105;
+inline constexpr int kFirstStart = 103;  // start A; 103 to 105 are the start characters
+// The check character is the sum of the start's value and each character's value times its
+// position, modulo this.
+inline constexpr int kCheckModulus = 103;
 // The stop pattern, seven elements and 13 modules, bar first and last; not part of the table.
 inline constexpr std::u16string_view kStopPattern = u"2331112";
 
@@ -33,6 +37,11 @@ struct CodeTable {
     return {entries[static_cast<size_t>(value)].data(), kPatternLength};
   }
 };
+
+// Whether `modules` is a whole Code 128 symbol as element widths '1'..'4': a start character (A,
+// B or C), symbol characters of the values 0 to 102, the check character that their values give,
+// and the stop pattern.
+bool IsCode128Symbol(std::u16string_view modules);
 
 // Writes all 106 entries of the table from the Code 128 symbol character table.
 void InitCodeTables(CodeTable& CodeTableC);

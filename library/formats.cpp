@@ -3,12 +3,14 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bitmap/export.h"
@@ -17,6 +19,7 @@
 #include "platform/arith.h"
 #include "platform/dib.h"
 #include "platform/error.h"
+#include "platform/text.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark {
@@ -164,10 +167,42 @@ std::string Number(double value) {
   return text;
 }
 
+// Text as XML character data: the five characters XML gives a meaning are written as references.
+std::string EscapedXml(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void AppendSvg(const Symbol& symbol, const Options& options, std::vector<std::uint8_t>& out) {
   const Layout layout = LayOut(symbol, options);
+  // XML carries no control character but tab and the line ends, not even as a reference.
+  const bool carried = std::none_of(layout.text.begin(), layout.text.end(), [](char16_t c) {
+    return c < u' ' && c != u'\t' && c != u'\n' && c != u'\r';
+  });
+  if (!carried) Fail(platform::err::kInvalidCall);
   const bool upright = options.rotation == Rotation::k90 || options.rotation == Rotation::k270;
   const int width = upright ? layout.height : layout.width;
   const int height = upright ? layout.width : layout.height;
@@ -215,10 +250,15 @@ void AppendSvg(const Symbol& symbol, const Options& options, std::vector<std::ui
   }
   const std::string font = "font-family=\"sans-serif\" font-size=\"" + std::to_string(layout.em) +
                            "\"" + (options.bold ? " font-weight=\"bold\"" : "") + " fill=\"#000\"";
-  for (size_t k = 0; k < layout.characters.size() && k < symbol.digits().size(); ++k) {
+  // One text element a character the drawing placed, at the place of its first UTF-16 unit.
+  for (size_t k = 0; k < layout.characters.size() && k < layout.text.size();) {
     const LabelCharacter& c = layout.characters[k];
+    const size_t first = k;
+    platform::NextCodePoint(layout.text, k);
     svg += "<text x=\"" + std::to_string(c.x) + "\" y=\"" + std::to_string(c.y + layout.ascender) +
-           "\" " + font + ">" + symbol.digits()[k] + "</text>\n";
+           "\" " + font + ">" +
+           EscapedXml(platform::ToUtf8(std::u16string_view(layout.text).substr(first, k - first))) +
+           "</text>\n";
   }
   svg += "</g>\n</svg>\n";
   out.insert(out.end(), svg.begin(), svg.end());

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/random.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -159,7 +159,9 @@ bool MayFollow(int folder, const struct stat& link) {
          link.st_uid == holder.st_uid;
 }
 
-[[noreturn]] void RaiseForLoop() { Raise(err::kPathFileAccessError); }
+[[noreturn]] void RaiseForLoop() {
+  Raise(err::kPathFileAccessError);
+}
 
 // The target of the link `name` in the open folder `folder`, refused where the kernel's rule
 // would refuse to follow it. Answers nothing when the link is gone meanwhile.

@@ -201,10 +201,13 @@ TEST(BatchCommandTest, ReadsStandardInputAndNamesFilesByDigits) {
 TEST(BatchCommandTest, APatternsBytesNameTheFilesUnchanged) {
   TempFolder folder("batch_test.");
   WriteAll(folder / "lines.txt", "12\n");
-  const CommandRun run = RunStripemark({"--batch", "lines.txt", "-o", "\xfe~{digits}.bmp"},
-                                       folder.path());
+  const CommandRun run =
+      RunStripemark({"--batch", "lines.txt", "-o", "\xfe~{digits}.bmp"}, folder.path());
   EXPECT_EQ(run.status, 0) << run.err;
-  const Tree expected = {{"\xfe" "112.bmp", NewFile(Draw("12"))}};
+  const Tree expected = {
+      {"\xfe"
+       "112.bmp",
+       NewFile(Draw("12"))}};
   EXPECT_EQ(Written(folder), expected);
 }
 

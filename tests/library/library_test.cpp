@@ -361,6 +361,57 @@ TEST_F(FormatTest, SvgDrawsTheSameBarsAsTheImage) {
   }
 }
 
+// A hand-made symbol's text is escaped as XML: the document parses and says the text as given.
+TEST_F(FormatTest, SvgEscapesTheTextOfAHandMadeSymbol) {
+  const std::string text = "<a>&\"'\xC3\xA9";
+  const Symbol symbol(text, Encode("12").modules(), false);
+  const std::string path = Write("text.svg", ToSvg(symbol));
+  const testing_support::ShellRun said =
+      Shell("xmllint --noout " + Quoted(path) + " && xmllint --xpath " +
+            "'string(//*[local-name()=\"g\"])' " + Quoted(path));
+  ASSERT_EQ(said.status, 0);
+  std::string shown;
+  for (const char c : said.out) {
+    if (c != '\n') shown += c;
+  }
+  EXPECT_EQ(shown, text);
+}
+
+// A symbol that could not have come from Encode is refused before anything is drawn: text that
+// is not UTF-8, or modules that are no Code 128 symbol (error 5).
+TEST_F(FormatTest, SymbolsThatAreNoCode128SymbolAreRefused) {
+  const std::string modules = Encode("1234").modules();
+  // The check character of 1234 is 82; the pattern of 12 in its place.
+  const std::string wrong_check = modules.substr(0, modules.size() - 13) + modules.substr(6, 6) +
+                                  modules.substr(modules.size() - 7);
+  struct Case {
+    const char* name;
+    std::string digits;
+    std::string modules;
+  };
+  const Case cases[] = {
+      {"text that is not UTF-8", "12\xFF", modules},
+      {"a cut UTF-8 sequence", "\xC3", modules},
+      {"no modules", "12", ""},
+      {"a start character alone", "12", modules.substr(0, 6)},
+      {"no stop pattern", "1234", modules.substr(0, modules.size() - 7)},
+      {"widths outside 1 to 4", "12", "2152"},
+      {"a wrong check character", "1234", wrong_check},
+      {"a character that is no pattern", "1234",
+       modules.substr(0, 6) + "111111" + modules.substr(12)},
+      {"a stop pattern in the middle", "1234", modules + modules},
+  };
+  // What XML cannot carry is refused from an SVG document (and drawn in an image).
+  EXPECT_EQ(ErrorNumber([&] { ToSvg(Symbol("1\x01", modules, false)); }), 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Symbol symbol(c.digits, c.modules, false);
+    EXPECT_EQ(ErrorNumber([&] { ToSvg(symbol); }), 5);
+    EXPECT_EQ(ErrorNumber([&] { Render(symbol); }), 5);
+  }
+  EXPECT_EQ(Text(ToSvg(Symbol("1234", modules, false))), Text(ToSvg(Encode("1234"))));
+}
+
 TEST_F(FormatTest, SaveFollowsTheExtensionAndWritesWhole) {
   for (const char* name : {"a.bmp", "b.PNG", "c.Svg"}) {
     const std::string path = folder_ / name;

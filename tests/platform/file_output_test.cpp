@@ -294,7 +294,8 @@ TEST_F(FileOutputTest, LinksInASharedFolderAreFollowedOnlyWhereTheKernelWouldFol
     int32_t number;       // 0: the file behind the link is written
   };
   const Case cases[] = {
-      {"another user's link", 01777, kRoot, kOther, false, "shared/link.bmp", err::kPermissionDenied},
+      {"another user's link", 01777, kRoot, kOther, false, "shared/link.bmp",
+       err::kPermissionDenied},
       {"another user's folder link", 01777, kRoot, kOther, false, "shared/dir/victim.bmp",
        err::kPermissionDenied},
       {"a link to another user's link", 01777, kRoot, kOther, false, "chain.bmp",

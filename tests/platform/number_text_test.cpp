@@ -97,8 +97,8 @@ TEST(NumberTextTest, FormatsTheShortestTextThatReadsBack) {
 }
 
 TEST(NumberTextTest, FormattedNumbersReadBackAsTheSameValue) {
-  for (const double value : {0.0, -0.5, 1.0 / 3.0, 6.02214076e23, 5e-324,
-                             std::numeric_limits<double>::max()}) {
+  for (const double value :
+       {0.0, -0.5, 1.0 / 3.0, 6.02214076e23, 5e-324, std::numeric_limits<double>::max()}) {
     EXPECT_EQ(ParseNumber(FormatNumber(value)), value) << value;
   }
   for (const float value : {0.1f, 1.0f / 3.0f, std::numeric_limits<float>::max()}) {
