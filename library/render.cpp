@@ -247,7 +247,7 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
 }  // namespace library
 
 Bitmap::Bitmap(int width, int height) {
-  if (width < 0 || height < 0 || int64_t{width} * int64_t{height} > library::kMaxImagePixels) {
+  if (width < 0 || height < 0 || int64_t{width} * int64_t{height} > kMaxImagePixels) {
     library::Fail(platform::err::kInvalidPropertyValue);
   }
   width_ = width;

@@ -15,6 +15,7 @@
 #include "render/renderer.h"
 #include "stripemark/stripemark.h"
 #include "support/files.h"
+#include "support/heap.h"
 #include "support/temp_folder.h"
 #include "support/tools.h"
 
@@ -326,6 +327,40 @@ TEST_F(FormatTest, PngIsOneBitGreyAndHoldsThePixels) {
     ExpectPixels(Shell("pngtopnm " + Quoted(path) + " 2>/dev/null").out, image);
     EXPECT_EQ(Decoded(path), "0042\n");
   }
+}
+
+// PNG takes every image the library makes, however many rows, with no memory in proportion to
+// the rows beyond the file's own bytes; an image over the pixel budget is refused before anything
+// is allocated.
+TEST_F(FormatTest, PngTakesImagesOfMoreThanAMillionRowsWithinTheBudget) {
+  constexpr int kRows = 1'000'003;
+  Bitmap tall(3, kRows);
+  for (const int y : {0, 1, 500'000, kRows - 1}) tall.set_pixel(y % 3, y, true);
+  const int64_t before = testing_support::HeapInUse();
+  testing_support::ResetHeapPeak();
+  const std::vector<std::uint8_t> png = ToPng(tall);
+  const int64_t taken = testing_support::HeapPeak() - before;
+  EXPECT_LT(taken, int64_t{1} << 20) << "PNG of " << png.size() << " bytes";
+  const std::string path = Write("tall.png", png);
+  Pbm pbm;
+  // netpbm's reader keeps libpng's limit of a million rows; Pillow reads PNG with its own decoder.
+  ASSERT_TRUE(ParsePbm(Shell("/usr/bin/python3 -c 'import sys; from PIL import Image; "
+                             "Image.open(sys.argv[1]).save(sys.stdout.buffer, \"PPM\")' " +
+                             Quoted(path))
+                           .out,
+                       pbm));
+  ASSERT_EQ(pbm.width, 3);
+  ASSERT_EQ(pbm.height, kRows);
+  for (const int y : {0, 1, 2, 500'000, kRows - 2, kRows - 1}) {
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(pbm.Black(x, y), tall.pixel(x, y)) << x << "," << y;
+  }
+
+  testing_support::ResetHeapPeak();
+  const int64_t idle = testing_support::HeapInUse();
+  EXPECT_EQ(ErrorNumber([] { Bitmap(1, static_cast<int>(kMaxImagePixels + 1)); }), 380);
+  EXPECT_EQ(ErrorNumber([] { Bitmap(1 << 15, 1 << 15); }), 380);
+  // The error's own text is all that is taken.
+  EXPECT_LT(testing_support::HeapPeak() - idle, 4096) << "no pixels for a refused image";
 }
 
 TEST_F(FormatTest, SvgDrawsTheSameBarsAsTheImage) {
