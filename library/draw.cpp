@@ -1,6 +1,5 @@
 // The high tier: digits to file bytes, or to a file.
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,6 +9,7 @@
 #include "library/guard.h"
 #include "platform/error.h"
 #include "platform/file_output.h"
+#include "platform/text.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark {
@@ -45,9 +45,7 @@ std::vector<std::uint8_t> Draw(std::string_view digits, const Options& options, 
 }
 
 Format FormatOf(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string extension = platform::FoldedCase(std::string_view(path.extension().native()));
   if (extension == ".bmp") return Format::kBmp;
   if (extension == ".png") return Format::kPng;
   if (extension == ".svg") return Format::kSvg;

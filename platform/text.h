@@ -28,6 +28,13 @@ std::optional<std::size_t> FirstInvalidUtf8(std::string_view text);
 // an unpaired surrogate (which would become another name).
 std::optional<std::string> ToOsPath(std::u16string_view path);
 
+// Case folding of names, keywords and file extensions, which are ASCII: the letters A to Z become
+// a to z, every other character stays as it is (whatever the locale).
+char FoldCase(char c);
+char16_t FoldCase(char16_t c);
+std::u16string FoldedCase(std::u16string_view text);
+std::string FoldedCase(std::string_view text);
+
 // The code point that starts at text[i] (i < text.size()), moving i past it: a surrogate pair is
 // one code point, an unpaired surrogate reads as U+FFFD.
 char32_t NextCodePoint(std::u16string_view text, std::size_t& i);

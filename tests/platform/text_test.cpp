@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace stripemark::platform {
 namespace {
@@ -104,6 +105,19 @@ TEST(TextTest, NextCodePointReadsPairsAsOneAndLoneHalvesAsReplacement) {
   EXPECT_EQ(i, 3u);
   EXPECT_EQ(NextCodePoint(text, i), U'x');
   EXPECT_EQ(i, 4u);
+}
+
+TEST(TextTest, CaseFoldingFoldsAsciiLettersOnly) {
+  const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+      {u"", u""},
+      {u"PicBoxWidth", u"picboxwidth"},
+      {u"AZ az 09 @[`{", u"az az 09 @[`{"},
+      {u"\u00C9\u0130\uFF21", u"\u00C9\u0130\uFF21"},  // beyond ASCII nothing is folded
+  };
+  for (const auto& [text, folded] : cases) {
+    EXPECT_EQ(FoldedCase(text), folded);
+    EXPECT_EQ(FoldedCase(ToUtf8(text)), ToUtf8(folded));
+  }
 }
 
 }  // namespace
