@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -24,6 +25,16 @@ inline constexpr int kFirstStart = 103;  // start A; 103 to 105 are the start ch
 inline constexpr int kCheckModulus = 103;
 // The stop pattern, seven elements and 13 modules, bar first and last; not part of the table.
 inline constexpr std::u16string_view kStopPattern = u"2331112";
+
+inline constexpr int kStopModules = 13;
+
+// The modules of the code set C symbol of `digit_count` digits: the start character, one
+// character a digit pair (an odd count takes a leading zero), the check character and the stop
+// pattern. The one count of the drawing's width, for whoever lays out a symbol before drawing it.
+inline constexpr int64_t SymbolModules(std::size_t digit_count) {
+  const auto pairs = static_cast<int64_t>((digit_count + 1) / 2);
+  return kPatternModules * (pairs + 2) + kStopModules;
+}
 
 // One fixed-length entry of 16-bit characters.
 using Pattern = std::array<char16_t, kPatternLength>;

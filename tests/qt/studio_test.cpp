@@ -133,6 +133,7 @@ class StudioTest : public QObject {
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains("PicBox-GetCodeStringEAN128C (warning)\nError:13:Type mismatch"),
              run.err.constData());
+    QVERIFY2(run.err.count("PicBox-GetCodeStringEAN128C") == 1, run.err.constData());
   }
 
   void saveAsBmp_data() {
@@ -219,6 +220,8 @@ class StudioTest : public QObject {
     options.digits = QStringLiteral("12a4");
     StudioWindow window(options, notices);
     QVERIFY(!window.Render());
+    // The drawing the window scheduled for its options is the one just made: shown once.
+    QCoreApplication::processEvents();
     QCOMPARE(notices->notices().size(), size_t{1});
     const RecordingNotifier::Notice& notice = notices->notices().front();
     QVERIFY(notice.title == u"PicBox-GetCodeStringEAN128C");
