@@ -57,7 +57,8 @@ void Save(std::string_view digits, const std::filesystem::path& path, const Opti
   const std::vector<std::uint8_t> bytes = Draw(digits, options, format);
   const std::span<const std::byte> record(reinterpret_cast<const std::byte*>(bytes.data()),
                                           bytes.size());
-  library::Guarded([&] { platform::WriteWholeFile(std::string_view(path.native()), {record}); });
+  library::AsLibraryErrors(
+      [&] { platform::WriteWholeFile(std::string_view(path.native()), {record}); });
 }
 
 }  // namespace stripemark

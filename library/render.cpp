@@ -220,7 +220,7 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
   Measure measure;
   if (options.label) {
     layout.begin_x = static_cast<double>(quiet);
-    Guarded([&] { RunSteps(measure, layout, options); });
+    AsLibraryErrors([&] { RunSteps(measure, layout, options); });
     if (measure.any) {
       shift = std::max<int64_t>(0, -measure.left);
       drop = std::max<int64_t>(0, -measure.top);
@@ -262,7 +262,7 @@ Bitmap Render(const Symbol& symbol, const Options& options) {
   // Drawn turned: every pixel lands where the turn of the unturned image puts it.
   library::Canvas canvas(library::Turned(image, layout.width, layout.height, options.rotation),
                          options.module_width);
-  library::Guarded([&] { library::RunSteps(canvas, layout, options); });
+  library::AsLibraryErrors([&] { library::RunSteps(canvas, layout, options); });
   canvas.Flush();
   image.set_dpi(options.dpi);
   return image;
