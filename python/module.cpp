@@ -300,7 +300,8 @@ PYBIND11_MODULE(stripemark, module) {
                 py::arg("digits"), py::kw_only(), py::arg("format") = "png");
   DefineDrawing(module, "save", &SaveFile,
                 "Draws the symbol of `digits` and writes it to `path` (str, bytes or "
-                "os.PathLike, the operating system's bytes as os.fsencode gives them) in the format of its extension: .png, .bmp or .svg, "
+                "os.PathLike: the operating system's bytes, as os.fsencode gives them) "
+                "in the format of its extension: .png, .bmp or .svg, "
                 "any case; any other raises Error 5. The file is written whole: it "
                 "takes the place of what was there only once every byte is written, "
                 "so a failed save (Error 53 to 76) leaves whatever was there.\n",
