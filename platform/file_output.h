@@ -41,10 +41,9 @@ namespace stripemark::platform {
 //   75 Path/File access error  empty or too long a path, the path of a folder or of another
 //                              non-file object
 //   70 Permission denied       a link the rule above does not follow, no right to create in
-//                              the folder, read-only file system, an
-//                              existing target that the caller may not open for writing (its
-//                              effective access), or whose mode has no write bit (whoever runs
-//                              this)
+//                              the folder, read-only file system, an existing target that the
+//                              caller may not open for writing (its effective access), or whose
+//                              mode has no write bit (whoever runs this)
 //   61 Disk full               no space or quota left while writing
 //   57 Device I/O error        any other failure to write, close or place the file
 void WriteWholeFile(std::string_view path, std::span<const std::span<const std::byte>> records);
