@@ -11,7 +11,6 @@
 #include "library/messages.h"
 #include "platform/error.h"
 #include "platform/file_output.h"
-#include "platform/text.h"
 
 namespace stripemark::cli {
 namespace {
@@ -51,10 +50,9 @@ void DrawSymbol(std::string_view digits, const Options& options, Format format, 
 
 void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                      bool make_folders) {
-  const std::u16string os_path = platform::FromUtf8(path);
   const std::span<const std::byte> content = std::as_bytes(std::span(bytes));
   try {
-    platform::WriteWholeFile(os_path, {content});
+    platform::WriteWholeFile(std::string_view(path), {content});
   } catch (const platform::RuntimeError& error) {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!make_folders || error.number() != platform::err::kPathNotFound || folder.empty()) throw;
@@ -62,7 +60,7 @@ void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& b
     std::error_code made;
     std::filesystem::create_directories(folder, made);
     if (made) throw FolderNotMade(folder.string(), made);
-    platform::WriteWholeFile(os_path, {content});
+    platform::WriteWholeFile(std::string_view(path), {content});
   }
 }
 

@@ -12,16 +12,6 @@ namespace {
 
 constexpr char16_t kByteOrderMark = 0xFEFF;
 
-char16_t Fold(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
-}
-
-std::u16string Folded(std::u16string_view name) {
-  std::u16string out(name);
-  for (char16_t& c : out) c = Fold(c);
-  return out;
-}
-
 bool IsNameStart(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
 }
@@ -259,7 +249,7 @@ void Parse(Script& script) {
     script.error = SyntaxError{1, "the script is too long"};
     return;
   }
-  const std::u16string folded = Folded(text);
+  const std::u16string folded = platform::FoldedCase(text);
 
   // Room for every statement and argument there can be, so that the lists never grow by copying:
   // a statement per line with anything on it, an argument per comma and one more per line.

@@ -334,8 +334,9 @@ PYBIND11_MODULE(stripemark, module) {
                 "case); any other raises Error 5.\n",
                 py::arg("digits"), py::kw_only(), py::arg("format") = "png");
   DefineDrawing(module, "save", &SaveFile,
-                "Draws the symbol of `digits` and writes it to `path` (a str or "
-                "os.PathLike) in the format of its extension: .png, .bmp or .svg, "
+                "Draws the symbol of `digits` and writes it to `path` (str, bytes or "
+                "os.PathLike: the operating system's bytes, as os.fsencode gives them) "
+                "in the format of its extension: .png, .bmp or .svg, "
                 "any case; any other raises Error 5. The file is written whole: it "
                 "takes the place of what was there only once every byte is written, "
                 "so a failed save (Error 53 to 76) leaves whatever was there.\n",

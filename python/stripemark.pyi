@@ -55,7 +55,7 @@ def draw(
 
 def save(
     digits: str,
-    path: Union[str, os.PathLike[str]],
+    path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]],
     *,
     module_width: int = 2,
     bar_height: int = 50,

@@ -234,6 +234,19 @@ TEST(BatchCommandTest, ReadsStandardInputAndNamesFilesByDigits) {
   EXPECT_EQ(run.err.rfind("stripemark: 2 written, 0 skipped in ", 0), 0u) << run.err;
 }
 
+TEST(BatchCommandTest, APatternsBytesNameTheFilesUnchanged) {
+  TempFolder folder("batch_test.");
+  WriteAll(folder / "lines.txt", "12\n");
+  const CommandRun run =
+      RunStripemark({"--batch", "lines.txt", "-o", "\xfe~{digits}.bmp"}, folder.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const Tree expected = {
+      {"\xfe"
+       "112.bmp",
+       NewFile(Draw("12"))}};
+  EXPECT_EQ(Written(folder), expected);
+}
+
 TEST(BatchCommandTest, TheDefaultPatternNumbersTheLinesInTheFileTypesExtension) {
   TempFolder folder("batch_test.");
   WriteAll(folder / "lines.txt", "1234\n5678\n");

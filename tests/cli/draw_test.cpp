@@ -227,6 +227,15 @@ TEST(DrawCommandTest, OutputThatCannotBeWrittenGivesOneMessageAndStatus2) {
   }
 }
 
+TEST(DrawCommandTest, WritesThePathsBytesUnchanged) {
+  TempFolder folder("draw_test.");
+  const std::string name = "bad\xff.bmp";
+  const CommandRun run = RunStripemark({"12", "-o", name}, folder.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadAll(folder / name), Bytes(Draw("12")));
+  EXPECT_EQ(testing_support::Snapshot(folder.path()).size(), 1u);
+}
+
 TEST(DrawCommandTest, HelpAndVersion) {
   TempFolder folder("draw_test.");
   const CommandRun help = RunStripemark({"--help"}, folder.path());
