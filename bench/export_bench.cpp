@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/export.h"
+#include "control/export.h"
 #include "control/pic_box.h"
 #include "platform/dib.h"
 #include "platform/notifier.h"
@@ -40,7 +40,7 @@ void BM_SaveHorizontal(benchmark::State& state) {
   Label label;
   const std::u16string path = BenchPath();
   for (auto _ : state) {
-    if (bitmap::PicBoxSaveBitmapHorizontal(*label.notifier, label.pic, path) != platform::kTrue) {
+    if (control::SaveHorizontalBitmap(*label.notifier, label.pic, path) != platform::kTrue) {
       state.SkipWithError("the export reported a failure");
       break;
     }
@@ -53,7 +53,7 @@ void BM_SaveWertical(benchmark::State& state) {
   Label label;
   const std::u16string path = BenchPath();
   for (auto _ : state) {
-    if (bitmap::PicBoxSaveBitmapWertical(*label.notifier, label.pic, path) != platform::kTrue) {
+    if (control::SaveVerticalBitmap(*label.notifier, label.pic, path) != platform::kTrue) {
       state.SkipWithError("the export reported a failure");
       break;
     }

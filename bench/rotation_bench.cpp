@@ -9,11 +9,11 @@
 #include <span>
 
 #include "control/pic_box.h"
+#include "control/rotation.h"
 #include "platform/automation.h"
 #include "platform/event_yield.h"
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
-#include "render/rotation.h"
 #include "support/by_name.h"
 
 namespace {
@@ -62,7 +62,7 @@ void BM_RotateAgainstTranspose(benchmark::State& state) {
   double transpose = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    render::bmp_rotate(notifier, twins.source, twins.destination, kMinusQuarter);
+    control::RotatePicture(notifier, twins.source, twins.destination, kMinusQuarter);
     const auto middle = std::chrono::steady_clock::now();
     Transpose(twins.source->raster(), plain.raster());
     benchmark::ClobberMemory();
@@ -87,7 +87,7 @@ void BM_RotateByName(benchmark::State& state) {
   const auto source = ByName(twins.source);
   const auto destination = ByName(twins.destination);
   platform::RecordingNotifier notifier;
-  for (auto _ : state) render::bmp_rotate(notifier, source, destination, kMinusQuarter);
+  for (auto _ : state) control::RotatePicture(notifier, source, destination, kMinusQuarter);
 }
 BENCHMARK(BM_RotateByName)->Unit(benchmark::kMillisecond);
 

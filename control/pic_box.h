@@ -13,19 +13,19 @@
 #include <span>
 #include <string>
 
+#include "control/renderer.h"
 #include "encoding/code_table.h"
 #include "platform/arith.h"
 #include "platform/automation.h"
 #include "platform/notifier.h"
 #include "platform/picture.h"
 #include "platform/picture_box.h"
-#include "render/renderer.h"
 
 namespace stripemark::control {
 
 using platform::Bool16;
 
-class PicBox final : public platform::Object, public render::RendererOwner {
+class PicBox final : public platform::Object, public RendererOwner {
  public:
   // Size of the control's own area, in twips.
   static constexpr float kControlWidth = 675.0f;

@@ -47,9 +47,9 @@ static_assert(std::all_of(kPatterns.begin(), kPatterns.end(), IsWellFormed),
 
 }  // namespace
 
-void InitCodeTables(CodeTable& CodeTableC) {
+void InitCodeTables(CodeTable& table) {
   for (size_t value = 0; value < kPatterns.size(); ++value) {
-    std::copy(kPatterns[value].begin(), kPatterns[value].end(), CodeTableC.entries[value].begin());
+    std::copy(kPatterns[value].begin(), kPatterns[value].end(), table.entries[value].begin());
   }
 }
 

@@ -35,6 +35,6 @@ struct CodeTable {
 };
 
 // Writes all 106 entries of the table from the Code 128 symbol character table.
-void InitCodeTables(CodeTable& CodeTableC);
+void InitCodeTables(CodeTable& table);
 
 }  // namespace stripemark::encoding

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/export.h"
+#include "bitmap/bmp_records.h"
 #include "library/guard.h"
 #include "library/layout.h"
 #include "platform/arith.h"

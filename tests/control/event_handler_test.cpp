@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "control/pic_box.h"
+#include "control/rotation.h"
 #include "platform/automation.h"
 #include "platform/event_yield.h"
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
-#include "render/rotation.h"
 #include "support/by_name.h"
 #include "support/temp_folder.h"
 
@@ -130,8 +130,8 @@ Outcome Turn(const Action& action, Way way) {
       second->SetWidth(first->Height());
       second->SetBackColor(static_cast<int32_t>(first->BackColor()));
       second->Cls();
-      render::bmp_rotate(*notifier, testing_support::ByName(first), testing_support::ByName(second),
-                         kMinusQuarter);
+      RotatePicture(*notifier, testing_support::ByName(first), testing_support::ByName(second),
+                    kMinusQuarter);
       result = Boolean{platform::kTrue};
       break;
     }

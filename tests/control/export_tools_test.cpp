@@ -17,7 +17,7 @@
 #include "support/temp_folder.h"
 #include "support/tools.h"
 
-namespace stripemark::bitmap {
+namespace stripemark::control {
 namespace {
 
 using platform::Bool16;
@@ -116,4 +116,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace stripemark::bitmap
+}  // namespace stripemark::control

@@ -1,4 +1,4 @@
-#include "render/renderer.h"
+#include "control/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,9 @@
 #include "platform/automation.h"
 #include "platform/error.h"
 #include "platform/notifier.h"
+#include "support/stripemark_args.h"
 
-namespace stripemark::render {
+namespace stripemark::control {
 namespace {
 
 using platform::Bool16;
@@ -34,6 +35,7 @@ using platform::Variant;
 using platform::VarType;
 using Log = std::vector<std::string>;
 using Notice = RecordingNotifier::Notice;
+using Args = testing_support::StripemarkArgs;
 
 // ---- A recording target and owner: every call becomes one line of the log, in order. ----
 
@@ -120,25 +122,12 @@ class RecordingOwner final : public RendererOwner {
   RecordingNotifier notifier_;
 };
 
-// The worked example's arguments; a test changes what it is about.
-struct Args {
-  std::u16string digits = u"12";
-  double x = 10, y = 5, height = 20, width = 1;
-  int16_t font = 8;
-  Bool16 bold = kFalse;
-  double wsp_height = 15, wsp_width = 15;
-  Bool16 horizontal = kTrue, label = kTrue;
-};
-
 struct Rig {
   Log log;
   RecordingOwner owner{log};
   Ref<Object> target = RecordingTarget(log);
 
-  Bool16 Draw(Args a) {
-    return PicBoxMakeStripemark(owner, target, a.digits, a.x, a.y, a.height, a.width, a.font,
-                                a.bold, a.wsp_height, a.wsp_width, a.horizontal, a.label);
-  }
+  Bool16 Draw(const Args& a) { return MakeStripemark(owner, target, a.Drawing()); }
 };
 
 Notice RendererReport(std::u16string prompt) {
@@ -278,7 +267,7 @@ TEST(RendererTest, ModuleWidthDecidesDrawingAdvanceAndSpacing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "dblWidth " << c.width);
     Rig rig;
-    EXPECT_EQ(rig.Draw({.width = c.width}), kTrue);
+    EXPECT_EQ(rig.Draw({.module_width = c.width}), kTrue);
     EXPECT_EQ(rig.log, c.expected);
     EXPECT_TRUE(rig.owner.notices().empty());
   }
@@ -286,7 +275,7 @@ TEST(RendererTest, ModuleWidthDecidesDrawingAdvanceAndSpacing) {
 
 TEST(RendererTest, VerticalTwoUnitModulesDrawTheSecondLineOneFurtherDown) {
   Rig rig;
-  ASSERT_EQ(rig.Draw({.width = 2, .horizontal = kFalse}), kTrue);
+  ASSERT_EQ(rig.Draw({.module_width = 2, .horizontal = kFalse}), kTrue);
   ASSERT_EQ(rig.log.size(), 52u + 2u);
   EXPECT_EQ(rig.log[0], LineCall(10, 5, 30, 5));
   EXPECT_EQ(rig.log[1], LineCall(10, 6, 30, 6));
@@ -300,14 +289,15 @@ TEST(RendererTest, VerticalTwoUnitModulesDrawTheSecondLineOneFurtherDown) {
 // (offset + label origin) + spacing x k for the label.
 TEST(RendererTest, SumsAreMadeInTheirOrder) {
   Rig bars;
-  ASSERT_EQ(bars.Draw({.height = 0x1p54, .font = 2, .wsp_height = 0, .label = kFalse}), kTrue);
+  ASSERT_EQ(bars.Draw({.bar_height = 0x1p54, .font_size = 2, .height_factor = 0, .label = kFalse}),
+            kTrue);
   const double length = (2.0 + 0x1p54) + 4.0;
   ASSERT_NE(length, 2.0 + (0x1p54 + 4.0));
   EXPECT_EQ(bars.log.front(), LineCall(10, 5, 10, 5 + length));
 
   Rig label;
   const double origin = 0x1p53 - 1;
-  ASSERT_EQ(label.Draw({.x = origin, .width = 1.5, .wsp_width = 0}), kTrue);
+  ASSERT_EQ(label.Draw({.begin_x = origin, .module_width = 1.5, .width_factor = 0}), kTrue);
   ASSERT_NE((-5 + origin) + 24, -5 + (origin + 24));
   EXPECT_EQ(LabelXs(label.log), (std::vector<double>{(-5 + origin) + 24, (-5 + origin) + 48}));
 }
@@ -348,7 +338,7 @@ TEST(RendererTest, LabelSpacingAndOffsetFollowTheLengthTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "length " << c.length << " dblWidth " << c.width);
     Rig rig;
-    ASSERT_EQ(rig.Draw({.digits = std::u16string(c.length, u'7'), .width = c.width}), kTrue);
+    ASSERT_EQ(rig.Draw({.digits = std::u16string(c.length, u'7'), .module_width = c.width}), kTrue);
     std::vector<double> expected;
     for (size_t k = 1; k <= c.length; ++k) {
       expected.push_back(10.0 + c.offset + c.spacing * static_cast<double>(k));
@@ -394,13 +384,11 @@ TEST(RendererTest, EncoderFailureIsReportedOnceAndTheLabelStillPrints) {
 
 TEST(RendererTest, BoldIsReadFromTheCallersVariableAtEveryCharacter) {
   Rig rig;
-  Bool16 bold = kTrue;
-  rig.target = RecordingTarget(rig.log, [&bold](const std::string& call) {
-    if (call.rfind("PicBoxPrintWord(", 0) == 0) bold = kFalse;
+  Args args{.module_width = 1.5, .font_size = 6, .bold = kTrue};
+  rig.target = RecordingTarget(rig.log, [&args](const std::string& call) {
+    if (call.rfind("PicBoxPrintWord(", 0) == 0) args.bold = kFalse;
   });
-  ASSERT_EQ(PicBoxMakeStripemark(rig.owner, rig.target, u"12", 10, 5, 20, 1.5, 6, bold, 15, 15,
-                                 kTrue, kTrue),
-            kTrue);
+  ASSERT_EQ(rig.Draw(args), kTrue);
   EXPECT_EQ(rig.log, Join({Label({{29, "1"}}, 25, 6, kTrue), Label({{53, "2"}}, 25, 6, kFalse),
                            Size(150, 300)}));
 }
@@ -421,7 +409,7 @@ TEST(RendererTest, LongLabelsSpreadEvenlyUnderTheBars) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "length " << c.length);
     Rig rig;
-    ASSERT_EQ(rig.Draw({.digits = std::u16string(c.length, u'9'), .wsp_width = 1}), kTrue);
+    ASSERT_EQ(rig.Draw({.digits = std::u16string(c.length, u'9'), .width_factor = 1}), kTrue);
     const std::vector<double> xs = LabelXs(rig.log);
     ASSERT_EQ(xs.size(), c.length);
     EXPECT_EQ(xs.front(), c.first);
@@ -454,7 +442,7 @@ TEST(RendererTest, SpacingOutOfSixteenBitsFailsBeforeAnyCall) {
     SCOPED_TRACE(testing::Message() << "length " << c.length << " dblWidth " << c.width);
     Rig rig;
     EXPECT_EQ(rig.Draw({.digits = std::u16string(c.length, u'1'),
-                        .width = c.width,
+                        .module_width = c.width,
                         .horizontal = c.horizontal,
                         .label = c.label}),
               kFalse);
@@ -462,14 +450,14 @@ TEST(RendererTest, SpacingOutOfSixteenBitsFailsBeforeAnyCall) {
     EXPECT_EQ(rig.owner.notices().size(), 1u);
   }
   Rig rig;
-  rig.Draw({.width = 2048});
+  rig.Draw({.module_width = 2048});
   EXPECT_EQ(rig.owner.notices(), std::vector<Notice>{RendererReport(u"Error:6:Overflow")});
 }
 
 TEST(RendererTest, LabelPlaceOutOfSixteenBitsStopsAtThatCharacter) {
   Rig rig;
   // Spacing 1100 x 16 = 17600 fits; 17600 x 2 does not.
-  EXPECT_EQ(rig.Draw({.width = 1100}), kFalse);
+  EXPECT_EQ(rig.Draw({.module_width = 1100}), kFalse);
   EXPECT_EQ(rig.log, Join({Label({{17605, "1"}}, 25),
                            {"PicBoxForeColor(0)", "PicBoxFontSize(8)", "own.PicBoxFontBold(0)"}}));
   EXPECT_EQ(rig.owner.notices(), std::vector<Notice>{RendererReport(u"Error:6:Overflow")});
@@ -506,33 +494,39 @@ TEST(RendererTest, FailuresStopAtTheirStepAndReportOnce) {
        u"Error:380:Invalid property value"},
       {"infinite begin Y",
        {},
-       {.y = std::numeric_limits<double>::infinity()},
+       {.begin_y = std::numeric_limits<double>::infinity()},
        {},
        u"Error:5:Invalid procedure call or argument"},
-      {"bar end beyond the doubles", {}, {.y = max, .height = max}, {}, u"Error:6:Overflow"},
+      {"bar end beyond the doubles",
+       {},
+       {.begin_y = max, .bar_height = max},
+       {},
+       u"Error:6:Overflow"},
       {"width product beyond the doubles",
        {},
-       {.wsp_width = max},
+       {.width_factor = max},
        Join({Bars(kWorkedX, 5, 25), Label(kWorkedLabel, 25)}),
        u"Error:6:Overflow"},
       {"infinite size factor",
        {},
-       {.wsp_width = std::numeric_limits<double>::infinity()},
+       {.width_factor = std::numeric_limits<double>::infinity()},
        Join({Bars(kWorkedX, 5, 25), Label(kWorkedLabel, 25)}),
        u"Error:5:Invalid procedure call or argument"},
       {"infinite bars, none drawn",
        {},
-       {.height = std::numeric_limits<double>::infinity(), .width = 1.5, .horizontal = kFalse},
+       {.bar_height = std::numeric_limits<double>::infinity(),
+        .module_width = 1.5,
+        .horizontal = kFalse},
        {},
        u"Error:5:Invalid procedure call or argument"},
       {"height beyond 32 bits",
        {},
-       {.wsp_height = 1e9},
+       {.height_factor = 1e9},
        Join({Bars(kWorkedX, 5, 25), Label(kWorkedLabel, 25), {"PicBoxWidth(840)"}}),
        u"Error:6:Overflow"},
       {"vertical width beyond 32 bits",
        {},
-       {.wsp_width = 1e9, .horizontal = kFalse},
+       {.width_factor = 1e9, .horizontal = kFalse},
        VerticalBars(kWorkedY, 10, 30),
        u"Error:6:Overflow"},
   };
@@ -570,7 +564,7 @@ TEST(RendererTest, ModuleStringAtTheSixteenBitLimitFailsAtItsLastPosition) {
 
 TEST(RendererTest, LabelLongerThanSixteenBitsIsReportedAfterTheEncodersOwnReport) {
   Rig rig;
-  EXPECT_EQ(rig.Draw({.digits = std::u16string(32768, u'0'), .width = 1.5}), kFalse);
+  EXPECT_EQ(rig.Draw({.digits = std::u16string(32768, u'0'), .module_width = 1.5}), kFalse);
   EXPECT_EQ(rig.log, Log{});
   EXPECT_EQ(rig.owner.notices(),
             (std::vector<Notice>{{u"Error:6:Overflow", 48, u"PicBox-GetCodeStringEAN128C"},
@@ -582,9 +576,7 @@ TEST(RendererTest, HoldsTheTargetWhenTheCallerLetsGoOfIt) {
   RecordingOwner owner(log);
   Ref<Object> target;
   target = RecordingTarget(log, [&target](const std::string&) { target = nullptr; });
-  Bool16 bold = kFalse;
-  EXPECT_EQ(PicBoxMakeStripemark(owner, target, u"12", 10, 5, 20, 1, 8, bold, 15, 15, kTrue, kTrue),
-            kTrue);
+  EXPECT_EQ(MakeStripemark(owner, target, Args{}.Drawing()), kTrue);
   EXPECT_EQ(log, Join({Bars(kWorkedX, 5, 25), Label(kWorkedLabel, 25), Size(840, 300)}));
   EXPECT_TRUE(owner.notices().empty());
 }
@@ -627,13 +619,12 @@ class RendererOnPicBoxTest : public ::testing::Test {
 
   std::shared_ptr<RecordingNotifier> notifier_ = std::make_shared<RecordingNotifier>();
   Ref<control::PicBox> box_ = NewBox(notifier_);
-  Bool16 bold_ = kTrue;
+  Args worked_{.bold = kTrue, .height_factor = 32, .width_factor = 17};
 };
 
 TEST_F(RendererOnPicBoxTest, WorkedExampleDrawsItsBarsInBlackAndTheLabelBelow) {
   box_->PicBoxForeColor(0x0000FF);
-  ASSERT_EQ(box_->PicBoxMakeStripemark(box_, u"12", 10, 5, 20, 1, 8, bold_, 32, 17, kTrue, kTrue),
-            kTrue);
+  ASSERT_EQ(worked_.MakeStripemark(*box_, box_), kTrue);
   const platform::PictureBox& surface = box_->picBarCode();
   EXPECT_EQ(surface.Width(), 56.0f * 17);
   EXPECT_EQ(surface.Height(), 20.0f * 32);
@@ -651,8 +642,7 @@ TEST_F(RendererOnPicBoxTest, WorkedExampleDrawsItsBarsInBlackAndTheLabelBelow) {
 
 TEST_F(RendererOnPicBoxTest, AnotherControlTakesTheDrawingButTheBoldGoesToTheOwnOne) {
   Ref<control::PicBox> other = NewBox(notifier_);
-  ASSERT_EQ(box_->PicBoxMakeStripemark(other, u"12", 10, 5, 20, 1, 8, bold_, 32, 17, kTrue, kTrue),
-            kTrue);
+  ASSERT_EQ(worked_.MakeStripemark(*box_, other), kTrue);
   ExpectBars(other->picBarCode(), kWorkedX, 63);
   EXPECT_EQ(other->picBarCode().Width(), 952.0f);
   EXPECT_EQ(other->picBarCode().FontBold(), kFalse);
@@ -677,8 +667,7 @@ TEST_F(RendererOnPicBoxTest, FailureInTheBarLoopKeepsTheLinesDrawnAndTheSize) {
                  return box_->Invoke(name, MemberKind::kMethod, args);
                });
   }
-  EXPECT_EQ(box_->PicBoxMakeStripemark(proxy, u"12", 10, 5, 20, 1, 8, bold_, 32, 17, kTrue, kTrue),
-            kFalse);
+  EXPECT_EQ(worked_.MakeStripemark(*box_, proxy), kFalse);
   ExpectBars(box_->picBarCode(), std::vector<double>(kWorkedX.begin(), kWorkedX.begin() + 9), 200);
   EXPECT_EQ(box_->picBarCode().Width(), 3000.0f);
   EXPECT_EQ(box_->picBarCode().Height(), 1500.0f);
@@ -687,4 +676,4 @@ TEST_F(RendererOnPicBoxTest, FailureInTheBarLoopKeepsTheLinesDrawnAndTheSize) {
 }
 
 }  // namespace
-}  // namespace stripemark::render
+}  // namespace stripemark::control

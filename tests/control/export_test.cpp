@@ -1,4 +1,4 @@
-#include "bitmap/export.h"
+#include "control/export.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include "support/files.h"
 #include "support/temp_folder.h"
 
-namespace stripemark::bitmap {
+namespace stripemark::control {
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,8 +45,8 @@ const char16_t* Title(Twin twin) {
 
 Bool16 Save(Twin twin, platform::Notifier& notifier, Ref<Object>& pic, const std::string& path) {
   const std::u16string path16(path.begin(), path.end());  // the test paths are ASCII
-  return twin == Twin::kHorizontal ? PicBoxSaveBitmapHorizontal(notifier, pic, path16)
-                                   : PicBoxSaveBitmapWertical(notifier, pic, path16);
+  return twin == Twin::kHorizontal ? SaveHorizontalBitmap(notifier, pic, path16)
+                                   : SaveVerticalBitmap(notifier, pic, path16);
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -495,4 +495,4 @@ TEST(Export, SavingAgainReplacesTheFileWithTheNewImage) {
 }
 
 }  // namespace
-}  // namespace stripemark::bitmap
+}  // namespace stripemark::control
