@@ -15,6 +15,7 @@
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
 #include "support/by_name.h"
+#include "support/stripemark_args.h"
 
 namespace {
 
@@ -102,9 +103,9 @@ void BM_ComposeHugeSurface(benchmark::State& state) {
   const auto width = static_cast<double>(state.range(0));
   const auto height = static_cast<double>(state.range(1));
   for (auto _ : state) {
-    platform::Bool16 bold = platform::kFalse;
-    const platform::Bool16 done = box->PicBoxMakeStripemarkWertical(
-        box, u"12", width, 0, height, 1.5, 8, bold, 15, 15, platform::kTrue, platform::kTrue);
+    testing_support::StripemarkArgs args{
+        .begin_x = width, .begin_y = 0, .bar_height = height, .module_width = 1.5};
+    const platform::Bool16 done = args.MakeStripemarkWertical(*box, box);
     if (done != platform::kTrue || !notifier->notices().empty()) {
       state.SkipWithError("the composer reported a failure");
       break;
