@@ -6,6 +6,12 @@
 // The pass-through members and the properties have no error trap: a surface's error fails the
 // call unchanged and shows nothing. The five Boolean members report their own failures through
 // the control's notifier and return False.
+//
+// A control is for one thread: its members, the drawing targets they call by name and the event
+// yields of its rotation all run on the caller's thread, and nothing in it takes a lock. Controls
+// on different threads share only the glyph cache and the handle table, which are locked; the
+// event yield is the process's one (platform/event_yield.h), so a host with an event handler
+// drives its controls from the thread that installed it.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,8 @@
 // ScaleWidth, ScaleHeight, Point; destination: ScaleWidth, ScaleHeight, PSet), so any objects
 // offering those serve. For quarter turns the copy is pixel-exact: with A = -pi/2 in single
 // precision the destination pixel (Dx + h, Dy + k) shows the source pixel (Sx + k, Sy - h) for
-// -R <= h, k <= R, R being half the destination's larger side less one.
+// -R <= h, k <= R, R being half the destination's larger side less one. For one thread, as the
+// control and its event yield are.
 #pragma once
 
 #include "platform/automation.h"
