@@ -31,7 +31,7 @@ struct Label {
                                          .module_width = 2,
                                          .font_size = 6,
                                          .label = platform::kFalse};
-    args.MakeStripemarkWertical(*box, pic);
+    args.MakeVerticalStripemark(*box, pic);
   }
 };
 

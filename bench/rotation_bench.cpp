@@ -105,7 +105,7 @@ void BM_ComposeHugeSurface(benchmark::State& state) {
   for (auto _ : state) {
     testing_support::StripemarkArgs args{
         .begin_x = width, .begin_y = 0, .bar_height = height, .module_width = 1.5};
-    const platform::Bool16 done = args.MakeStripemarkWertical(*box, box);
+    const platform::Bool16 done = args.MakeVerticalStripemark(*box, box);
     if (done != platform::kTrue || !notifier->notices().empty()) {
       state.SkipWithError("the composer reported a failure");
       break;

@@ -38,7 +38,7 @@ platform::Bool16 Turn(control::PicBox& box) {
   box.PicBoxBackColor(0xFFFFFF);
   testing_support::StripemarkArgs args{
       .digits = digits, .bar_height = 40, .module_width = 2, .height_factor = 22};
-  return args.MakeStripemarkWertical(box, platform::Ref<platform::Object>(&box));
+  return args.MakeVerticalStripemark(box, platform::Ref<platform::Object>(&box));
 }
 
 double Ms(Clock::duration d) {

@@ -97,7 +97,7 @@ Outcome Turn(const Action& action, Way way) {
   const std::u16string digits = u"12345678";
   switch (way) {
     case Way::kEarlyBound:
-      result = Boolean{Symbol(digits).MakeStripemarkWertical(*box, box)};
+      result = Boolean{Symbol(digits).MakeVerticalStripemark(*box, box)};
       break;
     case Way::kLateBound: {
       result = Symbol(digits).CallByName(box, u"PicBoxMakeStripemarkWertical", box);
@@ -170,7 +170,7 @@ TEST(EventHandlerTest, HandlersAtTheYieldsChangeTheTurnAsTheyWould) {
        }},
       {"a vertical symbol of its own", 22,
        [](Ref<PicBox>& box, const auto&) {
-         EXPECT_EQ(Symbol(u"5678").MakeStripemarkWertical(*box, box), platform::kTrue);
+         EXPECT_EQ(Symbol(u"5678").MakeVerticalStripemark(*box, box), platform::kTrue);
        }},
       {"drop the control", 16, [](Ref<PicBox>& box, const auto&) { box = nullptr; }},
   };

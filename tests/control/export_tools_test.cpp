@@ -73,7 +73,7 @@ TEST_P(ExportReadBack, OtherReadersSeeTheSurfaceAndItsDigits) {
   const std::string bmp = *folder_ / "symbol.bmp";
   const std::u16string bmp16(bmp.begin(), bmp.end());
   if (c.vertical) {
-    ASSERT_EQ(args.MakeStripemarkWertical(*box, pic), kTrue);
+    ASSERT_EQ(args.MakeVerticalStripemark(*box, pic), kTrue);
     ASSERT_EQ(box->PicBoxSaveBitmapWertical(pic, bmp16), kTrue);
   } else {
     ASSERT_EQ(args.MakeStripemark(*box, pic), kTrue);

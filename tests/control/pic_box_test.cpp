@@ -370,7 +370,7 @@ TEST(PicBoxVerticalTest, TheOwnFirstSurfaceIsTurnedWhateverTheTargetDrewOn) {
     box->PicBoxBackColor(0xFFFFFF);
   }
   own->PicBoxLine(0, 3, 120, 3);  // one black row across the own surface
-  EXPECT_EQ(testing_support::StripemarkArgs{}.MakeStripemarkWertical(*own, other), platform::kTrue);
+  EXPECT_EQ(testing_support::StripemarkArgs{}.MakeVerticalStripemark(*own, other), platform::kTrue);
   EXPECT_TRUE(notifier->notices().empty());
   EXPECT_EQ(other->picBarCode().raster().Get(10, 10), platform::kBlack);  // the first bar
   EXPECT_EQ(other->picBarCode().Width(), 840.0f);
@@ -434,7 +434,7 @@ TEST(PicBoxLifetimeTest, AControlStaysWhileItsCallRunsThoughTheHostDropsIt) {
       PicBox* box = own.get();  // the handler drops `own`, the host's only reference
       result = box->Invoke(u"PicBoxMakeStripemarkWertical", MemberKind::kMethod, args);
     } else {
-      result = Boolean{drawing.MakeStripemarkWertical(*own, target)};
+      result = Boolean{drawing.MakeVerticalStripemark(*own, target)};
     }
     platform::SetEventHandler(previous);
     platform::TakeEventError();
@@ -470,7 +470,7 @@ TEST(PicBoxVerticalTest, HugeSurfacesWithLittleOnThemTurnWithEveryYield) {
     const auto previous = platform::SetEventHandler([&] { ++yields; });
     testing_support::StripemarkArgs drawing{
         .begin_x = c.begin_x, .begin_y = 0, .bar_height = c.height, .module_width = c.module};
-    const Bool16 done = drawing.MakeStripemarkWertical(*box, box);
+    const Bool16 done = drawing.MakeVerticalStripemark(*box, box);
     platform::SetEventHandler(previous);
     EXPECT_EQ(done, platform::kTrue);
     EXPECT_TRUE(notifier->notices().empty());

@@ -37,7 +37,7 @@ inline platform::Bool16 DrawSymbol(control::PicBox& box, const std::u16string& d
   const platform::Ref<platform::Object> self(&box);
   testing_support::StripemarkArgs args{
       .digits = digits, .bar_height = 40, .module_width = 2, .height_factor = 22};
-  return turned ? args.MakeStripemarkWertical(box, self) : args.MakeStripemark(box, self);
+  return turned ? args.MakeVerticalStripemark(box, self) : args.MakeStripemark(box, self);
 }
 
 // What one message box showed.

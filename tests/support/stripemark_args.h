@@ -58,7 +58,7 @@ struct StripemarkArgs {
                                     font_size, bold, height_factor, width_factor, horizontal,
                                     label);
   }
-  platform::Bool16 MakeStripemarkWertical(control::PicBox& box,
+  platform::Bool16 MakeVerticalStripemark(control::PicBox& box,
                                           const platform::Ref<platform::Object>& target) {
     return box.PicBoxMakeStripemarkWertical(target, digits, begin_x, begin_y, bar_height,
                                             module_width, font_size, bold, height_factor,
