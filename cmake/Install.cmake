@@ -37,7 +37,8 @@ endif()
 if(BUILD_SHARED_LIBS AND NOT CMAKE_INSTALL_FULL_LIBDIR IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
   foreach(program IN ITEMS stripemark stripemark-studio)
     if(TARGET ${program})
-      set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+      set_target_properties(${program} PROPERTIES
+                            INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
     endif()
   endforeach()
 endif()
@@ -98,28 +99,16 @@ if(STRIPEMARK_INSTALL_QT_DEV)
 endif()
 
 # The Python module goes where the prefix's Python looks for it, decided when installing (the
-# prefix may be given only then; see python_site.py); STRIPEMARK_PYTHON_INSTALL_DIR, relative to
-# the prefix, names a folder instead.
+# prefix may be given only then; see install_python_module.cmake.in and python_site.py);
+# STRIPEMARK_PYTHON_INSTALL_DIR, relative to the prefix, names a folder instead.
 if(STRIPEMARK_INSTALL_PYTHON)
   set(STRIPEMARK_PYTHON_INSTALL_DIR "" CACHE STRING
-      "Where the Python module is installed, relative to the prefix (empty: where the prefix's Python looks)")
-  install(CODE "
-    set(python_dir \"${STRIPEMARK_PYTHON_INSTALL_DIR}\")
-    if(NOT python_dir)
-      execute_process(COMMAND \"${Python_EXECUTABLE}\" \"${CMAKE_CURRENT_SOURCE_DIR}/cmake/python_site.py\"
-                              \"\${CMAKE_INSTALL_PREFIX}\"
-                      OUTPUT_VARIABLE python_dir OUTPUT_STRIP_TRAILING_WHITESPACE
-                      COMMAND_ERROR_IS_FATAL ANY)
-    endif()
-    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${python_dir}\" TYPE MODULE
-         FILES \"$<TARGET_FILE:stripemark_python>\")
-    if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${python_dir}/$<TARGET_FILE_NAME:stripemark_python>\"
-        COMMAND_ERROR_IS_FATAL ANY)
-    endif()
-    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${python_dir}\" TYPE FILE
-         FILES \"${CMAKE_CURRENT_SOURCE_DIR}/python/stripemark.pyi\")" COMPONENT python)
+      "Where the Python module goes, relative to the prefix (empty: where its Python looks)")
+  configure_file(cmake/install_python_module.cmake.in
+                 ${CMAKE_CURRENT_BINARY_DIR}/install_python_module.cmake.in @ONLY)
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/install_python_module.cmake
+       INPUT ${CMAKE_CURRENT_BINARY_DIR}/install_python_module.cmake.in)
+  install(SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/install_python_module.cmake COMPONENT python)
 endif()
 
 # The manual pages, with the version filled in and compressed as man-db reads them.

@@ -100,24 +100,25 @@ cpack_add_component(python GROUP python)
 cpack_add_component(studio GROUP studio)
 cpack_add_component(studio-man GROUP studio)
 
-# Each package's copyright and changelog, which Debian keeps in /usr/share/doc/PACKAGE; only for
-# the packages, not for `cmake --install`.
+# Each package's copyright and changelog, which Debian keeps in /usr/share/doc/PACKAGE: components
+# of their own, only for the packages (`cmake --install` leaves them out).
 string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(cmake/debian-changelog.in ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
 execute_process(COMMAND gzip -9nf ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
                 COMMAND_ERROR_IS_FATAL ANY)
-foreach(entry IN ITEMS "CLI;cli;stripemark" "LIBRARY;library;${library_package}"
-                       "DEV;dev;libstripemark-dev" "QT_DEV;qt-dev;libstripemark-qt-dev"
+foreach(entry IN ITEMS "CLI;command;stripemark" "LIBRARY;runtime;${library_package}"
+                       "DEV;dev;libstripemark-dev" "QT_DEV;qtdev;libstripemark-qt-dev"
                        "PYTHON;python;python3-stripemark" "STUDIO;studio;stripemark-studio")
   list(GET entry 0 option)
-  list(GET entry 1 component)
+  list(GET entry 1 group)
   list(GET entry 2 package)
   if(STRIPEMARK_INSTALL_${option})
     install(FILES cmake/debian-copyright RENAME copyright
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${group}-doc
             EXCLUDE_FROM_ALL)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${group}-doc
             EXCLUDE_FROM_ALL)
+    cpack_add_component(${group}-doc GROUP ${group})
   endif()
 endforeach()

@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 version=$(built_version "$build")
 multiarch=$(gcc -dumpmachine)
 lib=usr/lib/$multiarch
-module=$(/usr/bin/python3 -c 'import sysconfig; print("stripemark" + sysconfig.get_config_var("EXT_SUFFIX"))')
+module=stripemark$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
 studio=$([ -x "$build/stripemark-studio" ] && echo yes || echo no)
 
 rm -rf "$build/packages"
