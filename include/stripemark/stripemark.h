@@ -6,9 +6,10 @@
 //   Encode / Render        the symbol's module widths, then its one-bit image;
 //   ToBmp / ToPng / ToSvg  an image (or, for SVG, the symbol) to file bytes.
 //
-// Widths 1 and 2 give exactly the pixels the PicBox control draws for the same symbol; wider
-// modules follow the same rules with every bar `module_width` pixels wide. The image holds the
-// quiet zones on both sides and the whole label.
+// Widths 1 and 2 give exactly the bars the PicBox control draws for the same symbol; wider
+// modules follow the same rules with every bar `module_width` dots wide. The label is typeset
+// (FreeType's advances and kerning) and centred under the bars, not placed digit by digit as the
+// control places it. The image holds the quiet zones on both sides and the whole label.
 //
 // Every function here is safe to call from many threads at once; nothing is shared between
 // calls. Failures throw stripemark::Error, whose number() is the run-time error number and whose
@@ -24,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "stripemark/paper.h"
 #include "stripemark/version.h"
 
 namespace stripemark {
@@ -58,26 +60,59 @@ enum class OddDigits {
 };
 
 // Ranges of the Options values, inclusive; anything outside is refused with error 380 before
-// anything is drawn.
+// anything is drawn. The module width and the bar height are whole dots (pixels), once a size on
+// paper is turned into dots at the resolution.
 inline constexpr int kMinModuleWidth = 1, kMaxModuleWidth = 16;
 inline constexpr int kMinBarHeight = 1, kMaxBarHeight = 4000;
 inline constexpr int kMinFontSize = 1, kMaxFontSize = 72;
 inline constexpr int kMinQuietZone = 0, kMaxQuietZone = 100;
 inline constexpr int kMinDpi = 0, kMaxDpi = 100000;
+// Options::font_size for the size that suits the module width (DefaultFontSize).
+inline constexpr int kAutoFontSize = 0;
+// The resolution font sizes are taken at when Options::dpi is 0.
+inline constexpr int kScreenDpi = 96;
 
 struct Options {
-  int module_width = 2;  // pixels per module, kMinModuleWidth to kMaxModuleWidth
-  int bar_height = 50;   // pixels, kMinBarHeight to kMaxBarHeight
-  bool label = true;     // the digits under the bars
-  int font_size = 10;    // points at 96 dpi, as the control's; kMinFontSize to kMaxFontSize
-  bool bold = false;     // the label in bold
-  int quiet_zone = 10;   // modules of white on each side, kMinQuietZone to kMaxQuietZone
-                         // (10 is the Code 128 minimum: scanners may refuse fewer)
+  // The X dimension: the width of a module, in dots (pixels) or, with dpi set, as a size on paper.
+  // Drawn with a whole number of dots, the nearest: kMinModuleWidth to kMaxModuleWidth.
+  Length module_width = 2;
+  // The height of the bars, in dots or, with dpi set, on paper; the nearest whole number of dots,
+  // kMinBarHeight to kMaxBarHeight.
+  Length bar_height = 50;
+  bool label = true;  // the digits under the bars
+  // Points on paper at dpi (at kScreenDpi when dpi is 0), kMinFontSize to kMaxFontSize, or
+  // kAutoFontSize for the size that suits the module width.
+  int font_size = kAutoFontSize;
+  bool bold = false;    // the label in bold
+  int quiet_zone = 10;  // modules of white on each side, kMinQuietZone to kMaxQuietZone
+                        // (10 is the Code 128 minimum: scanners may refuse fewer)
   Rotation rotation = Rotation::k0;
-  int dpi = 0;  // resolution written into the file, kMinDpi to kMaxDpi; 0 writes none
+  // The resolution in dots per inch, kMinDpi to kMaxDpi: written into the file, and the scale of
+  // sizes on paper and of the font; 0 writes none, and sizes are then dots only.
+  int dpi = 0;
+  Colour foreground = kBlack;  // the bars and the label; opaque
+  Colour background = kWhite;  // kTransparent (or any colour not opaque) for none
 };
 
-// Throws Error 380 when a value of `options` lies outside its range.
+// The sizes Options draw with: whole dots (pixels) and the label's points.
+struct DrawnSizes {
+  int module_width = 0;  // dots
+  int bar_height = 0;    // dots
+  int font_size = 0;     // points on paper at the resolution; never kAutoFontSize
+  int dpi = 0;           // the resolution sizes were taken at: Options::dpi, or kScreenDpi
+};
+
+// The font size that suits a module of `module_dots` dots at `dpi` (kScreenDpi when 0): an em of
+// about 6.7 modules (10 points for two-pixel modules at 96 dpi, as the control's default), at
+// least 6 points and at most kMaxFontSize.
+int DefaultFontSize(int module_dots, int dpi);
+
+// The sizes `options` draw with. Throws Error 380 when a value lies outside its range, or a size
+// on paper has no resolution or rounds to no dot.
+DrawnSizes SizesOf(const Options& options);
+
+// Throws Error 380 when a value of `options` lies outside its range (SizesOf's refusals, and a
+// foreground that is not opaque).
 void Validate(const Options& options);
 
 // An encoded symbol: the digits as given (the label's text) and the module-width string from
@@ -126,6 +161,13 @@ class Bitmap {
   // The resolution to write into files, 0 for none.
   int dpi() const noexcept { return dpi_; }
   void set_dpi(int dpi) noexcept { dpi_ = dpi; }
+  // The colours the files give black and white pixels.
+  Colour foreground() const noexcept { return foreground_; }
+  Colour background() const noexcept { return background_; }
+  void set_colours(Colour foreground, Colour background) noexcept {
+    foreground_ = foreground;
+    background_ = background;
+  }
 
   static constexpr std::uint8_t kBlack = 0;
   static constexpr std::uint8_t kWhite = 255;
@@ -139,6 +181,8 @@ class Bitmap {
   int width_ = 0;
   int height_ = 0;
   int dpi_ = 0;
+  Colour foreground_ = stripemark::kBlack;
+  Colour background_ = stripemark::kWhite;
   std::vector<std::uint8_t> data_;
 };
 
@@ -163,13 +207,15 @@ Symbol Encode(std::string_view digits, OddDigits odd = OddDigits::kLeadingZero);
 Bitmap Render(const Symbol& symbol, const Options& options = {});
 
 // Low tier.
-// A one-bit BMP: with dpi 0 exactly the bytes the control's export writes for the same pixels;
-// with dpi set, the pixels-per-metre fields filled.
+// A one-bit BMP: with dpi 0 and black on white exactly the bytes the control's export writes for
+// the same pixels; with dpi set, the pixels-per-metre fields filled. The palette holds the
+// bitmap's two colours (a transparent background as its colour, BMP having no transparency).
 std::vector<std::uint8_t> ToBmp(const Bitmap& bitmap);
-// A one-bit greyscale PNG, with a pHYs chunk when dpi is set.
+// A one-bit PNG, with a pHYs chunk when dpi is set: greyscale for black on white, else a palette
+// of the bitmap's two colours, the background transparent (tRNS) when it is not opaque.
 std::vector<std::uint8_t> ToPng(const Bitmap& bitmap);
-// An SVG document: a white background, one rect per bar, the label as text, a viewBox in pixels
-// (the size in millimetres when dpi is set).
+// An SVG document: the background (none when transparent), one rect per bar, the label as one
+// centred text, a viewBox in pixels (the size in millimetres when dpi is set).
 std::vector<std::uint8_t> ToSvg(const Symbol& symbol, const Options& options = {});
 
 }  // namespace stripemark
