@@ -40,7 +40,7 @@ bool TakeSize(const char* option, const std::string& text, int dpi, int low, int
   std::optional<int> dots;
   if (length) dots = ToDots(*length, dpi, &why);
   if (!dots) {
-    if (length && length->on_paper() && dpi <= 0) why += ": give --dpi";
+    if (length && length->on_paper() && dpi <= 0) why += " (--dpi)";
     std::fprintf(err, "stripemark: %s: %s\n", option, why.c_str());
     return false;
   }

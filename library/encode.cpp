@@ -40,9 +40,9 @@ bool InRange(int value, int low, int high) {
 }  // namespace
 
 int DefaultFontSize(int module_dots, int dpi) {
-  // An em of 20/3 modules: the module in points is module_dots * 72 / dpi.
+  // An em of 8 modules: the module in points is module_dots * 72 / dpi.
   constexpr int kSmallest = 6;
-  const double points = module_dots * 480.0 / (dpi > 0 ? dpi : kScreenDpi);
+  const double points = module_dots * 576.0 / (dpi > 0 ? dpi : kScreenDpi);
   return static_cast<int>(std::clamp<double>(std::round(points), kSmallest, kMaxFontSize));
 }
 

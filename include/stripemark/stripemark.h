@@ -103,8 +103,8 @@ struct DrawnSizes {
 };
 
 // The font size that suits a module of `module_dots` dots at `dpi` (kScreenDpi when 0): an em of
-// about 6.7 modules (10 points for two-pixel modules at 96 dpi, as the control's default), at
-// least 6 points and at most kMaxFontSize.
+// 8 modules (digits about 5.8 modules tall) to the nearest point, at least 6 points and at most
+// kMaxFontSize: 12 points for two-pixel modules at 96 dpi, 8 points for 0.33 mm modules.
 int DefaultFontSize(int module_dots, int dpi);
 
 // The sizes `options` draw with. Throws Error 380 when a value lies outside its range, or a size
