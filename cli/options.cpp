@@ -203,6 +203,20 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
     return 2;
   }
   options.label = !no_text;
+  if (options.label) {
+    const int points =
+        options.font_size != kAutoFontSize
+            ? options.font_size
+            : DefaultFontSize(*ToDots(options.module_width, options.dpi), options.dpi);
+    const int em = LabelEm(points, options.dpi);
+    if (em > kMaxLabelEm) {
+      std::fprintf(err,
+                   "stripemark: --font-size: %d points at %d dpi is an em of %d dots, more than "
+                   "the %d a label may take (give a smaller --font-size or --notext)\n",
+                   points, options.dpi > 0 ? options.dpi : kScreenDpi, em, kMaxLabelEm);
+      return 2;
+    }
+  }
   options.rotation = static_cast<Rotation>(rotate / 90);  // checked: 0, 90, 180 or 270
   if (!file_type.empty()) {
     settings.file_type = file_type == "png"   ? Format::kPng

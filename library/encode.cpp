@@ -46,6 +46,11 @@ int DefaultFontSize(int module_dots, int dpi) {
   return static_cast<int>(std::clamp<double>(std::round(points), kSmallest, kMaxFontSize));
 }
 
+int LabelEm(int points, int dpi) {
+  return static_cast<int>(
+      std::lround(points * static_cast<double>(dpi > 0 ? dpi : kScreenDpi) / 72.0));
+}
+
 DrawnSizes SizesOf(const Options& options) {
   DrawnSizes sizes;
   // Sizes and dpi first: the sizes are taken at the resolution.
@@ -63,6 +68,9 @@ DrawnSizes SizesOf(const Options& options) {
   sizes.font_size = options.font_size == kAutoFontSize
                         ? DefaultFontSize(sizes.module_width, options.dpi)
                         : options.font_size;
+  if (options.label && LabelEm(sizes.font_size, sizes.dpi) > kMaxLabelEm) {
+    library::Fail(platform::err::kInvalidPropertyValue);
+  }
   return sizes;
 }
 

@@ -167,7 +167,7 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
     layout.text.assign(symbol.digits().begin(), symbol.digits().end());
     layout.points =
         static_cast<float>(sizes.font_size * static_cast<double>(sizes.dpi) / kScreenDpi);
-    layout.em = std::max(1, static_cast<int>(std::lround(layout.points * 96.0 / 72.0)));
+    layout.em = std::max(1, LabelEm(sizes.font_size, sizes.dpi));
     const platform::TextInk ink = Guarded([&] {
       return platform::MeasureInk(layout.text, layout.points, options.bold,
                                   platform::Spacing::kKerned);

@@ -118,7 +118,10 @@ TEST(ValidateTest, RefusesEveryValueOutsideItsRange) {
   edges.font_size = kMaxFontSize;
   edges.quiet_zone = kMinQuietZone;
   edges.dpi = kMaxDpi;
+  edges.label = false;  // points are on paper: at kMaxDpi a label's em exceeds kMaxLabelEm
   EXPECT_EQ(ErrorNumber([&] { Validate(edges); }), 0);
+  edges.label = true;
+  EXPECT_EQ(ErrorNumber([&] { Validate(edges); }), 380);
 }
 
 // The columns of the unturned image that hold a bar, read from the top row.

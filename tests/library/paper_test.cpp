@@ -153,6 +153,21 @@ TEST(LengthTest, OptionsTakeSizesOnPaperAtTheirResolution) {
   }
 }
 
+// Points are on paper: a label whose em at the resolution exceeds kMaxLabelEm is refused, and
+// the same resolution without a label draws.
+TEST(LengthTest, ALabelsEmHasALimit) {
+  Options options;
+  options.dpi = 29491;  // 10 points: an em of 4096 dots
+  options.font_size = 10;
+  EXPECT_EQ(LabelEm(10, options.dpi), kMaxLabelEm);
+  EXPECT_NO_THROW(Validate(options));
+  options.dpi = 29527;  // 4101 dots
+  EXPECT_THROW(Validate(options), Error);
+  options.label = false;
+  EXPECT_NO_THROW(Validate(options));
+  EXPECT_EQ(LabelEm(10, 0), 13);
+}
+
 TEST(ColourTest, ParsesSixHexDigitsOrTransparent) {
   EXPECT_EQ(ParseColour("1F3A5c"), (Colour{0x1F, 0x3A, 0x5C, true}));
   EXPECT_EQ(ParseColour("#ffffff"), kWhite);
