@@ -204,10 +204,7 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   }
   options.label = !no_text;
   if (options.label) {
-    const int points =
-        options.font_size != kAutoFontSize
-            ? options.font_size
-            : DefaultFontSize(*ToDots(options.module_width, options.dpi), options.dpi);
+    const int points = FontSizeOf(options);
     const int em = LabelEm(points, options.dpi);
     if (em > kMaxLabelEm) {
       std::fprintf(err,

@@ -154,10 +154,7 @@ Options OptionsOf(const py::object& module_width, const py::object& bar_height, 
   if (!options.foreground.opaque) throw Error(380, "fg: the bars cannot be transparent");
   if (options.label && options.dpi >= kMinDpi && options.dpi <= kMaxDpi && options.font_size >= 0 &&
       options.font_size <= kMaxFontSize) {
-    const int points =
-        options.font_size != kAutoFontSize
-            ? options.font_size
-            : DefaultFontSize(*ToDots(options.module_width, options.dpi), options.dpi);
+    const int points = FontSizeOf(options);
     const int em = LabelEm(points, options.dpi);
     if (em > kMaxLabelEm) {
       throw Error(380, "font_size=" + std::to_string(points) + " at dpi=" +

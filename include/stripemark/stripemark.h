@@ -111,6 +111,9 @@ int DefaultFontSize(int module_dots, int dpi);
 
 // The em of a label of `points` at `dpi` (kScreenDpi when 0), in dots, to the nearest.
 int LabelEm(int points, int dpi);
+// The label's points `options` draw with: font_size, or for kAutoFontSize the DefaultFontSize of
+// the module width at the resolution (of one dot when the module width is not a size there).
+int FontSizeOf(const Options& options);
 
 // The sizes `options` draw with. Throws Error 380 when a value lies outside its range, a size on
 // paper has no resolution or rounds to no dot, or the label's em exceeds kMaxLabelEm.
