@@ -168,10 +168,10 @@ if(STRIPEMARK_TESTS)
                    ${shared_release} ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CXX_COMPILER})
   set_tests_properties(SharedRelease.Builds PROPERTIES FIXTURES_SETUP shared_release
                        TIMEOUT 900)
+  file(GLOB public_headers CONFIGURE_DEPENDS include/stripemark/*.h)
   add_test(NAME SharedLibrary.ExportsOnlyThePublicInterface
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/install/exported_symbols.sh
-                   ${shared_release}/libstripemark.so
-                   ${CMAKE_CURRENT_SOURCE_DIR}/include/stripemark/stripemark.h)
+                   ${shared_release}/libstripemark.so ${public_headers})
   add_test(NAME DebianPackages.InstallIntoARootAndWork
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/install/debian.sh
                    ${shared_release} ${CMAKE_CURRENT_SOURCE_DIR})

@@ -115,9 +115,9 @@ Symbol EncodeDescribed(std::string_view digits, OddDigits odd, std::string_view 
 std::string DescribeWriteFailure(int number, std::string_view path) {
   switch (number) {
     case platform::err::kPathNotFound: {
-      const std::string folder = std::filesystem::path(path).parent_path().string();
-      return "the folder " + Shown(folder.empty() ? std::string_view(".") : folder) +
-             " does not exist";
+      std::string folder = std::filesystem::path(path).parent_path().string();
+      if (folder.empty()) folder = ".";
+      return "the folder " + Shown(folder) + " does not exist";
     }
     case platform::err::kPathFileAccessError: {
       struct stat info {};

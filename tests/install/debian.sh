@@ -40,6 +40,7 @@ $lib/cmake/Stripemark/StripemarkTargets.cmake
 $lib/libstripemark.so
 $lib/pkgconfig/stripemark.pc
 usr/include/stripemark/export.h
+usr/include/stripemark/paper.h
 usr/include/stripemark/stripemark.h
 usr/include/stripemark/version.h"
   [python3-stripemark]="usr/lib/python3/dist-packages/$module
