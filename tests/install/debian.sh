@@ -19,7 +19,8 @@ trap 'rm -rf "$work"' EXIT
 version=$(built_version "$build")
 multiarch=$(gcc -dumpmachine)
 lib=usr/lib/$multiarch
-module=stripemark$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+suffix=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+module=stripemark$suffix
 studio=$([ -x "$build/stripemark-studio" ] && echo yes || echo no)
 
 rm -rf "$build/packages"
