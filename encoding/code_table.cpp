@@ -47,6 +47,10 @@ static_assert(std::all_of(kPatterns.begin(), kPatterns.end(), IsWellFormed),
 
 }  // namespace
 
+std::u16string_view PatternOf(int value) {
+  return kPatterns[static_cast<size_t>(value)];
+}
+
 void InitCodeTables(CodeTable& CodeTableC) {
   for (size_t value = 0; value < kPatterns.size(); ++value) {
     std::copy(kPatterns[value].begin(), kPatterns[value].end(), CodeTableC.entries[value].begin());

@@ -37,4 +37,8 @@ struct CodeTable {
 // Writes all 106 entries of the table from the Code 128 symbol character table.
 void InitCodeTables(CodeTable& CodeTableC);
 
+// Entry `value` (0..105, precondition) of the Code 128 symbol character table itself, the one the
+// tables are filled from.
+std::u16string_view PatternOf(int value);
+
 }  // namespace stripemark::encoding
