@@ -67,8 +67,9 @@ std::string DescribeDigitsError(const Error& error, std::string_view digits) {
 
 void DrawSymbol(std::string_view digits, const Options& options, Format format, OddDigits odd,
                 std::vector<std::uint8_t>& buffer) {
-  if (odd == OddDigits::kRefuse && digits.size() % 2 == 1) Encode(digits, OddDigits::kRefuse);
-  Draw(digits, options, format, buffer);
+  Options with_odd = options;
+  with_odd.odd = odd;
+  Draw(digits, with_odd, format, buffer);
 }
 
 void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& bytes,

@@ -158,6 +158,27 @@ void AppendPng(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
 
 namespace {
 
+// Text for an XML document: the characters with a meaning in XML written as references.
+std::string XmlText(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '&':
+        escaped += "&amp;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
 std::string Number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.10g", value);
@@ -215,10 +236,10 @@ void AppendSvg(const Symbol& symbol, const Options& options, std::vector<std::ui
   }
   const std::string font = "font-family=\"sans-serif\" font-size=\"" + std::to_string(layout.em) +
                            "\"" + (options.bold ? " font-weight=\"bold\"" : "") + " fill=\"#000\"";
-  for (size_t k = 0; k < layout.characters.size() && k < symbol.digits().size(); ++k) {
+  for (size_t k = 0; k < layout.characters.size() && k < layout.words.size(); ++k) {
     const LabelCharacter& c = layout.characters[k];
     svg += "<text x=\"" + std::to_string(c.x) + "\" y=\"" + std::to_string(c.y + layout.ascender) +
-           "\" " + font + ">" + symbol.digits()[k] + "</text>\n";
+           "\" " + font + ">" + XmlText(layout.words[k]) + "</text>\n";
   }
   svg += "</g>\n</svg>\n";
   out.insert(out.end(), svg.begin(), svg.end());

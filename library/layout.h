@@ -26,10 +26,16 @@ struct Layout {
   bool label = false;
   int32_t bar_height = 0;
   std::u16string modules;  // the module widths, as the drawing steps read them
-  std::u16string text;     // the label
+  // The label the drawing steps print, one character at a time as the control places them: a
+  // label of digits alone. Any other label is one run of text centred under the bars.
+  std::u16string text;
+  std::u16string centred;
+  // What each entry of `characters` shows, in UTF-8.
+  std::vector<std::string> words;
   std::vector<LabelCharacter> characters;
-  int32_t ascender = 0;  // of the label's line, pixels
-  int32_t em = 0;        // of the label's font, pixels
+  int64_t centred_x = 0;  // where the centred label starts
+  int32_t ascender = 0;   // of the label's line, pixels
+  int32_t em = 0;         // of the label's font, pixels
 };
 
 // The layout of `symbol` drawn as `options` say (the rotation aside). Refuses options outside

@@ -11,6 +11,7 @@
 #include "platform/arith.h"
 #include "platform/error.h"
 #include "platform/font.h"
+#include "platform/text.h"
 #include "render/renderer.h"
 #include "stripemark/stripemark.h"
 
@@ -47,6 +48,12 @@ class Measure {
   void Width(int32_t) {}
   void Height(int32_t) {}
   int LinesPerModule(double dblWidth) const { return static_cast<int>(dblWidth); }
+  // A run of text put at (x, y), after the steps.
+  void PrintAt(int64_t x, int64_t y, std::u16string_view word) {
+    x_ = x;
+    y_ = y;
+    PrintWord(word);
+  }
 
   std::vector<LabelCharacter> characters;
   int32_t ascender = 0;
@@ -108,6 +115,10 @@ class Canvas {
   void Width(int32_t) {}
   void Height(int32_t) {}
   int LinesPerModule(double) const { return module_width_; }
+  void PrintAt(int64_t x, int64_t y, std::u16string_view word) {
+    Flush();
+    platform::DrawText(plane_, x, y, word, font_size_, bold_, Bitmap::kBlack);
+  }
 
   // Bars of the same rows, drawn before anything else, are drawn on their first row only while
   // the rows lie whole in memory (no quarter turn); Flush copies that row over the others, before
@@ -178,14 +189,25 @@ platform::BytePlane Turned(Bitmap& image, int32_t w, int32_t h, Rotation rotatio
   return {data, w, h, 1, wide};
 }
 
+// The drawing steps, then a centred label.
 template <typename Target>
-void RunSteps(Target& target, const Layout& layout, const Options& options) {
+void RunSteps(Target& target, const Layout& layout, const Options& options, int64_t centred_x) {
   const Bool16 bold = platform::ToBool16(options.bold);
   render::DrawStripemark(
       target, [&]() -> const std::u16string& { return layout.modules; }, layout.text,
       layout.begin_x, layout.begin_y, layout.height_argument,
       static_cast<double>(options.module_width), static_cast<int16_t>(options.font_size), bold, 1.0,
       1.0, platform::kTrue, platform::ToBool16(layout.label));
+  if (layout.label && !layout.centred.empty()) {
+    target.FontSize(static_cast<int16_t>(options.font_size));
+    target.FontBold(bold);
+    target.PrintAt(centred_x, static_cast<int64_t>(layout.begin_y) + options.bar_height,
+                   layout.centred);
+  }
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
 }
 
 }  // namespace
@@ -199,7 +221,14 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
 
   Layout layout;
   layout.modules.assign(modules.begin(), modules.end());
-  layout.text.assign(symbol.digits().begin(), symbol.digits().end());
+  const std::string& label = symbol.label();
+  if (std::all_of(label.begin(), label.end(), IsDigit)) {
+    layout.text.assign(label.begin(), label.end());
+    for (const char c : label) layout.words.emplace_back(1, c);
+  } else {
+    layout.centred = platform::FromUtf8(label);
+    layout.words.push_back(label);
+  }
   layout.label = options.label;
   layout.bar_height = options.bar_height;
   // Without a label the steps lengthen the bars by the font size and 4; the bars are to be
@@ -215,9 +244,15 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
   int64_t width = 2 * quiet + bars;
   int64_t height = options.bar_height;
   Measure measure;
+  int64_t centred_x = 0;  // the centred label's start, before the shift
   if (options.label) {
     layout.begin_x = static_cast<double>(quiet);
-    Guarded([&] { RunSteps(measure, layout, options); });
+    if (!layout.centred.empty()) {
+      const platform::TextInk ink =
+          platform::MeasureInk(layout.centred, static_cast<float>(options.font_size), options.bold);
+      centred_x = quiet + (bars - ink.extent.width) / 2;
+    }
+    Guarded([&] { RunSteps(measure, layout, options, centred_x); });
     if (measure.any) {
       shift = std::max<int64_t>(0, -measure.left);
       drop = std::max<int64_t>(0, -measure.top);
@@ -234,6 +269,7 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
   layout.begin_y = static_cast<double>(drop);
   layout.ascender = measure.ascender;
   layout.characters = std::move(measure.characters);
+  layout.centred_x = centred_x + shift;
   for (LabelCharacter& character : layout.characters) {
     character.x += static_cast<int32_t>(shift);
     character.y += static_cast<int32_t>(drop);
@@ -259,7 +295,7 @@ Bitmap Render(const Symbol& symbol, const Options& options) {
   // Drawn turned: every pixel lands where the turn of the unturned image puts it.
   library::Canvas canvas(library::Turned(image, layout.width, layout.height, options.rotation),
                          options.module_width);
-  library::Guarded([&] { library::RunSteps(canvas, layout, options); });
+  library::Guarded([&] { library::RunSteps(canvas, layout, options, layout.centred_x); });
   canvas.Flush();
   image.set_dpi(options.dpi);
   return image;

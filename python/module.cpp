@@ -154,7 +154,7 @@ Symbol EncodeDigits(const std::string& digits, const std::string& odd) {
     RefuseArgument();
   }
   py::gil_scoped_release unlocked;
-  return Encode(digits, chosen);
+  return Encode(digits, DataKind::kDigits, chosen);
 }
 
 Bitmap RenderSymbol(const Symbol& symbol, const py::int_& module_width, const py::int_& bar_height,
@@ -238,7 +238,7 @@ PYBIND11_MODULE(stripemark, module) {
                      "An encoded symbol: its digits and its module-width string. Made by "
                      "encode().")
       .def_property_readonly(
-          "digits", [](const Symbol& symbol) { return symbol.digits(); },
+          "digits", [](const Symbol& symbol) { return symbol.label(); },
           "The digits as given: the label's text.")
       .def_property_readonly(
           "modules", [](const Symbol& symbol) { return symbol.modules(); },
@@ -251,7 +251,7 @@ PYBIND11_MODULE(stripemark, module) {
                              "The symbol's width in modules, without quiet zones.")
       .def(
           "__repr__",
-          [](const Symbol& symbol) { return "<stripemark.Symbol '" + symbol.digits() + "'>"; },
+          [](const Symbol& symbol) { return "<stripemark.Symbol '" + symbol.label() + "'>"; },
           "The symbol's digits, for reading.");
 
   py::class_<Bitmap>(module, "Bitmap", py::buffer_protocol(),

@@ -48,15 +48,34 @@ uint32_t Field32(const std::vector<std::uint8_t>& bytes, size_t at) {
          uint32_t{bytes[at + 3]} << 24;
 }
 
-TEST(EncodeTest, GivesTheModulesOfTheWorkedExample) {
-  const Symbol symbol = Encode("12345");
-  EXPECT_EQ(symbol.digits(), "12345");
+TEST(EncodeTest, GivesTheModulesOfTheWorkedExampleWithTheLeadingZero) {
+  const Symbol symbol = Encode("12345", DataKind::kDigits, OddDigits::kLeadingZero);
+  EXPECT_EQ(symbol.label(), "12345");
+  EXPECT_EQ(symbol.data(), "012345");
   EXPECT_TRUE(symbol.padded());
   EXPECT_EQ(symbol.modules(), "2112322221223121311131231211422331112");
   EXPECT_EQ(symbol.module_count(), 68);
   const Symbol even = Encode("12");
   EXPECT_FALSE(even.padded());
   EXPECT_EQ(even.modules(), "2112321122321222312331112");
+}
+
+TEST(EncodeTest, EncodesAnOddCountAsGivenByDefault) {
+  // Start C, 12, 34, Code B, '5' (value 21), check (105 + 12 + 2 * 34 + 3 * 100 + 4 * 21) % 103 =
+  // 54, stop.
+  const Symbol symbol = Encode("12345");
+  EXPECT_EQ(symbol.data(), "12345");
+  EXPECT_EQ(symbol.label(), "12345");
+  EXPECT_FALSE(symbol.padded());
+  EXPECT_FALSE(symbol.gs1());
+  EXPECT_EQ(symbol.modules(),
+            "211232"
+            "112232"
+            "131123"
+            "114131"
+            "213212"
+            "311123"
+            "2331112");
 }
 
 TEST(EncodeTest, RefusesWithTheNumberOfTheTable) {
@@ -67,23 +86,84 @@ TEST(EncodeTest, RefusesWithTheNumberOfTheTable) {
   };
   const Case cases[] = {
       {"", OddDigits::kLeadingZero, 5},      {"123", OddDigits::kRefuse, 5},
-      {"12a4", OddDigits::kLeadingZero, 13}, {" 12", OddDigits::kLeadingZero, 13},
-      {"-1", OddDigits::kLeadingZero, 13},   {std::string(332, '9'), OddDigits::kLeadingZero, 6},
+      {"12a4", OddDigits::kLeadingZero, 13}, {" 12", OddDigits::kExact, 13},
+      {"-1", OddDigits::kLeadingZero, 13},   {std::string(1001, '9'), OddDigits::kExact, 6},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorNumber([&] { Encode(c.digits, c.odd); }), c.number) << c.digits;
+    EXPECT_EQ(ErrorNumber([&] { Encode(c.digits, DataKind::kDigits, c.odd); }), c.number)
+        << c.digits;
   }
-  EXPECT_EQ(ErrorNumber([] { Encode(std::string(330, '9')); }), 0);
-  EXPECT_EQ(ErrorNumber([] { Encode("1234", OddDigits::kRefuse); }), 0);
+  EXPECT_EQ(ErrorNumber([] { Encode(std::string(1000, '9')); }), 0);
+  EXPECT_EQ(ErrorNumber([] { Encode("1234", DataKind::kDigits, OddDigits::kRefuse); }), 0);
 }
 
-TEST(EncodeTest, ErrorsCarryTheTextOfTheTable) {
-  try {
-    Encode("1x");
-    FAIL() << "no error";
-  } catch (const Error& error) {
-    EXPECT_STREQ(error.what(), "13: Type mismatch");
+TEST(EncodeTest, RefusalsNameTheValueAndThePlaceOfTheCharacter) {
+  const struct {
+    std::string data;
+    DataKind kind;
+    OddDigits odd;
+    int number;
+    std::string what;
+  } cases[] = {
+      {"1x", DataKind::kDigits, OddDigits::kExact, 13,
+       "'1x' has 'x' at character 2, which is not a digit 0 to 9 (text is drawn as text)"},
+      {"AB-12", DataKind::kDigits, OddDigits::kExact, 13,
+       "'AB-12' has 'A' at character 1, which is not a digit 0 to 9 (text is drawn as text)"},
+      {"123", DataKind::kDigits, OddDigits::kRefuse, 5,
+       "'123' has an odd number of digits (3), which the odd-count policy refuses"},
+      {"", DataKind::kText, OddDigits::kExact, 5,
+       "'' holds no data: a symbol needs at least one character"},
+      {"Größe 日本", DataKind::kText, OddDigits::kExact, 5,
+       "'Größe 日本' has '日' (U+65E5) at character 7, which Code 128 cannot carry: it carries "
+       "U+0000 to U+00FF"},
+      {"ab\xff", DataKind::kText, OddDigits::kExact, 5,
+       "'ab\\xFF' is not UTF-8: byte 3 does not fit"},
+      {"a\x01\xc3", DataKind::kText, OddDigits::kExact, 5,
+       "'a\\x01\\xC3' is not UTF-8: byte 3 does not fit"},
+      {std::string(1001, 'a'), DataKind::kText, OddDigits::kExact, 6,
+       "'" + std::string(60, 'a') + "...' has 1001 characters, more than the 1000 a symbol takes"},
+      {"(01)09501101530004", DataKind::kGs1, OddDigits::kExact, 5,
+       "AI (01) GTIN: the check digit of '09501101530004' is 4, expected 3"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Encode(c.data, c.kind, c.odd);
+      ADD_FAILURE() << "no error for " << c.data;
+    } catch (const Error& error) {
+      EXPECT_EQ(error.number(), c.number) << c.data;
+      EXPECT_EQ(std::string(error.what()), c.what) << c.data;
+    }
   }
+}
+
+TEST(EncodeTest, TellsWhatTheSymbolCarries) {
+  const Symbol text = Encode("Tab\there\x7f\xc2\x85é", DataKind::kText);
+  EXPECT_EQ(text.data(), "Tab\there\x7f\xc2\x85é");
+  EXPECT_EQ(text.label(), "Tab<HT>here<DEL><85>é");
+  EXPECT_FALSE(text.gs1());
+  const Symbol gs1 = Encode("(10)ABC(17)261231", DataKind::kGs1);
+  EXPECT_EQ(gs1.data(),
+            "10ABC\x1d"
+            "17261231");
+  EXPECT_EQ(gs1.label(), "(10)ABC(17)261231");
+  EXPECT_TRUE(gs1.gs1());
+  // Digits as text are the same symbol as digits.
+  EXPECT_EQ(Encode("0123", DataKind::kText).modules(), Encode("0123").modules());
+}
+
+TEST(SymbolTest, AHandBuiltSymbolIsChecked) {
+  const Symbol made = Encode("(01)09501101530003", DataKind::kGs1);
+  const Symbol copy(made.modules(), "any label");
+  EXPECT_EQ(copy.data(), made.data());
+  EXPECT_TRUE(copy.gs1());
+  EXPECT_EQ(copy.label(), "any label");
+  std::string wrong = made.modules();
+  wrong[7] = wrong[7] == '1' ? '2' : '1';
+  wrong[8] = wrong[8] == '1' ? '2' : '1';
+  for (const std::string& modules : {std::string("2152"), std::string(""), wrong}) {
+    EXPECT_EQ(ErrorNumber([&] { Symbol(modules, "12"); }), 5) << modules;
+  }
+  EXPECT_EQ(ErrorNumber([&] { Symbol(made.modules(), "\xff"); }), 5);
 }
 
 TEST(ValidateTest, RefusesEveryValueOutsideItsRange) {
@@ -234,7 +314,7 @@ TEST(RenderTest, TurnsTheWholeImageExactly) {
 }
 
 TEST(RenderTest, RefusesASymbolWithWidthsOutsideOneToFour) {
-  EXPECT_EQ(ErrorNumber([] { Render(Symbol("12", "2152", false)); }), 5);
+  EXPECT_EQ(ErrorNumber([] { Render(Symbol("2152", "12")); }), 5);
   EXPECT_EQ(ErrorNumber([] { Bitmap(-1, 2); }), 380);
 }
 
