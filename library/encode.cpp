@@ -145,7 +145,7 @@ Symbol Encode(std::string_view data, DataKind kind, OddDigits odd) {
           library::Fail(platform::err::kTypeMismatch,
                         library::Quoted(data) + " has " + ShownCharacter(points[i]) +
                             " at character " + std::to_string(i + 1) +
-                            ", which is not a digit 0 to 9 (text is drawn as text)");
+                            ", which is not a digit 0 to 9");
         }
       }
       const bool odd_count = points.size() % 2 != 0;

@@ -106,9 +106,9 @@ TEST(EncodeTest, RefusalsNameTheValueAndThePlaceOfTheCharacter) {
     std::string what;
   } cases[] = {
       {"1x", DataKind::kDigits, OddDigits::kExact, 13,
-       "'1x' has 'x' at character 2, which is not a digit 0 to 9 (text is drawn as text)"},
+       "'1x' has 'x' at character 2, which is not a digit 0 to 9"},
       {"AB-12", DataKind::kDigits, OddDigits::kExact, 13,
-       "'AB-12' has 'A' at character 1, which is not a digit 0 to 9 (text is drawn as text)"},
+       "'AB-12' has 'A' at character 1, which is not a digit 0 to 9"},
       {"123", DataKind::kDigits, OddDigits::kRefuse, 5,
        "'123' has an odd number of digits (3), which the odd-count policy refuses"},
       {"", DataKind::kText, OddDigits::kExact, 5,

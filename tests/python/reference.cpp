@@ -4,7 +4,8 @@
 //                                                  byte each, rows top first
 //   reference encode ODD DIGITS                    Encode's module-width string (ODD
 //                                                  leading-zero or refuse)
-// NAME is an Options field (rotation in degrees, label and bold 0 or 1). On a stripemark::Error
+// NAME is an Options field (rotation in degrees, label and bold 0 or 1, kind and odd the number of
+// the enumerator). On a stripemark::Error
 // it prints "error NUMBER\nTEXT" and exits with status 3.
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,10 @@ stripemark::Options OptionsOf(int count, char** arguments) {
       options.rotation = RotationOf(value);
     } else if (name == "dpi") {
       options.dpi = value;
+    } else if (name == "kind") {
+      options.kind = static_cast<stripemark::DataKind>(value);
+    } else if (name == "odd") {
+      options.odd = static_cast<stripemark::OddDigits>(value);
     } else {
       Fail("no such option: " + name);
     }
