@@ -113,9 +113,9 @@ void Batch::Process(Block& block, Worker& worker) const {
     const long number = block.numbers[i];
     const std::string& digits = block.lines[i];
     try {
-      DrawSymbol(digits, settings_.options, format_, settings_.odd, worker.bytes);
+      Draw(digits, settings_.options, format_, worker.bytes);
     } catch (const Error& error) {
-      block.failures.push_back({number, DescribeDigitsError(error, digits)});
+      block.failures.push_back({number, DescribeDataError(error, digits, settings_.options)});
       continue;
     } catch (const std::exception& error) {
       block.failures.push_back({number, error.what()});
@@ -130,7 +130,9 @@ void Batch::Process(Block& block, Worker& worker) const {
       continue;
     }
     ++block.written;
-    if (digits.size() % 2 == 1 && block.padded++ == 0) block.first_padded = number;
+    if (TakesLeadingZero(digits, settings_.options) && block.padded++ == 0) {
+      block.first_padded = number;
+    }
   }
 }
 
@@ -381,6 +383,13 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
                  "stripemark: the pattern %s names the same file for every line: put '~' (a "
                  "digit of the line number) or '{digits}' into it\n",
                  Shown(pattern_text, pattern_text.size()).c_str());
+    return 2;
+  }
+  if (settings.options.kind != DataKind::kDigits &&
+      pattern_text.find(kDigitsPlaceholder) != std::string::npos) {
+    std::fprintf(err,
+                 "stripemark: '{digits}' names files by a line's digits: with --text or --gs1, "
+                 "number them with '~'\n");
     return 2;
   }
   Format format;

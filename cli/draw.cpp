@@ -47,29 +47,23 @@ std::string Shown(std::string_view text, std::size_t limit) {
   return shown + "'";
 }
 
-std::string DescribeDigitsError(const Error& error, std::string_view digits) {
-  switch (error.number()) {
-    case platform::err::kTypeMismatch:
-      return Shown(digits) + " is not a string of digits 0 to 9";
-    case platform::err::kOverflow:
-      return Shown(digits) + " has more digits than a symbol takes";
-    case platform::err::kInvalidCall:
-      if (digits.empty()) return "'' holds no digits: a symbol needs at least one";
-      if (digits.size() % 2 == 1) {
-        return Shown(digits) + " has an odd number of digits (refused by --odd refuse)";
-      }
-      break;
-    default:
-      break;
+std::string DescribeDataError(const Error& error, std::string_view data, const Options& options) {
+  if (options.kind == DataKind::kDigits) {
+    if (error.number() == platform::err::kTypeMismatch) {
+      return std::string(error.what()) + "; --text draws text";
+    }
+    if (error.number() == platform::err::kInvalidCall && options.odd == OddDigits::kRefuse &&
+        data.size() % 2 == 1) {
+      return Shown(data) + " has an odd number of digits (" + std::to_string(data.size()) +
+             "), which --odd refuse refuses";
+    }
   }
-  return Shown(digits) + ": " + error.what();
+  return error.what();
 }
 
-void DrawSymbol(std::string_view digits, const Options& options, Format format, OddDigits odd,
-                std::vector<std::uint8_t>& buffer) {
-  Options with_odd = options;
-  with_odd.odd = odd;
-  Draw(digits, with_odd, format, buffer);
+bool TakesLeadingZero(std::string_view data, const Options& options) {
+  return options.kind == DataKind::kDigits && options.odd == OddDigits::kLeadingZero &&
+         data.size() % 2 == 1;
 }
 
 void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
@@ -119,22 +113,29 @@ int RunDraw(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   const std::string& digits = settings.digits;
   const bool to_standard_output = settings.output == "-";
   std::string path = settings.output;
+  if (path.empty() && settings.options.kind != DataKind::kDigits) {
+    std::fprintf(err,
+                 "stripemark: with --text or --gs1, name the file with -o: the data is no "
+                 "file name\n");
+    return 2;
+  }
   if (path.empty()) path = digits + Extension(settings.file_type.value_or(Format::kBmp));
   Format format = settings.file_type.value_or(Format::kBmp);
   if (!to_standard_output && !OutputFormat(settings, path, format, err)) return 2;
 
   std::vector<std::uint8_t> bytes;
   try {
-    DrawSymbol(digits, settings.options, format, settings.odd, bytes);
+    Draw(digits, settings.options, format, bytes);
   } catch (const Error& error) {
-    std::fprintf(err, "stripemark: %s\n", DescribeDigitsError(error, digits).c_str());
+    std::fprintf(err, "stripemark: %s\n",
+                 DescribeDataError(error, digits, settings.options).c_str());
     return 2;
   }
   WarnOfQuietZone(settings.options, err);
-  if (digits.size() % 2 == 1) {
+  if (TakesLeadingZero(digits, settings.options)) {
     std::fprintf(err,
                  "stripemark: %s has an odd number of digits: the symbol encodes a leading zero, "
-                 "and scanners read 0%s (--odd refuse refuses such digits)\n",
+                 "and scanners read 0%s (--odd exact encodes the digits as given)\n",
                  Shown(digits).c_str(), digits.c_str());
   }
 

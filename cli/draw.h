@@ -24,14 +24,12 @@ std::string Shown(std::string_view text, std::size_t limit = kShownCharacters);
 // The extension of files of a format: ".bmp", ".png" or ".svg".
 const char* Extension(Format format);
 
-// Names what is wrong with `digits`, given the error the library raised for them:
-// "'12a4' is not a string of digits", "'' holds no digits", ...
-std::string DescribeDigitsError(const Error& error, std::string_view digits);
+// Names what is wrong with `data`, given the error the library raised for it drawn as `options`
+// say: the library's own words, with the command's option where one helps.
+std::string DescribeDataError(const Error& error, std::string_view data, const Options& options);
 
-// Draws the symbol of `digits` into `buffer` (whose capacity is reused), refusing an odd count
-// first when `odd` says so. Throws Error for bad digits; nothing is written then.
-void DrawSymbol(std::string_view digits, const Options& options, Format format, OddDigits odd,
-                std::vector<std::uint8_t>& buffer);
+// True when the symbol of `data` takes the leading zero of --odd pad.
+bool TakesLeadingZero(std::string_view data, const Options& options);
 
 // Writes `bytes` as the whole new content of the file at `path` (a failure leaves whatever was
 // there). With `make_folders`, missing folders of the path are made. Throws platform::RuntimeError
@@ -48,7 +46,7 @@ bool OutputFormat(const DrawSettings& settings, const std::string& path, Format&
 void WarnOfQuietZone(const Options& options, std::FILE* err);
 
 // Single-symbol mode. Exit status 0 when the file is written, 1 when it cannot be, 2 for bad
-// digits or a file name of no known type (nothing written).
+// data or a file name of no known type (nothing written).
 int RunDraw(const DrawSettings& settings, std::FILE* out, std::FILE* err);
 
 // The whole drawing command: options, then one symbol or a batch.

@@ -121,40 +121,77 @@ Format FormatNamed(std::string name) {
   RefuseArgument();
 }
 
-py::bytes DrawBytes(const std::string& digits, const std::string& format,
-                    const py::int_& module_width, const py::int_& bar_height, bool label,
-                    const py::int_& font_size, bool bold, const py::int_& quiet_zone,
-                    const py::int_& rotation, const py::int_& dpi) {
+// The kind of data by its name: "digits", "text" or "gs1"; error 5 for any other name.
+DataKind KindNamed(const std::string& name) {
+  if (name == "digits") return DataKind::kDigits;
+  if (name == "text") return DataKind::kText;
+  if (name == "gs1") return DataKind::kGs1;
+  RefuseArgument();
+}
+
+// The odd-count policy by its name: "exact", "pad" (also by its earlier name, "leading-zero") or
+// "refuse"; error 5 for any other name.
+OddDigits OddNamed(const std::string& name) {
+  if (name == "exact") return OddDigits::kExact;
+  if (name == "pad" || name == "leading-zero") return OddDigits::kLeadingZero;
+  if (name == "refuse") return OddDigits::kRefuse;
+  RefuseArgument();
+}
+
+// Runs `steps` on `data` of the kind `options` say, the library's refusals of the data told in
+// this module's words where they name what to pass.
+template <typename Steps>
+decltype(auto) ForData(const Options& options, Steps&& steps) {
+  try {
+    return std::forward<Steps>(steps)();
+  } catch (const Error& error) {
+    if (options.kind != DataKind::kDigits) throw;
+    std::string what = error.what();
+    if (error.number() == 13) throw Error(13, what + "; kind='text' draws text");
+    const std::string policy = ", which the odd-count policy refuses";
+    if (what.size() > policy.size() && what.ends_with(policy)) {
+      what.replace(what.size() - policy.size(), policy.size(), ", which odd='refuse' refuses");
+      throw Error(error.number(), what);
+    }
+    throw;
+  }
+}
+
+py::bytes DrawBytes(const std::string& data, const std::string& format, const std::string& kind,
+                    const std::string& odd, const py::int_& module_width,
+                    const py::int_& bar_height, bool label, const py::int_& font_size, bool bold,
+                    const py::int_& quiet_zone, const py::int_& rotation, const py::int_& dpi) {
   const Format chosen = FormatNamed(format);
-  const Options options =
+  Options options =
       OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
+  options.kind = KindNamed(kind);
+  options.odd = OddNamed(odd);
   std::vector<std::uint8_t> bytes;
   {
     py::gil_scoped_release unlocked;
-    Draw(digits, options, chosen, bytes);
+    ForData(options, [&] { Draw(data, options, chosen, bytes); });
   }
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-void SaveFile(const std::string& digits, const std::filesystem::path& path,
-              const py::int_& module_width, const py::int_& bar_height, bool label,
-              const py::int_& font_size, bool bold, const py::int_& quiet_zone,
+void SaveFile(const std::string& data, const std::filesystem::path& path, const std::string& kind,
+              const std::string& odd, const py::int_& module_width, const py::int_& bar_height,
+              bool label, const py::int_& font_size, bool bold, const py::int_& quiet_zone,
               const py::int_& rotation, const py::int_& dpi) {
-  const Options options =
+  Options options =
       OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
+  options.kind = KindNamed(kind);
+  options.odd = OddNamed(odd);
   py::gil_scoped_release unlocked;
-  Save(digits, path, options);
+  ForData(options, [&] { Save(data, path, options); });
 }
 
-Symbol EncodeDigits(const std::string& digits, const std::string& odd) {
-  OddDigits chosen = OddDigits::kLeadingZero;
-  if (odd == "refuse") {
-    chosen = OddDigits::kRefuse;
-  } else if (odd != "leading-zero") {
-    RefuseArgument();
-  }
+Symbol EncodeData(const std::string& data, const std::string& kind, const std::string& odd) {
+  Options options;
+  options.kind = KindNamed(kind);
+  options.odd = OddNamed(odd);
   py::gil_scoped_release unlocked;
-  return Encode(digits, DataKind::kDigits, chosen);
+  return ForData(options, [&] { return Encode(data, options.kind, options.odd); });
 }
 
 Bitmap RenderSymbol(const Symbol& symbol, const py::int_& module_width, const py::int_& bar_height,
@@ -181,7 +218,7 @@ std::string OptionsDoc() {
          "  bar_height    pixels, " +
          range(kMinBarHeight, kMaxBarHeight) + " (default " + std::to_string(defaults.bar_height) +
          ")\n"
-         "  label         the digits under the bars (default " +
+         "  label         the text under the bars (default " +
          flag(defaults.label) +
          ")\n"
          "  font_size     the label's size in points at 96 dpi, " +
@@ -220,8 +257,9 @@ PYBIND11_MODULE(stripemark, module) {
   using namespace stripemark;
   using namespace stripemark::python;
   module.doc() =
-      "Code 128 code set C barcodes (strings of digits), drawn with the digits under the bars, "
-      "turned, and encoded as BMP, PNG or SVG bytes: the same bytes as the C++ library.";
+      "Code 128 barcodes of digits, of any text or of GS1 element strings (GS1-128), drawn with "
+      "their text under the bars, turned, and encoded as BMP, PNG or SVG bytes: the same bytes "
+      "as the C++ library.";
   module.attr("__version__") = kVersion;
 
   module.attr("Error") = ErrorClass();
@@ -235,11 +273,18 @@ PYBIND11_MODULE(stripemark, module) {
   });
 
   py::class_<Symbol>(module, "Symbol",
-                     "An encoded symbol: its digits and its module-width string. Made by "
-                     "encode().")
+                     "An encoded symbol: what it carries, its label and its module-width string. "
+                     "Made by encode().")
       .def_property_readonly(
-          "digits", [](const Symbol& symbol) { return symbol.label(); },
-          "The digits as given: the label's text.")
+          "data", [](const Symbol& symbol) { return symbol.data(); },
+          "What a scanner reads: the digits (with the leading zero of odd='pad'), the text, or "
+          "for GS1 the AIs and their data with '\\x1d' (GS) for each separator.")
+      .def_property_readonly(
+          "label", [](const Symbol& symbol) { return symbol.label(); },
+          "The text under the bars: the digits as given, the text with <NUL> to <US>, <DEL> and "
+          "<80> to <9F> for characters that cannot be printed, or GS1's (01)... form.")
+      .def_property_readonly("gs1", &Symbol::gs1,
+                             "True for a GS1-128 symbol (FNC1 after the start character).")
       .def_property_readonly(
           "modules", [](const Symbol& symbol) { return symbol.modules(); },
           "The module-width string from the start character to the stop pattern: characters "
@@ -252,7 +297,7 @@ PYBIND11_MODULE(stripemark, module) {
       .def(
           "__repr__",
           [](const Symbol& symbol) { return "<stripemark.Symbol '" + symbol.label() + "'>"; },
-          "The symbol's digits, for reading.");
+          "The symbol's label, for reading.");
 
   py::class_<Bitmap>(module, "Bitmap", py::buffer_protocol(),
                      "A one-bit image, one byte a pixel (0 black, 255 white), rows top first. "
@@ -293,25 +338,30 @@ PYBIND11_MODULE(stripemark, module) {
       });
 
   DefineDrawing(module, "draw", &DrawBytes,
-                "The file bytes of the symbol of `digits` (the characters 0 to 9, "
-                "at least one; an odd count is encoded with a leading zero), drawn "
-                "and turned as the options say. `format` is 'png', 'bmp' or 'svg' (any "
-                "case); any other raises Error 5.\n",
-                py::arg("digits"), py::kw_only(), py::arg("format") = "png");
+                "The file bytes of the symbol of `data` (of the kind and odd-count policy "
+                "given, as for encode()), drawn and turned as the options say. `format` is "
+                "'png', 'bmp' or 'svg' (any case); any other raises Error 5.\n",
+                py::arg("data"), py::kw_only(), py::arg("format") = "png",
+                py::arg("kind") = "digits", py::arg("odd") = "exact");
   DefineDrawing(module, "save", &SaveFile,
-                "Draws the symbol of `digits` and writes it to `path` (a str or "
-                "os.PathLike) in the format of its extension: .png, .bmp or .svg, "
-                "any case; any other raises Error 5. The file is written whole: it "
-                "takes the place of what was there only once every byte is written, "
-                "so a failed save (Error 53 to 76) leaves whatever was there.\n",
-                py::arg("digits"), py::arg("path"), py::kw_only());
-  module.def("encode", &EncodeDigits,
-             "The symbol of `digits` (the characters 0 to 9, at least one): its module-width "
-             "string. An odd count of digits is encoded with a leading zero (odd='leading-zero', "
-             "a scanner then reads the zero too; the label stays as given) or refused with "
-             "Error 5 (odd='refuse'). Error 13 for a character that is not a digit, Error 6 for "
-             "more digits than a symbol takes.",
-             py::arg("digits"), py::kw_only(), py::arg("odd") = "leading-zero");
+                "Draws the symbol of `data` (of the kind and odd-count policy given, as for "
+                "encode()) and writes it to `path` (a str or os.PathLike) in the format of its "
+                "extension: .png, .bmp or .svg, any case; any other raises Error 5. The file is "
+                "written whole: it takes the place of what was there only once every byte is "
+                "written, so a failed save (Error 53 to 76) leaves whatever was there.\n",
+                py::arg("data"), py::arg("path"), py::kw_only(), py::arg("kind") = "digits",
+                py::arg("odd") = "exact");
+  module.def("encode", &EncodeData,
+             "The symbol of `data`, in the fewest symbol characters Code 128 allows. kind='digits' "
+             "(the characters 0 to 9; any other raises Error 13), 'text' (any text of U+0000 to "
+             "U+00FF; Latin-1 goes through FNC4, which many scanners read only when told to) or "
+             "'gs1' (element strings, each AI in parentheses: '(01)09501101530003(17)261231'). An "
+             "odd count of digits is encoded as given (odd='exact'), with a leading zero as the "
+             "PicBox control does (odd='pad'; a scanner then reads the zero too, the label stays "
+             "as given) or refused with Error 5 (odd='refuse'). Bad data raises Error 5 naming "
+             "the value, what is wrong and the character's position; more than 1000 characters "
+             "raise Error 6.",
+             py::arg("data"), py::kw_only(), py::arg("kind") = "digits", py::arg("odd") = "exact");
   DefineDrawing(module, "render", &RenderSymbol,
                 "The image of an encoded symbol: quiet zones, bars and label, turned "
                 "as `rotation` says.\n",

@@ -153,7 +153,7 @@ TEST(BatchCommandTest, BadLinesAreReportedAndSkippedWhileTheOthersAreWritten) {
            "12a4\r\n"
            "\r\n"
            "5678\r\n" +
-               std::string(400, '9') +
+               std::string(1001, '9') +
                "\n"
                "   \n"
                "24680\n"
@@ -162,12 +162,11 @@ TEST(BatchCommandTest, BadLinesAreReportedAndSkippedWhileTheOthersAreWritten) {
       {"--batch", "lines.txt", "-o", "labels/a/lbl~~~~~.bmp", "-j", "3"}, folder.path());
   EXPECT_EQ(run.status, 1);
   const std::string messages =
-      "stripemark: line 2: '12a4' is not a string of digits 0 to 9\n"
+      "stripemark: line 2: '12a4' has 'a' at character 3, which is not a digit 0 to 9; --text "
+      "draws text\n"
       "stripemark: line 5: '" +
-      std::string(40, '9') +
-      "...' has more digits than a symbol takes\n"
-      "stripemark: 1 line has an odd number of digits (the first is line 7): their symbols "
-      "encode a leading zero, which scanners read too\n"
+      std::string(60, '9') +
+      "...' has 1001 characters, more than the 1000 a symbol takes\n"
       "stripemark: 4 written, 2 skipped in ";
   EXPECT_EQ(run.err.substr(0, messages.size()), messages) << run.err;
   EXPECT_EQ(run.err.find('\r'), std::string::npos);  // no progress line: not a terminal
@@ -275,7 +274,7 @@ TEST(BatchCommandTest, ATerminalSeesTheProgressLineAndThenTheSummaryInItsPlace) 
   WriteAll(folder / "lines.txt", "1234\nbad\n5678\n");
   const std::string shown = OnATerminal({"--batch", "lines.txt"}, folder.path());
   // The report of the bad line, the progress after it, then the progress line cleared away.
-  const std::size_t report = shown.find("stripemark: line 2: 'bad' is not a string of digits");
+  const std::size_t report = shown.find("stripemark: line 2: 'bad' has 'b' at character 1");
   const std::size_t progress = shown.find("\r\033[K", report);
   const std::size_t summary = shown.find("stripemark: 2 written, 1 skipped in ", progress);
   ASSERT_NE(report, std::string::npos) << shown;

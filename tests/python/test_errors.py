@@ -9,15 +9,15 @@ import pytest
 import stripemark
 from conftest import LibraryRefused
 
-# The numbers the library documents: 5 for a bad argument, 6 for too many digits, 13 for a
-# character that is not a digit.
+# The numbers the library documents: 5 for a bad argument, 6 for more than 1000 characters, 13
+# for a character that is not a digit.
 BAD_DIGITS = [
     ("", 5),
     ("12a4", 13),
     ("12 4", 13),
     ("-12", 13),
     ("١٢", 13),  # digits of another script
-    ("9" * 332, 6),  # the 166th pair 99 overflows the check sum
+    ("9" * 1001, 6),
     ("1" * 5000, 6),
 ]
 
@@ -30,10 +30,12 @@ def test_bad_digits_raise_their_number_and_cpp_text(reference, digits, number):
     with pytest.raises(LibraryRefused) as cpp:
         reference.draw(digits, "png")
     assert cpp.value.number == number
-    assert str(raised.value) == cpp.value.text
+    # A character that is not a digit: the module says how to draw text.
+    expected = cpp.value.text + ("; kind='text' draws text" if number == 13 else "")
+    assert str(raised.value) == expected
     with pytest.raises(stripemark.Error) as by_encode:
         stripemark.encode(digits)
-    assert (by_encode.value.number, str(by_encode.value)) == (number, cpp.value.text)
+    assert (by_encode.value.number, str(by_encode.value)) == (number, expected)
 
 
 def test_every_string_of_330_digits_draws(reference):
@@ -91,8 +93,8 @@ def test_an_option_refused_before_a_bad_file_name_or_digits(tmp_path):
     lambda folder: stripemark.draw("12", format=""),
     lambda folder: stripemark.save("12", folder / "label.gif"),
     lambda folder: stripemark.save("12", folder / "label"),
-    lambda folder: stripemark.encode("123", odd="refuse"),
     lambda folder: stripemark.encode("12", odd="trailing-zero"),
+    lambda folder: stripemark.draw("12", kind="letters"),
 ])
 def test_bad_arguments_raise_5(tmp_path, action):
     with pytest.raises(stripemark.Error) as raised:
@@ -107,7 +109,9 @@ def test_an_odd_count_refused_by_cpp_too(reference):
         reference.encode("123", "refuse")
     with pytest.raises(stripemark.Error) as raised:
         stripemark.encode("123", odd="refuse")
-    assert (raised.value.number, str(raised.value)) == (cpp.value.number, cpp.value.text)
+    assert raised.value.number == cpp.value.number == 5
+    assert cpp.value.text == "'123' has an odd number of digits (3), which the odd-count policy refuses"
+    assert str(raised.value) == "'123' has an odd number of digits (3), which odd='refuse' refuses"
 
 
 def test_a_save_into_a_missing_folder_raises_a_file_error(tmp_path):
@@ -125,7 +129,8 @@ def test_error_is_a_value_error_that_pickles_with_its_number():
         stripemark.draw("x")
     copy = pickle.loads(pickle.dumps(raised.value))
     assert type(copy) is stripemark.Error
-    assert (copy.number, str(copy)) == (13, "13: Type mismatch")
+    assert (copy.number, str(copy)) == (
+        13, "'x' has 'x' at character 1, which is not a digit 0 to 9; kind='text' draws text")
 
 
 @pytest.mark.parametrize("action", [
