@@ -25,6 +25,7 @@ struct Case {
   std::string bytes;  // what a reader gives: the data in Latin-1, GS for a separator
   Rotation rotation = Rotation::k0;
   int module_width = 2;
+  const char* extension = ".png";
 };
 
 std::vector<Case> Cases() {
@@ -34,6 +35,14 @@ std::vector<Case> Cases() {
       {"1000001", DataKind::kDigits, "1000001", Rotation::k90, 1},
       {"AB-12", DataKind::kText, "AB-12"},
       {"Hello, World! (1/2) #42 ~", DataKind::kText, "Hello, World! (1/2) #42 ~"},
+      // Characters with a meaning in XML, in an SVG document rasterised by librsvg.
+      {"<a href=\"x\">&amp; 'b'", DataKind::kText, "<a href=\"x\">&amp; 'b'", Rotation::k0, 2,
+       ".svg"},
+      {"(10)A&B<C>(17)261231", DataKind::kGs1,
+       "10A&B<C>\x1d"
+       "17261231",
+       Rotation::k90, 2, ".svg"},
+      {"tab\tend\x01", DataKind::kText, "tab\tend\x01", Rotation::k0, 2, ".bmp"},
       {"order 12345678 shelf b", DataKind::kText, "order 12345678 shelf b"},
       {"tab\there\r\nSOH\x01"
        "end\x7f",
@@ -85,8 +94,12 @@ TEST(DataReadersTest, EveryKindOfDataReadsBackExactly) {
     options.kind = c.kind;
     options.rotation = c.rotation;
     options.module_width = c.module_width;
-    const std::string path = folder / ("symbol" + std::to_string(index++) + ".png");
+    std::string path = folder / ("symbol" + std::to_string(index++) + c.extension);
     Save(c.data, path, options);
+    if (std::string(c.extension) == ".svg") {
+      ASSERT_EQ(Shell("rsvg-convert -o " + Quoted(path + ".png") + " " + Quoted(path)).status, 0);
+      path += ".png";
+    }
     const Symbol symbol = Encode(c.data, c.kind);
     EXPECT_EQ(symbol.gs1(), c.kind == DataKind::kGs1);
 
