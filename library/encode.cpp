@@ -1,5 +1,6 @@
 // The middle tier's first half: data to a Symbol, hand-built symbols checked, and the options'
 // ranges.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,7 +133,12 @@ Symbol Encode(std::string_view data, DataKind kind, OddDigits odd) {
                static_cast<int>(OddDigits::kRefuse))) {
     library::Fail(platform::err::kInvalidPropertyValue);
   }
-  const std::vector<char32_t> points = CodePoints(data);
+  // Digits as they mostly come need no decoding; anything else is read as UTF-8 and checked.
+  const bool plain_digits =
+      kind == DataKind::kDigits && !data.empty() && data.size() <= kMaxDataCharacters &&
+      std::all_of(data.begin(), data.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const std::vector<char32_t> points =
+      plain_digits ? std::vector<char32_t>(data.begin(), data.end()) : CodePoints(data);
   std::vector<Unit> units;
   units.reserve(points.size() + 1);
   std::vector<uint8_t> symbol;
@@ -142,10 +148,10 @@ Symbol Encode(std::string_view data, DataKind kind, OddDigits odd) {
     case DataKind::kDigits: {
       for (size_t i = 0; i < points.size(); ++i) {
         if (points[i] < U'0' || points[i] > U'9') {
-          library::Fail(platform::err::kTypeMismatch,
-                        library::Quoted(data) + " has " + ShownCharacter(points[i]) +
-                            " at character " + std::to_string(i + 1) +
-                            ", which is not a digit 0 to 9");
+          library::Fail(platform::err::kTypeMismatch, library::Quoted(data) + " has " +
+                                                          ShownCharacter(points[i]) +
+                                                          " at character " + std::to_string(i + 1) +
+                                                          ", which is not a digit 0 to 9");
         }
       }
       const bool odd_count = points.size() % 2 != 0;

@@ -224,6 +224,7 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
   const std::string& label = symbol.label();
   if (std::all_of(label.begin(), label.end(), IsDigit)) {
     layout.text.assign(label.begin(), label.end());
+    layout.words.reserve(label.size());
     for (const char c : label) layout.words.emplace_back(1, c);
   } else {
     layout.centred = platform::FromUtf8(label);
