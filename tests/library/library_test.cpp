@@ -151,6 +151,49 @@ TEST(EncodeTest, TellsWhatTheSymbolCarries) {
   EXPECT_EQ(Encode("0123", DataKind::kText).modules(), Encode("0123").modules());
 }
 
+// Files drawn by version 1, whose odd counts took a leading zero: the leading-zero policy draws
+// them byte for byte; the default now encodes the digits as given.
+TEST(EncodeTest, TheLeadingZeroPolicyDrawsTheFilesOfVersion1) {
+  const std::string folder = std::string(STRIPEMARK_SOURCE_DIR) + "/tests/library/version1/";
+  Options turned;
+  turned.rotation = Rotation::k90;
+  turned.module_width = 1;
+  Options padded = turned;
+  padded.odd = OddDigits::kLeadingZero;
+  EXPECT_EQ(Text(Draw("4006381333931", padded)), ReadAll(folder + "odd-turned.bmp"));
+  EXPECT_NE(Text(Draw("4006381333931", turned)), ReadAll(folder + "odd-turned.bmp"));
+  padded = {};
+  padded.odd = OddDigits::kLeadingZero;
+  EXPECT_EQ(Text(Draw("12345", padded, Format::kPng)), ReadAll(folder + "odd.png"));
+}
+
+// A label that is not digits alone is one run of text centred under the bars; one wider than
+// the symbol widens the image on both sides alike.
+TEST(RenderTest, ALabelOfTextIsCentredUnderTheBars) {
+  for (const std::string& text : {std::string("AB-12"), std::string(30, 'W') + "\x01"}) {
+    SCOPED_TRACE(text);
+    const bool wide = text.size() > 5;
+    Options options;
+    options.quiet_zone = 0;
+    options.module_width = wide ? 1 : 2;
+    options.font_size = wide ? 24 : 10;
+    const Symbol symbol = Encode(text, DataKind::kText);
+    const Bitmap image = Render(symbol, options);
+    int bars_left = image.width(), bars_right = -1, ink_left = image.width(), ink_right = -1;
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, 0)) bars_left = std::min(bars_left, x), bars_right = x;
+      for (int y = options.bar_height; y < image.height(); ++y) {
+        if (image.pixel(x, y)) ink_left = std::min(ink_left, x), ink_right = std::max(ink_right, x);
+      }
+    }
+    ASSERT_GE(ink_right, 0);
+    EXPECT_EQ(bars_right + 1 - bars_left, symbol.module_count() * options.module_width);
+    // The centres of the bars and of the label's ink, within a pixel or two of the glyphs' sides.
+    EXPECT_NEAR((bars_left + bars_right) / 2.0, (ink_left + ink_right) / 2.0, 2.0);
+    EXPECT_EQ(image.width() > bars_right + 1 - bars_left, wide);
+  }
+}
+
 TEST(SymbolTest, AHandBuiltSymbolIsChecked) {
   const Symbol made = Encode("(01)09501101530003", DataKind::kGs1);
   const Symbol copy(made.modules(), "any label");
