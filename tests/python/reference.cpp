@@ -103,10 +103,9 @@ int main(int count, char** arguments) {
     } else if (command == "encode" && count == 4) {
       const std::string_view odd = arguments[2];
       if (odd != "leading-zero" && odd != "refuse") Fail("no such choice: " + std::string(odd));
-      const stripemark::Symbol symbol =
-          stripemark::Encode(arguments[3], stripemark::DataKind::kDigits,
-                             odd == "refuse" ? stripemark::OddDigits::kRefuse
-                                             : stripemark::OddDigits::kLeadingZero);
+      const stripemark::Symbol symbol = stripemark::Encode(
+          arguments[3], stripemark::DataKind::kDigits,
+          odd == "refuse" ? stripemark::OddDigits::kRefuse : stripemark::OddDigits::kLeadingZero);
       std::printf("%s\n", symbol.modules().c_str());
     } else {
       Fail("unknown command or wrong arguments");
