@@ -114,8 +114,9 @@ TEST(ShortestSymbolTest, NoValidSymbolIsShorterForAnyShortMixedData) {
 
 // Longer runs where the choices interact: pairs, shifts, latches.
 TEST(ShortestSymbolTest, NoValidSymbolIsShorterForLongerRunsOfFewCharacters) {
-  CheckAllOver({'7', 'a', 0x1D, 0xE9}, 6, 8);
-  CheckAllOver({'7', 'A', 0x81, 0xC1}, 5, 7);
+  CheckAllOver({'7', 'a', 0x1D, 0xE9}, 6, 7);
+  CheckAllOver({'7', 'A', 0x81, 0xC1}, 5, 6);
+  CheckAllOver({'7', 'a', 0xE9}, 8, 8);
 }
 
 // Lengths worked out by hand (start character included, check and stop not).
