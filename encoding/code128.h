@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "encoding/code_table.h"
+
 namespace stripemark::encoding {
 
 // One unit of data: a byte 0 to 255 (0 to 127 ASCII, 128 to 255 through FNC4) or a function
@@ -38,7 +40,6 @@ inline constexpr uint8_t kValueFnc1 = 102;  // A, B, C
 inline constexpr uint8_t kValueStartA = 103;
 inline constexpr uint8_t kValueStartB = 104;
 inline constexpr uint8_t kValueStartC = 105;
-inline constexpr int kCheckModulus = 103;
 
 // The symbol characters that carry `data` in the fewest there can be: the start character first,
 // then the data characters; the check character and the stop pattern are not included.

@@ -51,9 +51,9 @@ std::u16string_view PatternOf(int value) {
   return kPatterns[static_cast<size_t>(value)];
 }
 
-void InitCodeTables(CodeTable& CodeTableC) {
+void InitCodeTables(CodeTable& table) {
   for (size_t value = 0; value < kPatterns.size(); ++value) {
-    std::copy(kPatterns[value].begin(), kPatterns[value].end(), CodeTableC.entries[value].begin());
+    std::copy(kPatterns[value].begin(), kPatterns[value].end(), table.entries[value].begin());
   }
 }
 

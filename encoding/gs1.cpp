@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "encoding/gs1_table.h"
+#include "platform/text.h"
 
 namespace stripemark::encoding {
 namespace {
@@ -94,22 +95,6 @@ Gs1Ai ParseLine(const std::string& line) {
   return entry;
 }
 
-// A value in a message: in quotes, a control character as \xNN.
-std::string Quote(std::string_view text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      quoted += escaped;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 // The character (all its UTF-8 bytes) that starts at text[at].
 std::string_view CharacterAt(std::string_view text, size_t at) {
   size_t end = at + 1;
@@ -193,7 +178,7 @@ std::string CheckFault(const Gs1Part& part, std::string_view value) {
     const int expected = CheckDigitOf(value);
     const int found = value.back() - '0';
     if (found == expected) return "";
-    return "the check digit of " + Quote(value) + " is " + std::to_string(found) + ", expected " +
+    return "the check digit of " + platform::Shown(value) + " is " + std::to_string(found) + ", expected " +
            std::to_string(expected);
   }
   std::string fault;
@@ -204,14 +189,14 @@ std::string CheckFault(const Gs1Part& part, std::string_view value) {
     }
     if (!fault.empty()) {
       const char* form = check == "yymmddhh" ? "YYMMDDHH" : "YYMMDD";
-      return Quote(value) + " is not a date " + form + ": " + fault;
+      return platform::Shown(value) + " is not a date " + form + ": " + fault;
     }
   } else if (check == "hhmm") {
     if (TwoDigits(value, 0) > 23 || TwoDigits(value, 2) > 59) {
-      return Quote(value) + " is not a time HHMM";
+      return platform::Shown(value) + " is not a time HHMM";
     }
   } else if (check == "hyphen" && value != "-") {
-    return Quote(value) + " is not '-'";
+    return platform::Shown(value) + " is not '-'";
   }
   return "";
 }
@@ -248,7 +233,7 @@ std::string FieldFault(const Gs1Ai& entry, std::string_view field) {
     for (size_t i = 0; i < value.size(); ++i) {
       if (!InSet(part.set, value[i])) {
         const std::string_view character = CharacterAt(field, at + i);
-        return Quote(field) + " has " + Quote(character) + " at character " +
+        return platform::Shown(field) + " has " + platform::Shown(character) + " at character " +
                std::to_string(PositionOf(field, at + i)) + ", which is not " + SetName(part.set);
       }
     }
@@ -256,7 +241,7 @@ std::string FieldFault(const Gs1Ai& entry, std::string_view field) {
     if (at == field.size()) break;
   }
   if (!length_ok) {
-    return "takes " + LengthsOf(entry) + ": " + Quote(field) + " has " +
+    return "takes " + LengthsOf(entry) + ": " + platform::Shown(field) + " has " +
            std::to_string(PositionOf(field, field.size()) - 1);
   }
   at = 0;
@@ -316,7 +301,7 @@ Gs1Data ReadGs1(std::string_view text) {
   size_t at = 0;
   while (at < text.size()) {
     if (text[at] != '(') {
-      return fail(Quote(text) + " has " + Quote(CharacterAt(text, at)) + " at character " +
+      return fail(platform::Shown(text) + " has " + platform::Shown(CharacterAt(text, at)) + " at character " +
                   std::to_string(PositionOf(text, at)) +
                   " where an AI in parentheses should begin, as in " + std::string(kExample));
     }
@@ -324,7 +309,7 @@ Gs1Data ReadGs1(std::string_view text) {
     const std::string_view ai = text.substr(
         at + 1, close == std::string_view::npos ? std::string_view::npos : close - at - 1);
     if (close == std::string_view::npos || !AllDigits(ai) || ai.size() < 2 || ai.size() > 4) {
-      return fail(Quote(text) + ": the AI at character " + std::to_string(PositionOf(text, at)) +
+      return fail(platform::Shown(text) + ": the AI at character " + std::to_string(PositionOf(text, at)) +
                   " is not 2 to 4 digits in parentheses");
     }
     const Gs1Ai* entry = FindGs1Ai(ai);
@@ -350,7 +335,7 @@ Gs1Data ReadGs1(std::string_view text) {
   }
   const size_t characters = data.units.size() - 1;
   if (characters > kMaxGs1DataCharacters) {
-    return fail(Quote(text) + " holds " + std::to_string(characters) +
+    return fail(platform::Shown(text) + " holds " + std::to_string(characters) +
                 " data characters (AIs, data and separators), more than the " +
                 std::to_string(kMaxGs1DataCharacters) + " of a GS1-128 symbol");
   }

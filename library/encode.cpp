@@ -1,6 +1,7 @@
 // The middle tier's first half: data to a Symbol, hand-built symbols checked, and the options'
 // ranges.
-#include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,8 +9,10 @@
 #include "encoding/code128.h"
 #include "encoding/gs1.h"
 #include "library/guard.h"
+#include "library/messages.h"
 #include "library/text.h"
 #include "platform/error.h"
+#include "platform/text.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark {
@@ -40,40 +43,78 @@ bool InRange(int value, int low, int high) {
 // rest.
 std::string DataOf(std::span<const Unit> units) {
   std::string data;
+  data.reserve(units.size());
   for (size_t i = 0; i < units.size(); ++i) {
     if (units[i] == encoding::kFnc1) {
       if (i > 0) data += '\x1d';
     } else {
-      library::AppendUtf8(units[i], data);
+      platform::AppendUtf8(data, units[i]);
     }
   }
   return data;
 }
 
-// The code points of `text`, after refusing text that is not UTF-8 or is empty.
-std::vector<char32_t> CodePoints(std::string_view text) {
-  if (text.empty())
-    library::Fail(platform::err::kInvalidCall,
-                  "'' holds no data: a symbol needs at least one character");
-  std::vector<char32_t> points;
-  size_t bad = 0;
-  if (!library::DecodeUtf8(text, points, bad)) {
-    library::Fail(platform::err::kInvalidCall, library::Quoted(text) + " is not UTF-8: byte " +
-                                                   std::to_string(bad + 1) + " does not fit");
-  }
-  if (points.size() > kMaxDataCharacters) {
-    library::Fail(platform::err::kOverflow,
-                  library::Quoted(text) + " has " + std::to_string(points.size()) +
-                      " characters, more than the " + std::to_string(kMaxDataCharacters) +
-                      " a symbol takes");
-  }
-  return points;
+// The character that starts at text[at]: its valid UTF-8 sequence, or the one byte.
+std::string_view CharacterAt(std::string_view text, size_t at) {
+  size_t end = at;
+  return platform::NextUtf8CodePoint(text, end) ? text.substr(at, end - at) : text.substr(at, 1);
 }
 
-std::string ShownCharacter(char32_t c) {
-  std::string utf8;
-  library::AppendUtf8(c, utf8);
-  return library::Quoted(utf8);
+[[noreturn]] void TooLong(std::string_view data, size_t count, const char* what) {
+  library::Fail(platform::err::kOverflow, library::Shown(data) + " has " + std::to_string(count) +
+                                              " " + what + ", more than the " +
+                                              std::to_string(kMaxDataCharacters) +
+                                              " a symbol takes");
+}
+
+// The digits as units, after refusing no digits, a character that is not a digit and more
+// digits than a symbol takes.
+std::vector<Unit> DigitsOf(std::string_view data) {
+  if (data.empty()) {
+    library::Fail(platform::err::kInvalidCall, "'' holds no digits: a symbol needs at least one");
+  }
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (data[i] < '0' || data[i] > '9') {
+      // Every character before it is a digit, one byte each.
+      library::Fail(platform::err::kTypeMismatch,
+                    library::Shown(data) + ": character " + std::to_string(i + 1) + ", " +
+                        library::Shown(CharacterAt(data, i)) + ", is not a digit 0 to 9");
+    }
+  }
+  if (data.size() > kMaxDataCharacters) TooLong(data, data.size(), "digits");
+  return std::vector<Unit>(data.begin(), data.end());
+}
+
+// The characters of UTF-8 text as units, after refusing no text, bytes that are not UTF-8, a
+// character Code 128 does not carry and more characters than a symbol takes.
+std::vector<Unit> TextOf(std::string_view data) {
+  if (data.empty()) {
+    library::Fail(platform::err::kInvalidCall,
+                  "'' holds no text: a symbol needs at least one character");
+  }
+  std::vector<Unit> units;
+  units.reserve(data.size());
+  for (size_t i = 0; i < data.size();) {
+    const size_t at = i;
+    const std::string position = std::to_string(units.size() + 1);
+    const std::optional<char32_t> c = platform::NextUtf8CodePoint(data, i);
+    if (!c) {
+      library::Fail(platform::err::kInvalidCall, library::Shown(data) + ": character " + position +
+                                                     ", " + library::Shown(data.substr(at, 1)) +
+                                                     ", is not UTF-8");
+    }
+    if (*c > 0xFF) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(*c));
+      library::Fail(platform::err::kInvalidCall,
+                    library::Shown(data) + ": character " + position + ", " +
+                        library::Shown(data.substr(at, i - at)) + " (" + name +
+                        "), is not a character Code 128 carries (U+0000 to U+00FF)");
+    }
+    units.push_back(static_cast<Unit>(*c));
+  }
+  if (units.size() > kMaxDataCharacters) TooLong(data, units.size(), "characters");
+  return units;
 }
 
 }  // namespace
@@ -113,12 +154,10 @@ Symbol::Symbol(std::string modules, std::string label) {
                     "the symbol carries FNC2 or FNC3, which a Symbol does not hold");
     }
   }
-  std::vector<char32_t> ignored;
-  size_t bad = 0;
-  if (!library::DecodeUtf8(label, ignored, bad)) {
-    library::Fail(platform::err::kInvalidCall, "the label " + library::Quoted(label) +
-                                                   " is not UTF-8: byte " +
-                                                   std::to_string(bad + 1) + " does not fit");
+  if (const std::optional<size_t> bad = platform::FirstInvalidUtf8(label)) {
+    library::Fail(platform::err::kInvalidCall, "the label " + library::Shown(label) +
+                                                   " is not UTF-8 from byte " +
+                                                   std::to_string(*bad + 1));
   }
   data_ = DataOf(*units);
   label_ = std::move(label);
@@ -133,56 +172,35 @@ Symbol Encode(std::string_view data, DataKind kind, OddDigits odd) {
                static_cast<int>(OddDigits::kRefuse))) {
     library::Fail(platform::err::kInvalidPropertyValue);
   }
-  // Digits as they mostly come need no decoding; anything else is read as UTF-8 and checked.
-  const bool plain_digits =
-      kind == DataKind::kDigits && !data.empty() && data.size() <= kMaxDataCharacters &&
-      std::all_of(data.begin(), data.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const std::vector<char32_t> points =
-      plain_digits ? std::vector<char32_t>(data.begin(), data.end()) : CodePoints(data);
   std::vector<Unit> units;
-  units.reserve(points.size() + 1);
   std::vector<uint8_t> symbol;
   std::string label;
   bool padded = false;
   switch (kind) {
     case DataKind::kDigits: {
-      for (size_t i = 0; i < points.size(); ++i) {
-        if (points[i] < U'0' || points[i] > U'9') {
-          library::Fail(platform::err::kTypeMismatch, library::Quoted(data) + " has " +
-                                                          ShownCharacter(points[i]) +
-                                                          " at character " + std::to_string(i + 1) +
-                                                          ", which is not a digit 0 to 9");
-        }
-      }
-      const bool odd_count = points.size() % 2 != 0;
+      units = DigitsOf(data);
+      const bool odd_count = units.size() % 2 != 0;
       if (odd_count && odd == OddDigits::kRefuse) {
         library::Fail(platform::err::kInvalidCall,
-                      library::Quoted(data) + " has an odd number of digits (" +
-                          std::to_string(points.size()) + "), which the odd-count policy refuses");
+                      library::Shown(data) + " has an odd number of digits");
       }
       padded = odd_count && odd == OddDigits::kLeadingZero;
-      if (padded) units.push_back('0');
-      units.insert(units.end(), points.begin(), points.end());
+      if (padded) units.insert(units.begin(), '0');
       symbol =
           odd_count && !padded ? encoding::ShortestSymbol(units) : encoding::CodeSetCSymbol(units);
       label.assign(data);
       break;
     }
     case DataKind::kText:
-      for (size_t i = 0; i < points.size(); ++i) {
-        if (points[i] > 0xFF) {
-          library::Fail(platform::err::kInvalidCall,
-                        library::Quoted(data) + " has " + ShownCharacter(points[i]) + " (" +
-                            library::CodePointName(points[i]) + ") at character " +
-                            std::to_string(i + 1) +
-                            ", which Code 128 cannot carry: it carries U+0000 to U+00FF");
-        }
-      }
-      units.assign(points.begin(), points.end());
+      units = TextOf(data);
       symbol = encoding::ShortestSymbol(units);
       label = library::VisibleText(units);
       break;
     case DataKind::kGs1: {
+      if (const std::optional<size_t> bad = platform::FirstInvalidUtf8(data)) {
+        library::Fail(platform::err::kInvalidCall, library::Shown(data) + " is not UTF-8 from byte " +
+                                                       std::to_string(*bad + 1));
+      }
       encoding::Gs1Data read = encoding::ReadGs1(data);
       if (!read.error.empty()) library::Fail(platform::err::kInvalidCall, read.error);
       units = std::move(read.units);

@@ -3,20 +3,23 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "bitmap/export.h"
+#include "bitmap/bmp_records.h"
 #include "library/guard.h"
 #include "library/layout.h"
 #include "platform/arith.h"
 #include "platform/dib.h"
 #include "platform/error.h"
+#include "platform/text.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark {
@@ -113,8 +116,9 @@ void FlushPng(png_structp) {}
 }
 void PngWarning(png_structp, png_const_charp) {}
 
-// Returns false when libpng failed.
-bool WritePngRows(const Bitmap& bitmap, PngSink& sink, std::vector<png_bytep>& rows) {
+// Returns false when libpng failed. The rows are packed and handed over one at a time, so that
+// nothing but the file's own bytes grows with the image.
+bool WritePngRows(const Bitmap& bitmap, PngSink& sink, std::vector<std::uint8_t>& row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -126,6 +130,9 @@ bool WritePngRows(const Bitmap& bitmap, PngSink& sink, std::vector<png_bytep>& r
     png_destroy_write_struct(&png, &info);
     return false;
   }
+  // libpng's own limit of a million rows and columns gives way to the library's budget.
+  png_set_user_limits(png, static_cast<png_uint_32>(kMaxImagePixels),
+                      static_cast<png_uint_32>(kMaxImagePixels));
   png_set_write_fn(png, &sink, WritePng, FlushPng);
   png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width()),
                static_cast<png_uint_32>(bitmap.height()), 1, PNG_COLOR_TYPE_GRAY,
@@ -134,8 +141,12 @@ bool WritePngRows(const Bitmap& bitmap, PngSink& sink, std::vector<png_bytep>& r
     const auto ppm = static_cast<png_uint_32>(PixelsPerMetre(bitmap.dpi()));
     png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
   }
-  png_set_rows(png, info, rows.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_write_info(png, info);
+  for (int y = 0; y < bitmap.height(); ++y) {
+    PackRow(bitmap.row(y).data(), bitmap.width(), row.data());
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
 }
@@ -145,39 +156,12 @@ bool WritePngRows(const Bitmap& bitmap, PngSink& sink, std::vector<png_bytep>& r
 void AppendPng(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   // PNG has no empty images.
   if (bitmap.width() <= 0 || bitmap.height() <= 0) Fail(platform::err::kInvalidCall);
-  const size_t row_bytes = (static_cast<size_t>(bitmap.width()) + 7) / 8;
-  std::vector<std::uint8_t> packed(row_bytes * static_cast<size_t>(bitmap.height()));
-  std::vector<png_bytep> rows(static_cast<size_t>(bitmap.height()));
-  for (int y = 0; y < bitmap.height(); ++y) {
-    rows[static_cast<size_t>(y)] = packed.data() + static_cast<size_t>(y) * row_bytes;
-    PackRow(bitmap.row(y).data(), bitmap.width(), rows[static_cast<size_t>(y)]);
-  }
+  std::vector<std::uint8_t> row((static_cast<size_t>(bitmap.width()) + 7) / 8);
   PngSink sink{&out};
-  if (!WritePngRows(bitmap, sink, rows)) Fail(platform::err::kOutOfMemory);
+  if (!WritePngRows(bitmap, sink, row)) Fail(platform::err::kOutOfMemory);
 }
 
 namespace {
-
-// Text for an XML document: the characters with a meaning in XML written as references.
-std::string XmlText(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '&':
-        escaped += "&amp;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
 
 std::string Number(double value) {
   char text[32];
@@ -185,10 +169,44 @@ std::string Number(double value) {
   return text;
 }
 
+// Text as XML character data: the five characters XML gives a meaning are written as references.
+std::string EscapedXml(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void AppendSvg(const Symbol& symbol, const Options& options, std::vector<std::uint8_t>& out) {
   const Layout layout = LayOut(symbol, options);
+  // XML carries no control character but tab and the line ends, not even as a reference.
+  const auto carried = [](std::u16string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char16_t c) {
+      return c < u' ' && c != u'\t' && c != u'\n' && c != u'\r';
+    });
+  };
+  if (!carried(layout.text) || !carried(layout.centred)) Fail(platform::err::kInvalidCall);
   const bool upright = options.rotation == Rotation::k90 || options.rotation == Rotation::k270;
   const int width = upright ? layout.height : layout.width;
   const int height = upright ? layout.width : layout.height;
@@ -239,7 +257,7 @@ void AppendSvg(const Symbol& symbol, const Options& options, std::vector<std::ui
   for (size_t k = 0; k < layout.characters.size() && k < layout.words.size(); ++k) {
     const LabelCharacter& c = layout.characters[k];
     svg += "<text x=\"" + std::to_string(c.x) + "\" y=\"" + std::to_string(c.y + layout.ascender) +
-           "\" " + font + ">" + XmlText(layout.words[k]) + "</text>\n";
+           "\" " + font + ">" + EscapedXml(layout.words[k]) + "</text>\n";
   }
   svg += "</g>\n</svg>\n";
   out.insert(out.end(), svg.begin(), svg.end());

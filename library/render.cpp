@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "encoding/code_table.h"
 #include "library/guard.h"
 #include "library/layout.h"
 #include "platform/arith.h"
@@ -47,7 +48,7 @@ class Measure {
   }
   void Width(int32_t) {}
   void Height(int32_t) {}
-  int LinesPerModule(double dblWidth) const { return static_cast<int>(dblWidth); }
+  int LinesPerModule(double module_width) const { return static_cast<int>(module_width); }
   // A run of text put at (x, y), after the steps.
   void PrintAt(int64_t x, int64_t y, std::u16string_view word) {
     x_ = x;
@@ -193,11 +194,18 @@ platform::BytePlane Turned(Bitmap& image, int32_t w, int32_t h, Rotation rotatio
 template <typename Target>
 void RunSteps(Target& target, const Layout& layout, const Options& options, int64_t centred_x) {
   const Bool16 bold = platform::ToBool16(options.bold);
-  render::DrawStripemark(
-      target, [&]() -> const std::u16string& { return layout.modules; }, layout.text,
-      layout.begin_x, layout.begin_y, layout.height_argument,
-      static_cast<double>(options.module_width), static_cast<int16_t>(options.font_size), bold, 1.0,
-      1.0, platform::kTrue, platform::ToBool16(layout.label));
+  render::DrawStripemark(target, [&]() -> const std::u16string& { return layout.modules; },
+                         {.digits = layout.text,
+                          .begin_x = layout.begin_x,
+                          .begin_y = layout.begin_y,
+                          .bar_height = layout.height_argument,
+                          .module_width = static_cast<double>(options.module_width),
+                          .font_size = static_cast<int16_t>(options.font_size),
+                          .bold = bold,
+                          .height_factor = 1.0,
+                          .width_factor = 1.0,
+                          .horizontal = platform::kTrue,
+                          .label = platform::ToBool16(layout.label)});
   if (layout.label && !layout.centred.empty()) {
     target.FontSize(static_cast<int16_t>(options.font_size));
     target.FontBold(bold);
@@ -214,11 +222,8 @@ bool IsDigit(char c) {
 
 Layout LayOut(const Symbol& symbol, const Options& options) {
   Validate(options);
+  // Every Symbol was checked when it was made (a Code 128 symbol, a label in UTF-8).
   const std::string& modules = symbol.modules();
-  const bool well_formed =
-      std::all_of(modules.begin(), modules.end(), [](char c) { return c >= '1' && c <= '4'; });
-  if (!well_formed) Fail(platform::err::kInvalidCall);
-
   Layout layout;
   layout.modules.assign(modules.begin(), modules.end());
   const std::string& label = symbol.label();
@@ -253,7 +258,7 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
           platform::MeasureInk(layout.centred, static_cast<float>(options.font_size), options.bold);
       centred_x = quiet + (bars - ink.extent.width) / 2;
     }
-    Guarded([&] { RunSteps(measure, layout, options, centred_x); });
+    AsLibraryErrors([&] { RunSteps(measure, layout, options, centred_x); });
     if (measure.any) {
       shift = std::max<int64_t>(0, -measure.left);
       drop = std::max<int64_t>(0, -measure.top);
@@ -281,7 +286,7 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
 }  // namespace library
 
 Bitmap::Bitmap(int width, int height) {
-  if (width < 0 || height < 0 || int64_t{width} * int64_t{height} > library::kMaxImagePixels) {
+  if (width < 0 || height < 0 || int64_t{width} * int64_t{height} > kMaxImagePixels) {
     library::Fail(platform::err::kInvalidPropertyValue);
   }
   width_ = width;
@@ -296,7 +301,7 @@ Bitmap Render(const Symbol& symbol, const Options& options) {
   // Drawn turned: every pixel lands where the turn of the unturned image puts it.
   library::Canvas canvas(library::Turned(image, layout.width, layout.height, options.rotation),
                          options.module_width);
-  library::Guarded([&] { library::RunSteps(canvas, layout, options, layout.centred_x); });
+  library::AsLibraryErrors([&] { library::RunSteps(canvas, layout, options, layout.centred_x); });
   canvas.Flush();
   image.set_dpi(options.dpi);
   return image;

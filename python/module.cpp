@@ -1,12 +1,12 @@
 // The Python module `stripemark`: the typed library with Python's habits. Options are keyword-only
 // with the library's defaults, failures raise stripemark.Error (a ValueError) with the run-time
-// error number, and the interpreter lock is released while a symbol is drawn, so threads draw in
-// parallel. A Bitmap lends its pixels through the buffer protocol without copying them.
+// error number and a text in the caller's terms ("module_width=0 is outside 1 to 16"), and the
+// interpreter lock is released while a symbol is drawn, so threads draw in parallel. A Bitmap lends
+// its pixels through the buffer protocol without copying them.
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl/filesystem.h>
 
-#include <climits>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "library/messages.h"
+#include "platform/error.h"
 #include "stripemark/stripemark.h"
 
 namespace py = pybind11;
@@ -29,8 +31,9 @@ py::object& ErrorClass() {
     py::dict scope;
     py::exec(R"(
 class Error(ValueError):
-    """A failure of Stripemark: `number` is the run-time error number and str() its text,
-    as in "13: Type mismatch" for a character that is not a digit."""
+    """A failure of Stripemark: `number` is the run-time error number and str() says what is
+    wrong in the caller's terms, as in "'12a4': character 3, 'a', is not a digit 0 to 9" for
+    error 13."""
 
     def __init__(self, message, number=0):
         """An error with its text and number."""
@@ -50,26 +53,29 @@ class Error(ValueError):
   return *error_class;
 }
 
-// Refuses an argument outside the values this module knows with the library's own error 5, so
-// its text comes from the one table: no file name has an empty extension.
-[[noreturn]] void RefuseArgument() {
-  FormatOf(std::filesystem::path());
-  std::terminate();  // not reached: FormatOf throws for the empty path
+// Refuses an argument outside the values it may take with error 5, in words naming it.
+[[noreturn]] void RefuseArgument(const char* name, const std::string& value, const char* values) {
+  throw stripemark::Error(platform::err::kInvalidCall,
+                          std::string(name) + "=" + library::Shown(value) + " is not " + values);
 }
 
-// A Python int as an int, saturated: every value past the int range lies outside the options'
-// ranges, so Validate refuses it with error 380 as it does any other value out of range.
-int Saturated(const py::int_& value) {
+// An option's value, checked against its range: error 380 naming the option, the value as Python
+// writes it and the range.
+int InRange(const char* name, const py::int_& value, int low, int high) {
   int overflow = 0;
   const long long wide = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
-  if (overflow > 0 || wide > INT_MAX) return INT_MAX;
-  if (overflow < 0 || wide < INT_MIN) return INT_MIN;
+  if (overflow != 0 || wide < low || wide > high) {
+    throw stripemark::Error(
+        platform::err::kInvalidPropertyValue,
+        library::OutOfRange(name, py::repr(value).cast<std::string>(), low, high));
+  }
   return static_cast<int>(wide);
 }
 
-// Degrees clockwise as the library's turn; any other angle is left for Validate to refuse.
-Rotation RotationOf(int degrees) {
-  switch (degrees) {
+// Degrees clockwise as the library's turn; error 380 for any other angle.
+Rotation RotationOf(const py::int_& degrees) {
+  int overflow = 0;
+  switch (PyLong_AsLongLongAndOverflow(degrees.ptr(), &overflow)) {
     case 0:
       return Rotation::k0;
     case 90:
@@ -79,8 +85,11 @@ Rotation RotationOf(int degrees) {
     case 270:
       return Rotation::k270;
     default:
-      return static_cast<Rotation>(-1);
+      break;
   }
+  throw stripemark::Error(
+      platform::err::kInvalidPropertyValue,
+      "rotation=" + py::repr(degrees).cast<std::string>() + " is not 0, 90, 180 or 270");
 }
 
 // The options a call names, checked before anything is drawn.
@@ -88,14 +97,14 @@ Options OptionsOf(const py::int_& module_width, const py::int_& bar_height, bool
                   const py::int_& font_size, bool bold, const py::int_& quiet_zone,
                   const py::int_& rotation, const py::int_& dpi) {
   Options options;
-  options.module_width = Saturated(module_width);
-  options.bar_height = Saturated(bar_height);
+  options.module_width = InRange("module_width", module_width, kMinModuleWidth, kMaxModuleWidth);
+  options.bar_height = InRange("bar_height", bar_height, kMinBarHeight, kMaxBarHeight);
   options.label = label;
-  options.font_size = Saturated(font_size);
+  options.font_size = InRange("font_size", font_size, kMinFontSize, kMaxFontSize);
   options.bold = bold;
-  options.quiet_zone = Saturated(quiet_zone);
-  options.rotation = RotationOf(Saturated(rotation));
-  options.dpi = Saturated(dpi);
+  options.quiet_zone = InRange("quiet_zone", quiet_zone, kMinQuietZone, kMaxQuietZone);
+  options.rotation = RotationOf(rotation);
+  options.dpi = InRange("dpi", dpi, kMinDpi, kMaxDpi);
   Validate(options);
   return options;
 }
@@ -111,14 +120,15 @@ auto OptionArguments() {
 }
 
 // A format by its name, in any case; error 5 for any other name.
-Format FormatNamed(std::string name) {
+Format FormatNamed(const std::string& given) {
+  std::string name = given;
   for (char& c : name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   if (name == "bmp") return Format::kBmp;
   if (name == "png") return Format::kPng;
   if (name == "svg") return Format::kSvg;
-  RefuseArgument();
+  RefuseArgument("format", given, "'png', 'bmp' or 'svg'");
 }
 
 // The kind of data by its name: "digits", "text" or "gs1"; error 5 for any other name.
@@ -126,7 +136,7 @@ DataKind KindNamed(const std::string& name) {
   if (name == "digits") return DataKind::kDigits;
   if (name == "text") return DataKind::kText;
   if (name == "gs1") return DataKind::kGs1;
-  RefuseArgument();
+  RefuseArgument("kind", name, "'digits', 'text' or 'gs1'");
 }
 
 // The odd-count policy by its name: "exact", "pad" (also by its earlier name, "leading-zero") or
@@ -135,27 +145,11 @@ OddDigits OddNamed(const std::string& name) {
   if (name == "exact") return OddDigits::kExact;
   if (name == "pad" || name == "leading-zero") return OddDigits::kLeadingZero;
   if (name == "refuse") return OddDigits::kRefuse;
-  RefuseArgument();
+  RefuseArgument("odd", name, "'exact', 'pad' or 'refuse'");
 }
 
-// Runs `steps` on `data` of the kind `options` say, the library's refusals of the data told in
-// this module's words where they name what to pass.
-template <typename Steps>
-decltype(auto) ForData(const Options& options, Steps&& steps) {
-  try {
-    return std::forward<Steps>(steps)();
-  } catch (const Error& error) {
-    if (options.kind != DataKind::kDigits) throw;
-    std::string what = error.what();
-    if (error.number() == 13) throw Error(13, what + "; kind='text' draws text");
-    const std::string policy = ", which the odd-count policy refuses";
-    if (what.size() > policy.size() && what.ends_with(policy)) {
-      what.replace(what.size() - policy.size(), policy.size(), ", which odd='refuse' refuses");
-      throw Error(error.number(), what);
-    }
-    throw;
-  }
-}
+// This module's names for the settings the library's refusals of data point to.
+constexpr library::CallersWords kWords{.refusal = "odd='refuse'", .text = "kind='text'"};
 
 py::bytes DrawBytes(const std::string& data, const std::string& format, const std::string& kind,
                     const std::string& odd, const py::int_& module_width,
@@ -169,7 +163,11 @@ py::bytes DrawBytes(const std::string& data, const std::string& format, const st
   std::vector<std::uint8_t> bytes;
   {
     py::gil_scoped_release unlocked;
-    ForData(options, [&] { Draw(data, options, chosen, bytes); });
+    try {
+      Draw(data, options, chosen, bytes);
+    } catch (const Error& error) {
+      throw Error(error.number(), library::DescribeData(error, data, options, kWords));
+    }
   }
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
@@ -183,7 +181,25 @@ void SaveFile(const std::string& data, const std::filesystem::path& path, const 
   options.kind = KindNamed(kind);
   options.odd = OddNamed(odd);
   py::gil_scoped_release unlocked;
-  ForData(options, [&] { Save(data, path, options); });
+  const std::string shown = library::Shown(path.string());
+  try {
+    FormatOf(path);
+  } catch (const Error& error) {
+    throw stripemark::Error(
+        error.number(),
+        "cannot write " + shown + ": its extension is none of .png, .bmp and .svg (any case)");
+  }
+  try {
+    Save(data, path, options);
+  } catch (const Error& error) {
+    if (error.number() < platform::err::kFileNotFound ||
+        error.number() > platform::err::kPathNotFound) {
+      throw Error(error.number(), library::DescribeData(error, data, options, kWords));
+    }
+    throw stripemark::Error(error.number(),
+                            "cannot write " + shown + ": " +
+                                library::DescribeWriteFailure(error.number(), path.string()));
+  }
 }
 
 Symbol EncodeData(const std::string& data, const std::string& kind, const std::string& odd) {
@@ -191,7 +207,7 @@ Symbol EncodeData(const std::string& data, const std::string& kind, const std::s
   options.kind = KindNamed(kind);
   options.odd = OddNamed(odd);
   py::gil_scoped_release unlocked;
-  return ForData(options, [&] { return Encode(data, options.kind, options.odd); });
+  return library::EncodeDescribed(data, options, kWords);
 }
 
 Bitmap RenderSymbol(const Symbol& symbol, const py::int_& module_width, const py::int_& bar_height,
@@ -345,7 +361,8 @@ PYBIND11_MODULE(stripemark, module) {
                 py::arg("kind") = "digits", py::arg("odd") = "exact");
   DefineDrawing(module, "save", &SaveFile,
                 "Draws the symbol of `data` (of the kind and odd-count policy given, as for "
-                "encode()) and writes it to `path` (a str or os.PathLike) in the format of its "
+                "encode()) and writes it to `path` (str, bytes or os.PathLike: the operating system's "
+                "bytes, as os.fsencode gives them) in the format of its "
                 "extension: .png, .bmp or .svg, any case; any other raises Error 5. The file is "
                 "written whole: it takes the place of what was there only once every byte is "
                 "written, so a failed save (Error 53 to 76) leaves whatever was there.\n",

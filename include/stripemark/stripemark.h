@@ -11,10 +11,14 @@
 // modules follow the same rules with every bar `module_width` pixels wide. The image holds the
 // quiet zones on both sides and the whole label.
 //
-// Every function here is safe to call from many threads at once; nothing is shared between
-// calls. Failures throw stripemark::Error, whose number() is the run-time error number and whose
-// what() is its text from the one table of errors ("380: Invalid property value"); for data a
-// symbol cannot carry, what() names the value, what is wrong and, for a character, its position.
+// Every function here is safe to call from many threads at once. Calls share two things of the
+// process, each under a lock of its own: the fonts and the cache of glyphs rendered from them (a
+// thread also keeps the glyphs it has used, one set a thread, and draws those without the lock),
+// and the table of bitmap handles, which the PicBox control's surfaces enter in the same process.
+// Everything else a call makes is its own. Failures throw stripemark::Error, whose number() is the
+// run-time error number and whose what() is its text from the one table of errors ("380: Invalid
+// property value"); for data a symbol cannot carry, what() names the value, what is wrong and,
+// for a character, its position.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +38,10 @@ namespace stripemark {
 //   5    Invalid procedure call or argument  no data, an odd count with OddDigits::kRefuse, text
 //                                           that is not UTF-8 or holds a character Code 128
 //                                           cannot carry, GS1 element strings that break the GS1
-//                                           rules, a hand-built Symbol that is not a Code 128
-//                                           symbol, a file name without a known extension
+//                                           rules, a file name without a known extension, a
+//                                           hand-made Symbol whose modules form no Code 128
+//                                           symbol or whose label is not UTF-8 (or, for ToSvg,
+//                                           holds a control character XML cannot carry)
 //   6    Overflow                            more than kMaxDataCharacters characters
 //   13   Type mismatch                       digits (DataKind::kDigits) with a character that is
 //                                           not a digit 0 to 9
@@ -86,6 +92,10 @@ inline constexpr int kMinBarHeight = 1, kMaxBarHeight = 4000;
 inline constexpr int kMinFontSize = 1, kMaxFontSize = 72;
 inline constexpr int kMinQuietZone = 0, kMaxQuietZone = 100;
 inline constexpr int kMinDpi = 0, kMaxDpi = 100000;
+// The pixel budget of an image, width times height (256 Mi pixels, a byte each in a Bitmap): a
+// Bitmap over it is refused with 380, a drawing over it with 6, before anything is allocated;
+// ToBmp and ToPng take every image within it.
+inline constexpr std::int64_t kMinImagePixels = 0, kMaxImagePixels = std::int64_t{1} << 28;
 
 struct Options {
   int module_width = 2;  // pixels per module, kMinModuleWidth to kMaxModuleWidth
@@ -200,7 +210,9 @@ void Draw(std::string_view data, const Options& options, Format format,
           std::vector<std::uint8_t>& out);
 // Draws and writes a file whose format follows the extension (.bmp, .png, .svg, any case). The
 // file is written whole: it takes the place of what was at the path only once every byte is
-// written, so a failed save leaves whatever was there.
+// written, so a failed save leaves whatever was there. The path is the operating system's bytes
+// (path.native()), used as they are: a name need not be UTF-8. A symbolic link that another user
+// planted in a shared folder (sticky and writable by all, such as /tmp) is not followed: 70.
 void Save(std::string_view data, const std::filesystem::path& path, const Options& options = {});
 // The format of a path's extension; Error 5 for any other extension.
 Format FormatOf(const std::filesystem::path& path);
@@ -217,10 +229,11 @@ Bitmap Render(const Symbol& symbol, const Options& options = {});
 // A one-bit BMP: with dpi 0 exactly the bytes the control's export writes for the same pixels;
 // with dpi set, the pixels-per-metre fields filled.
 std::vector<std::uint8_t> ToBmp(const Bitmap& bitmap);
-// A one-bit greyscale PNG, with a pHYs chunk when dpi is set.
+// A one-bit greyscale PNG, with a pHYs chunk when dpi is set; any height within the pixel budget
+// (more than libpng's default of a million rows), written a row at a time.
 std::vector<std::uint8_t> ToPng(const Bitmap& bitmap);
-// An SVG document: a white background, one rect per bar, the label as text, a viewBox in pixels
-// (the size in millimetres when dpi is set).
+// An SVG document: a white background, one rect per bar, the label as text (escaped as XML), a
+// viewBox in pixels (the size in millimetres when dpi is set).
 std::vector<std::uint8_t> ToSvg(const Symbol& symbol, const Options& options = {});
 
 }  // namespace stripemark

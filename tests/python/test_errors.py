@@ -1,5 +1,5 @@
-"""Failures raise stripemark.Error, a ValueError with the run-time error number and its text,
-before anything is drawn or written."""
+"""Failures raise stripemark.Error, a ValueError with the run-time error number and a text that
+says what is wrong in the caller's terms, before anything is drawn or written."""
 
 import os
 import pickle
@@ -9,33 +9,33 @@ import pytest
 import stripemark
 from conftest import LibraryRefused
 
-# The numbers the library documents: 5 for a bad argument, 6 for more than 1000 characters, 13
-# for a character that is not a digit.
+# The numbers the library documents: 5 for a bad argument, 6 for more than 1000 digits, 13 for a
+# character that is not a digit; and the words that say so, the bad character pointed at (and,
+# for a character that is not a digit, how to draw text).
+HINT = " (kind='text' draws text)"
 BAD_DIGITS = [
-    ("", 5),
-    ("12a4", 13),
-    ("12 4", 13),
-    ("-12", 13),
-    ("١٢", 13),  # digits of another script
-    ("9" * 1001, 6),
-    ("1" * 5000, 6),
+    ("", 5, "'' holds no digits: a symbol needs at least one"),
+    ("12a4", 13, "'12a4': character 3, 'a', is not a digit 0 to 9" + HINT),
+    ("12 4", 13, "'12 4': character 3, ' ', is not a digit 0 to 9" + HINT),
+    ("-12", 13, "'-12': character 1, '-', is not a digit 0 to 9" + HINT),
+    ("١٢", 13, "'١٢': character 1, '١', is not a digit 0 to 9" + HINT),  # another script's digits
+    ("12\x1b[2J", 13, "'12\\x1b[2J': character 3, '\\x1b', is not a digit 0 to 9" + HINT),
+    ("9" * 1001, 6, "'" + "9" * 256 + "...' has 1001 digits, more than the 1000 a symbol takes"),
+    ("1" * 5000, 6, "'" + "1" * 256 + "...' has 5000 digits, more than the 1000 a symbol takes"),
 ]
 
 
-@pytest.mark.parametrize("digits, number", BAD_DIGITS)
-def test_bad_digits_raise_their_number_and_cpp_text(reference, digits, number):
+@pytest.mark.parametrize("digits, number, text", BAD_DIGITS)
+def test_bad_digits_raise_their_number_and_say_what_is_wrong(reference, digits, number, text):
     with pytest.raises(stripemark.Error) as raised:
         stripemark.draw(digits)
-    assert raised.value.number == number
+    assert (raised.value.number, str(raised.value)) == (number, text)
     with pytest.raises(LibraryRefused) as cpp:
         reference.draw(digits, "png")
     assert cpp.value.number == number
-    # A character that is not a digit: the module says how to draw text.
-    expected = cpp.value.text + ("; kind='text' draws text" if number == 13 else "")
-    assert str(raised.value) == expected
     with pytest.raises(stripemark.Error) as by_encode:
         stripemark.encode(digits)
-    assert (by_encode.value.number, str(by_encode.value)) == (number, expected)
+    assert (by_encode.value.number, str(by_encode.value)) == (number, text)
 
 
 def test_every_string_of_330_digits_draws(reference):
@@ -53,6 +53,10 @@ OUT_OF_RANGE = [
 ]
 
 
+RANGES = {"module_width": (1, 16), "bar_height": (1, 4000), "font_size": (1, 72),
+          "quiet_zone": (0, 100), "dpi": (0, 100000)}
+
+
 @pytest.mark.parametrize("name, value", OUT_OF_RANGE)
 @pytest.mark.parametrize("call", ["draw", "save", "render"])
 def test_options_out_of_range_raise_380_and_draw_nothing(tmp_path, name, value, call):
@@ -66,7 +70,11 @@ def test_options_out_of_range_raise_380_and_draw_nothing(tmp_path, name, value, 
         else:
             stripemark.render(stripemark.encode("1234"), **{name: value})
     assert raised.value.number == 380
-    assert str(raised.value) == "380: Invalid property value"
+    if name == "rotation":
+        assert str(raised.value) == f"rotation={value} is not 0, 90, 180 or 270"
+    else:
+        low, high = RANGES[name]
+        assert str(raised.value) == f"{name}={value} is outside {low} to {high}"
     assert target.read_bytes() == b"what was there"
 
 
@@ -88,19 +96,29 @@ def test_an_option_refused_before_a_bad_file_name_or_digits(tmp_path):
     assert os.listdir(tmp_path) == []
 
 
-@pytest.mark.parametrize("action", [
-    lambda folder: stripemark.draw("12", format="gif"),
-    lambda folder: stripemark.draw("12", format=""),
-    lambda folder: stripemark.save("12", folder / "label.gif"),
-    lambda folder: stripemark.save("12", folder / "label"),
-    lambda folder: stripemark.encode("12", odd="trailing-zero"),
-    lambda folder: stripemark.draw("12", kind="letters"),
+@pytest.mark.parametrize("action, text", [
+    (lambda folder: stripemark.draw("12", format="gif"),
+     "format='gif' is not 'png', 'bmp' or 'svg'"),
+    (lambda folder: stripemark.draw("12", format=""), "format='' is not 'png', 'bmp' or 'svg'"),
+    (lambda folder: stripemark.save("12", folder / "label.gif"),
+     "cannot write '{folder}/label.gif': its extension is none of .png, .bmp and .svg (any case)"),
+    (lambda folder: stripemark.save("12", folder / "a\x1b[2J.gif"),
+     "cannot write '{folder}/a\\x1b[2J.gif': its extension is none of .png, .bmp and .svg (any "
+     "case)"),
+    (lambda folder: stripemark.save("12", folder / "label"),
+     "cannot write '{folder}/label': its extension is none of .png, .bmp and .svg (any case)"),
+    (lambda folder: stripemark.encode("123", odd="refuse"),
+     "'123' has an odd number of digits (refused by odd='refuse')"),
+    (lambda folder: stripemark.encode("12", odd="trailing-zero"),
+     "odd='trailing-zero' is not 'exact', 'pad' or 'refuse'"),
+    (lambda folder: stripemark.draw("12", kind="letters"),
+     "kind='letters' is not 'digits', 'text' or 'gs1'"),
 ])
-def test_bad_arguments_raise_5(tmp_path, action):
+def test_bad_arguments_raise_5_and_say_which(tmp_path, action, text):
     with pytest.raises(stripemark.Error) as raised:
         action(tmp_path)
     assert raised.value.number == 5
-    assert str(raised.value) == "5: Invalid procedure call or argument"
+    assert str(raised.value) == text.format(folder=tmp_path)
     assert os.listdir(tmp_path) == []
 
 
@@ -110,15 +128,16 @@ def test_an_odd_count_refused_by_cpp_too(reference):
     with pytest.raises(stripemark.Error) as raised:
         stripemark.encode("123", odd="refuse")
     assert raised.value.number == cpp.value.number == 5
-    assert cpp.value.text == "'123' has an odd number of digits (3), which the odd-count policy refuses"
-    assert str(raised.value) == "'123' has an odd number of digits (3), which odd='refuse' refuses"
+    assert cpp.value.text == "'123' has an odd number of digits"
+    assert str(raised.value) == "'123' has an odd number of digits (refused by odd='refuse')"
 
 
-def test_a_save_into_a_missing_folder_raises_a_file_error(tmp_path):
+def test_a_save_into_a_missing_folder_says_which_folder(tmp_path):
     with pytest.raises(stripemark.Error) as raised:
         stripemark.save("12", tmp_path / "missing" / "label.png")
-    assert 53 <= raised.value.number <= 76
-    assert str(raised.value).startswith(f"{raised.value.number}: ")
+    assert raised.value.number == 76
+    assert str(raised.value) == (f"cannot write '{tmp_path}/missing/label.png': the folder "
+                                 f"'{tmp_path}/missing' does not exist")
     assert os.listdir(tmp_path) == []
 
 
@@ -130,7 +149,7 @@ def test_error_is_a_value_error_that_pickles_with_its_number():
     copy = pickle.loads(pickle.dumps(raised.value))
     assert type(copy) is stripemark.Error
     assert (copy.number, str(copy)) == (
-        13, "'x' has 'x' at character 1, which is not a digit 0 to 9; kind='text' draws text")
+        13, "'x': character 1, 'x', is not a digit 0 to 9 (kind='text' draws text)")
 
 
 @pytest.mark.parametrize("action", [
@@ -156,7 +175,8 @@ def test_a_failed_save_leaves_what_was_there(tmp_path):
     (tmp_path / "other.bmp").write_bytes(b"other")
     with pytest.raises(stripemark.Error) as raised:
         stripemark.save("12", tmp_path / "label.png")
-    assert 53 <= raised.value.number <= 76
+    assert raised.value.number == 75
+    assert str(raised.value) == f"cannot write '{tmp_path}/label.png': it is a folder"
     assert sorted(os.listdir(tmp_path)) == ["label.png", "other.bmp"]
     assert os.listdir(tmp_path / "label.png") == ["inside"]
     assert (tmp_path / "label.png" / "inside").read_bytes() == b"kept"
