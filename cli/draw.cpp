@@ -49,8 +49,7 @@ bool TakesLeadingZero(std::string_view data, const Options& options) {
 FolderNotMade::FolderNotMade(const std::string& folder, const std::error_code& error)
     : std::runtime_error("cannot make the folder " + library::Shown(folder) + ": " +
                          error.message()),
-      folder_(folder) {
-}
+      folder_(folder) {}
 
 void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                      bool make_folders) {

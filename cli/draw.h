@@ -39,7 +39,6 @@ class FolderNotMade : public std::runtime_error {
   std::string folder_;
 };
 
-
 // Writes `bytes` as the whole new content of the file at `path` (a failure leaves whatever was
 // there). With `make_folders`, missing folders of the path are made (FolderNotMade when one cannot
 // be). Throws platform::RuntimeError when the file cannot be written.

@@ -178,8 +178,8 @@ std::string CheckFault(const Gs1Part& part, std::string_view value) {
     const int expected = CheckDigitOf(value);
     const int found = value.back() - '0';
     if (found == expected) return "";
-    return "the check digit of " + platform::Shown(value) + " is " + std::to_string(found) + ", expected " +
-           std::to_string(expected);
+    return "the check digit of " + platform::Shown(value) + " is " + std::to_string(found) +
+           ", expected " + std::to_string(expected);
   }
   std::string fault;
   if (check == "yymmdd" || check == "yymmd0" || check == "yymmddhh") {
@@ -301,16 +301,16 @@ Gs1Data ReadGs1(std::string_view text) {
   size_t at = 0;
   while (at < text.size()) {
     if (text[at] != '(') {
-      return fail(platform::Shown(text) + " has " + platform::Shown(CharacterAt(text, at)) + " at character " +
-                  std::to_string(PositionOf(text, at)) +
+      return fail(platform::Shown(text) + " has " + platform::Shown(CharacterAt(text, at)) +
+                  " at character " + std::to_string(PositionOf(text, at)) +
                   " where an AI in parentheses should begin, as in " + std::string(kExample));
     }
     const size_t close = text.find(')', at);
     const std::string_view ai = text.substr(
         at + 1, close == std::string_view::npos ? std::string_view::npos : close - at - 1);
     if (close == std::string_view::npos || !AllDigits(ai) || ai.size() < 2 || ai.size() > 4) {
-      return fail(platform::Shown(text) + ": the AI at character " + std::to_string(PositionOf(text, at)) +
-                  " is not 2 to 4 digits in parentheses");
+      return fail(platform::Shown(text) + ": the AI at character " +
+                  std::to_string(PositionOf(text, at)) + " is not 2 to 4 digits in parentheses");
     }
     const Gs1Ai* entry = FindGs1Ai(ai);
     if (entry == nullptr) {

@@ -61,10 +61,9 @@ std::string_view CharacterAt(std::string_view text, size_t at) {
 }
 
 [[noreturn]] void TooLong(std::string_view data, size_t count, const char* what) {
-  library::Fail(platform::err::kOverflow, library::Shown(data) + " has " + std::to_string(count) +
-                                              " " + what + ", more than the " +
-                                              std::to_string(kMaxDataCharacters) +
-                                              " a symbol takes");
+  library::Fail(platform::err::kOverflow,
+                library::Shown(data) + " has " + std::to_string(count) + " " + what +
+                    ", more than the " + std::to_string(kMaxDataCharacters) + " a symbol takes");
 }
 
 // The digits as units, after refusing no digits, a character that is not a digit and more
@@ -198,8 +197,8 @@ Symbol Encode(std::string_view data, DataKind kind, OddDigits odd) {
       break;
     case DataKind::kGs1: {
       if (const std::optional<size_t> bad = platform::FirstInvalidUtf8(data)) {
-        library::Fail(platform::err::kInvalidCall, library::Shown(data) + " is not UTF-8 from byte " +
-                                                       std::to_string(*bad + 1));
+        library::Fail(platform::err::kInvalidCall,
+                      library::Shown(data) + " is not UTF-8 from byte " + std::to_string(*bad + 1));
       }
       encoding::Gs1Data read = encoding::ReadGs1(data);
       if (!read.error.empty()) library::Fail(platform::err::kInvalidCall, read.error);

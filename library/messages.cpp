@@ -11,9 +11,7 @@
 #include "platform/text.h"
 
 namespace stripemark::library {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string OutOfRange(std::string_view name, std::string_view value, int low, int high) {
   std::string out(name);

@@ -359,15 +359,16 @@ PYBIND11_MODULE(stripemark, module) {
                 "'png', 'bmp' or 'svg' (any case); any other raises Error 5.\n",
                 py::arg("data"), py::kw_only(), py::arg("format") = "png",
                 py::arg("kind") = "digits", py::arg("odd") = "exact");
-  DefineDrawing(module, "save", &SaveFile,
-                "Draws the symbol of `data` (of the kind and odd-count policy given, as for "
-                "encode()) and writes it to `path` (str, bytes or os.PathLike: the operating system's "
-                "bytes, as os.fsencode gives them) in the format of its "
-                "extension: .png, .bmp or .svg, any case; any other raises Error 5. The file is "
-                "written whole: it takes the place of what was there only once every byte is "
-                "written, so a failed save (Error 53 to 76) leaves whatever was there.\n",
-                py::arg("data"), py::arg("path"), py::kw_only(), py::arg("kind") = "digits",
-                py::arg("odd") = "exact");
+  DefineDrawing(
+      module, "save", &SaveFile,
+      "Draws the symbol of `data` (of the kind and odd-count policy given, as for "
+      "encode()) and writes it to `path` (str, bytes or os.PathLike: the operating system's "
+      "bytes, as os.fsencode gives them) in the format of its "
+      "extension: .png, .bmp or .svg, any case; any other raises Error 5. The file is "
+      "written whole: it takes the place of what was there only once every byte is "
+      "written, so a failed save (Error 53 to 76) leaves whatever was there.\n",
+      py::arg("data"), py::arg("path"), py::kw_only(), py::arg("kind") = "digits",
+      py::arg("odd") = "exact");
   module.def("encode", &EncodeData,
              "The symbol of `data`, in the fewest symbol characters Code 128 allows. kind='digits' "
              "(the characters 0 to 9; any other raises Error 13), 'text' (any text of U+0000 to "

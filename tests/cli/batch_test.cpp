@@ -379,10 +379,11 @@ TEST(BatchCommandTest, ALineLongerThanTheLimitIsReportedAndSkipped) {
   WriteAll(folder / "lines.txt", "1234\n12" + std::string(1100, ' ') + "GARBAGE\n5678\n");
   const CommandRun run = RunStripemark({"--batch", "lines.txt", "-o", "~.bmp"}, folder.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("stripemark: line 2: longer than 1024 bytes (a line holds one string of "
-                          "digits): '12     ",
-                          0),
-            0u)
+  EXPECT_EQ(
+      run.err.rfind("stripemark: line 2: longer than 1024 bytes (a line holds the data of one "
+                    "symbol): '12     ",
+                    0),
+      0u)
       << run.err;
   EXPECT_NE(run.err.find("stripemark: 2 written, 1 skipped in "), std::string::npos) << run.err;
   const Tree expected = {{"1.bmp", NewFile(Draw("1234"))}, {"3.bmp", NewFile(Draw("5678"))}};

@@ -65,13 +65,12 @@ TEST(DataKindsCommandTest, RefusalsNameTheValueAndTheCharacterAndWriteNothing) {
     std::string message;
   } cases[] = {
       {{"AB-12"},
-       "stripemark: 'AB-12' has 'A' at character 1, which is not a digit 0 to 9; --text draws "
-       "text\n"},
+       "stripemark: 'AB-12': character 1, 'A', is not a digit 0 to 9 (--text draws text)\n"},
       {{"123", "--odd", "refuse"},
-       "stripemark: '123' has an odd number of digits (3), which --odd refuse refuses\n"},
+       "stripemark: '123' has an odd number of digits (refused by --odd refuse)\n"},
       {{"--text", "x日本"},
-       "stripemark: 'x日本' has '日' (U+65E5) at character 2, which Code 128 cannot carry: it "
-       "carries U+0000 to U+00FF\n"},
+       "stripemark: 'x日本': character 2, '日' (U+65E5), is not a character Code 128 carries "
+       "(U+0000 to U+00FF)\n"},
       {{"--gs1", "(01)09501101530004"},
        "stripemark: AI (01) GTIN: the check digit of '09501101530004' is 4, expected 3\n"},
       {{"--gs1", "(17)260230"},
@@ -104,7 +103,8 @@ TEST(DataKindsCommandTest, ABatchOfTextTrimsTheLinesAndGoesOnPastABadOne) {
   const CommandRun run =
       RunStripemark({"--batch", "lines.txt", "--text", "-o", "t~.png"}, folder.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("line 2: 'x日本' has '日' (U+65E5) at character 2"), std::string::npos)
+  EXPECT_NE(run.err.find("line 2: 'x日本': character 2, '日' (U+65E5), is not a character"),
+            std::string::npos)
       << run.err;
   EXPECT_EQ(ReadAll(folder / "t1.png"), Drawn("Shelf B-7 top", DataKind::kText));
   EXPECT_EQ(ReadAll(folder / "t3.png"), Drawn("row 2/3", DataKind::kText));

@@ -291,9 +291,10 @@ const std::string kTooLong(1001, '9');
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputTest,
     testing::Values(
-        BadInput{"NotDigits",
-                 {"12a4", "-o", "old.bmp"},
-                 "stripemark: '12a4': character 3, 'a', is not a digit 0 to 9 (--text draws text)\n"},
+        BadInput{
+            "NotDigits",
+            {"12a4", "-o", "old.bmp"},
+            "stripemark: '12a4': character 3, 'a', is not a digit 0 to 9 (--text draws text)\n"},
         BadInput{"NotDigitsDefaultName", {"12 4"}, "'12 4'"},
         BadInput{"Empty", {"", "-o", "old.bmp"}, "'' holds no digits"},
         BadInput{"TooLong", {kTooLong, "-o", "old.bmp"}, "'9999999999"},

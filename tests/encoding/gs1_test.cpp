@@ -131,7 +131,7 @@ TEST(Gs1Test, BadElementStringsAreRefusedNamingTheAiAndTheFault) {
       {"(1A)23", "'(1A)23': the AI at character 1 is not 2 to 4 digits in parentheses"},
       {"(10)AB\x1d"
        "12",
-       "AI (10) BATCH/LOT: 'AB\\x1D12' has '\\x1D' at character 3, which is not in the GS1 "
+       "AI (10) BATCH/LOT: 'AB\\x1d12' has '\\x1d' at character 3, which is not in the GS1 "
        "character set (CSET 82)"},
       {"",
        "no element strings: GS1 data is written with each AI in parentheses, as in "

@@ -98,45 +98,6 @@ TEST(EncodeTest, RefusesWithTheNumberOfTheTable) {
   EXPECT_EQ(ErrorNumber([] { Encode("1234", DataKind::kDigits, OddDigits::kRefuse); }), 0);
 }
 
-TEST(EncodeTest, RefusalsNameTheValueAndThePlaceOfTheCharacter) {
-  const struct {
-    std::string data;
-    DataKind kind;
-    OddDigits odd;
-    int number;
-    std::string what;
-  } cases[] = {
-      {"1x", DataKind::kDigits, OddDigits::kExact, 13,
-       "'1x' has 'x' at character 2, which is not a digit 0 to 9"},
-      {"AB-12", DataKind::kDigits, OddDigits::kExact, 13,
-       "'AB-12' has 'A' at character 1, which is not a digit 0 to 9"},
-      {"123", DataKind::kDigits, OddDigits::kRefuse, 5,
-       "'123' has an odd number of digits (3), which the odd-count policy refuses"},
-      {"", DataKind::kText, OddDigits::kExact, 5,
-       "'' holds no data: a symbol needs at least one character"},
-      {"Größe 日本", DataKind::kText, OddDigits::kExact, 5,
-       "'Größe 日本' has '日' (U+65E5) at character 7, which Code 128 cannot carry: it carries "
-       "U+0000 to U+00FF"},
-      {"ab\xff", DataKind::kText, OddDigits::kExact, 5,
-       "'ab\\xFF' is not UTF-8: byte 3 does not fit"},
-      {"a\x01\xc3", DataKind::kText, OddDigits::kExact, 5,
-       "'a\\x01\\xC3' is not UTF-8: byte 3 does not fit"},
-      {std::string(1001, 'a'), DataKind::kText, OddDigits::kExact, 6,
-       "'" + std::string(60, 'a') + "...' has 1001 characters, more than the 1000 a symbol takes"},
-      {"(01)09501101530004", DataKind::kGs1, OddDigits::kExact, 5,
-       "AI (01) GTIN: the check digit of '09501101530004' is 4, expected 3"},
-  };
-  for (const auto& c : cases) {
-    try {
-      Encode(c.data, c.kind, c.odd);
-      ADD_FAILURE() << "no error for " << c.data;
-    } catch (const Error& error) {
-      EXPECT_EQ(error.number(), c.number) << c.data;
-      EXPECT_EQ(std::string(error.what()), c.what) << c.data;
-    }
-  }
-}
-
 TEST(EncodeTest, TellsWhatTheSymbolCarries) {
   const Symbol text = Encode("Tab\there\x7f\xc2\x85é", DataKind::kText);
   EXPECT_EQ(text.data(), "Tab\there\x7f\xc2\x85é");
@@ -522,7 +483,7 @@ TEST_F(FormatTest, SvgDrawsTheSameBarsAsTheImage) {
 // A hand-made symbol's text is escaped as XML: the document parses and says the text as given.
 TEST_F(FormatTest, SvgEscapesTheTextOfAHandMadeSymbol) {
   const std::string text = "<a>&\"'\xC3\xA9";
-  const Symbol symbol(text, Encode("12").modules(), false);
+  const Symbol symbol(Encode("12").modules(), text);
   const std::string path = Write("text.svg", ToSvg(symbol));
   const testing_support::ShellRun said =
       Shell("xmllint --noout " + Quoted(path) + " && xmllint --xpath " +
@@ -535,8 +496,8 @@ TEST_F(FormatTest, SvgEscapesTheTextOfAHandMadeSymbol) {
   EXPECT_EQ(shown, text);
 }
 
-// A symbol that could not have come from Encode is refused before anything is drawn: text that
-// is not UTF-8, or modules that are no Code 128 symbol (error 5).
+// A symbol that could not have come from Encode is refused when it is made: a label that is not
+// UTF-8, or modules that are no Code 128 symbol (error 5).
 TEST_F(FormatTest, SymbolsThatAreNoCode128SymbolAreRefused) {
   const std::string modules = Encode("1234").modules();
   // The check character of 1234 is 82; the pattern of 12 in its place.
@@ -560,14 +521,13 @@ TEST_F(FormatTest, SymbolsThatAreNoCode128SymbolAreRefused) {
       {"a stop pattern in the middle", "1234", modules + modules},
   };
   // What XML cannot carry is refused from an SVG document (and drawn in an image).
-  EXPECT_EQ(ErrorNumber([&] { ToSvg(Symbol("1\x01", modules, false)); }), 5);
+  EXPECT_EQ(ErrorNumber([&] { ToSvg(Symbol(modules, "1\x01")); }), 5);
+  EXPECT_EQ(ErrorNumber([&] { Render(Symbol(modules, "1\x01")); }), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Symbol symbol(c.digits, c.modules, false);
-    EXPECT_EQ(ErrorNumber([&] { ToSvg(symbol); }), 5);
-    EXPECT_EQ(ErrorNumber([&] { Render(symbol); }), 5);
+    EXPECT_EQ(ErrorNumber([&] { Symbol(c.modules, c.digits); }), 5);
   }
-  EXPECT_EQ(Text(ToSvg(Symbol("1234", modules, false))), Text(ToSvg(Encode("1234"))));
+  EXPECT_EQ(Text(ToSvg(Symbol(modules, "1234"))), Text(ToSvg(Encode("1234"))));
 }
 
 TEST_F(FormatTest, SaveFollowsTheExtensionAndWritesWhole) {

@@ -47,12 +47,12 @@ def test_a_symbol_tells_what_it_carries():
 
 REFUSED = [
     ("AB-12", {}, 13,
-     "'AB-12' has 'A' at character 1, which is not a digit 0 to 9; kind='text' draws text"),
+     "'AB-12': character 1, 'A', is not a digit 0 to 9 (kind='text' draws text)"),
     ("123", {"odd": "refuse"}, 5,
-     "'123' has an odd number of digits (3), which odd='refuse' refuses"),
+     "'123' has an odd number of digits (refused by odd='refuse')"),
     ("x日本", {"kind": "text"}, 5,
-     "'x日本' has '日' (U+65E5) at character 2, which Code 128 cannot carry: it carries U+0000 "
-     "to U+00FF"),
+     "'x日本': character 2, '日' (U+65E5), is not a character Code 128 carries (U+0000 to "
+     "U+00FF)"),
     ("(01)09501101530004", {"kind": "gs1"}, 5,
      "AI (01) GTIN: the check digit of '09501101530004' is 4, expected 3"),
 ]

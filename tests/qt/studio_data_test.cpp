@@ -124,7 +124,7 @@ class StudioDataTest : public QObject {
     options.odd = OddDigits::kRefuse;
     StudioWindow window(options, std::make_shared<RecordingNotifier>());
     QVERIFY(!window.Render());
-    QVERIFY2(window.status().contains(QStringLiteral("odd number of digits (3)")),
+    QVERIFY2(window.status().contains(QStringLiteral("'123' has an odd number of digits")),
              qPrintable(window.status()));
   }
 };
