@@ -24,9 +24,6 @@ constexpr bool LatchedOf(int state) {
 
 constexpr int kUnreachable = INT_MAX / 4;
 
-bool IsDigit(Unit unit) {
-  return unit >= '0' && unit <= '9';
-}
 bool InSet(int set, int ascii) {
   return set == kA ? ascii < 96 : ascii >= 32;
 }
@@ -135,6 +132,12 @@ void Emit(std::span<const Unit> data, size_t at, int state, std::vector<uint8_t>
 constexpr std::array<int, 3> kSetPreference = {kC, kB, kA};
 
 }  // namespace
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return IsDigit(static_cast<unsigned char>(c));
+  });
+}
 
 std::vector<uint8_t> ShortestSymbol(std::span<const Unit> data) {
   const Moves& moves = TheMoves();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "encoding/code_table.h"
@@ -40,6 +41,12 @@ inline constexpr uint8_t kValueFnc1 = 102;  // A, B, C
 inline constexpr uint8_t kValueStartA = 103;
 inline constexpr uint8_t kValueStartB = 104;
 inline constexpr uint8_t kValueStartC = 105;
+
+// True for the characters '0' to '9'; AllDigits for a text of at least one, all digits.
+constexpr bool IsDigit(char32_t c) {
+  return c >= U'0' && c <= U'9';
+}
+bool AllDigits(std::string_view text);
 
 // The symbol characters that carry `data` in the fewest there can be: the start character first,
 // then the data characters; the check character and the stop pattern are not included.

@@ -17,11 +17,6 @@ namespace {
   std::abort();
 }
 
-bool AllDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 size_t Number(std::string_view text) {
   size_t value = 0;
   for (const char c : text) value = value * 10 + static_cast<size_t>(c - '0');
@@ -112,7 +107,7 @@ size_t PositionOf(std::string_view text, size_t at) {
 }
 
 bool InSet(char set, char c) {
-  const bool digit = c >= '0' && c <= '9';
+  const bool digit = IsDigit(static_cast<unsigned char>(c));
   const bool upper = c >= 'A' && c <= 'Z';
   const bool lower = c >= 'a' && c <= 'z';
   switch (set) {

@@ -73,7 +73,7 @@ std::vector<Unit> DigitsOf(std::string_view data) {
     library::Fail(platform::err::kInvalidCall, "'' holds no digits: a symbol needs at least one");
   }
   for (size_t i = 0; i < data.size(); ++i) {
-    if (data[i] < '0' || data[i] > '9') {
+    if (!encoding::IsDigit(static_cast<unsigned char>(data[i]))) {
       // Every character before it is a digit, one byte each.
       library::Fail(platform::err::kTypeMismatch,
                     library::Shown(data) + ": character " + std::to_string(i + 1) + ", " +

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "encoding/code128.h"
 #include "platform/error.h"
 #include "platform/text.h"
 
@@ -28,8 +29,7 @@ std::string DescribeData(const Error& error, std::string_view data, const Option
   if (error.number() == platform::err::kTypeMismatch) {
     described += " (" + std::string(words.text) + " draws text)";
   } else if (error.number() == platform::err::kInvalidCall && options.odd == OddDigits::kRefuse &&
-             data.size() % 2 == 1 &&
-             std::all_of(data.begin(), data.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+             data.size() % 2 == 1 && encoding::AllDigits(data)) {
     described += " (refused by " + std::string(words.refusal) + ")";
   }
   return described;

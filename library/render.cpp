@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "encoding/code128.h"
 #include "encoding/code_table.h"
 #include "library/guard.h"
 #include "library/layout.h"
@@ -214,10 +215,6 @@ void RunSteps(Target& target, const Layout& layout, const Options& options, int6
   }
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 }  // namespace
 
 Layout LayOut(const Symbol& symbol, const Options& options) {
@@ -227,7 +224,7 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
   Layout layout;
   layout.modules.assign(modules.begin(), modules.end());
   const std::string& label = symbol.label();
-  if (std::all_of(label.begin(), label.end(), IsDigit)) {
+  if (encoding::AllDigits(label)) {
     layout.text.assign(label.begin(), label.end());
     layout.words.reserve(label.size());
     for (const char c : label) layout.words.emplace_back(1, c);
