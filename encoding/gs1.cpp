@@ -90,13 +90,6 @@ Gs1Ai ParseLine(const std::string& line) {
   return entry;
 }
 
-// The character (all its UTF-8 bytes) that starts at text[at].
-std::string_view CharacterAt(std::string_view text, size_t at) {
-  size_t end = at + 1;
-  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-  return text.substr(at, end - at);
-}
-
 // Characters, not bytes, before text[at], plus one: the position a message gives.
 size_t PositionOf(std::string_view text, size_t at) {
   size_t position = 1;
@@ -227,7 +220,7 @@ std::string FieldFault(const Gs1Ai& entry, std::string_view field) {
     const std::string_view value = field.substr(at, length);
     for (size_t i = 0; i < value.size(); ++i) {
       if (!InSet(part.set, value[i])) {
-        const std::string_view character = CharacterAt(field, at + i);
+        const std::string_view character = platform::Utf8CharacterAt(field, at + i);
         return platform::Shown(field) + " has " + platform::Shown(character) + " at character " +
                std::to_string(PositionOf(field, at + i)) + ", which is not " + SetName(part.set);
       }
@@ -296,8 +289,9 @@ Gs1Data ReadGs1(std::string_view text) {
   size_t at = 0;
   while (at < text.size()) {
     if (text[at] != '(') {
-      return fail(platform::Shown(text) + " has " + platform::Shown(CharacterAt(text, at)) +
-                  " at character " + std::to_string(PositionOf(text, at)) +
+      return fail(platform::Shown(text) + " has " +
+                  platform::Shown(platform::Utf8CharacterAt(text, at)) + " at character " +
+                  std::to_string(PositionOf(text, at)) +
                   " where an AI in parentheses should begin, as in " + std::string(kExample));
     }
     const size_t close = text.find(')', at);

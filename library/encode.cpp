@@ -54,12 +54,6 @@ std::string DataOf(std::span<const Unit> units) {
   return data;
 }
 
-// The character that starts at text[at]: its valid UTF-8 sequence, or the one byte.
-std::string_view CharacterAt(std::string_view text, size_t at) {
-  size_t end = at;
-  return platform::NextUtf8CodePoint(text, end) ? text.substr(at, end - at) : text.substr(at, 1);
-}
-
 [[noreturn]] void TooLong(std::string_view data, size_t count, const char* what) {
   library::Fail(platform::err::kOverflow,
                 library::Shown(data) + " has " + std::to_string(count) + " " + what +
@@ -77,7 +71,8 @@ std::vector<Unit> DigitsOf(std::string_view data) {
       // Every character before it is a digit, one byte each.
       library::Fail(platform::err::kTypeMismatch,
                     library::Shown(data) + ": character " + std::to_string(i + 1) + ", " +
-                        library::Shown(CharacterAt(data, i)) + ", is not a digit 0 to 9");
+                        library::Shown(platform::Utf8CharacterAt(data, i)) +
+                        ", is not a digit 0 to 9");
     }
   }
   if (data.size() > kMaxDataCharacters) TooLong(data, data.size(), "digits");

@@ -156,6 +156,11 @@ std::optional<char32_t> NextUtf8CodePoint(std::string_view text, size_t& i) {
   return c;
 }
 
+std::string_view Utf8CharacterAt(std::string_view text, size_t at) {
+  size_t end = at;
+  return NextUtf8CodePoint(text, end) ? text.substr(at, end - at) : text.substr(at, 1);
+}
+
 std::optional<size_t> FirstInvalidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     if (!NextUtf8CodePoint(text, i)) return i;

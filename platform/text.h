@@ -28,6 +28,10 @@ std::optional<std::size_t> FirstInvalidUtf8(std::string_view text);
 // an unpaired surrogate (which would become another name).
 std::optional<std::string> ToOsPath(std::u16string_view path);
 
+// The character that starts at text[at] (at < text.size()): its valid UTF-8 sequence, or the one
+// byte there when none starts there.
+std::string_view Utf8CharacterAt(std::string_view text, std::size_t at);
+
 // Appends the UTF-8 bytes of the code point `c`.
 void AppendUtf8(std::string& out, char32_t c);
 
