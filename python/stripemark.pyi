@@ -53,14 +53,16 @@ def draw(
     format: Literal["png", "bmp", "svg"] = "png",
     kind: Kind = "digits",
     odd: Odd = "exact",
-    module_width: int = 2,
-    bar_height: int = 50,
+    module_width: Union[int, str] = 2,
+    bar_height: Union[int, str] = 50,
     label: bool = True,
-    font_size: int = 10,
+    font_size: int = 0,
     bold: bool = False,
     quiet_zone: int = 10,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
+    fg: str = "000000",
+    bg: str = "FFFFFF",
 ) -> bytes:
     """The file bytes of the symbol of `data`, drawn and turned as the options say."""
 
@@ -70,14 +72,16 @@ def save(
     *,
     kind: Kind = "digits",
     odd: Odd = "exact",
-    module_width: int = 2,
-    bar_height: int = 50,
+    module_width: Union[int, str] = 2,
+    bar_height: Union[int, str] = 50,
     label: bool = True,
-    font_size: int = 10,
+    font_size: int = 0,
     bold: bool = False,
     quiet_zone: int = 10,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
+    fg: str = "000000",
+    bg: str = "FFFFFF",
 ) -> None:
     """Draws the symbol of `data` and writes it whole to `path`, in the format of its
     extension (.png, .bmp, .svg)."""
@@ -90,13 +94,15 @@ def encode(data: str, *, kind: Kind = "digits", odd: Odd = "exact") -> Symbol:
 def render(
     symbol: Symbol,
     *,
-    module_width: int = 2,
-    bar_height: int = 50,
+    module_width: Union[int, str] = 2,
+    bar_height: Union[int, str] = 50,
     label: bool = True,
-    font_size: int = 10,
+    font_size: int = 0,
     bold: bool = False,
     quiet_zone: int = 10,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
+    fg: str = "000000",
+    bg: str = "FFFFFF",
 ) -> Bitmap:
     """The image of an encoded symbol: quiet zones, bars and label, turned as `rotation` says."""
