@@ -33,8 +33,6 @@ void Fail(int number, const std::string& what) {
 
 namespace {
 
-using encoding::Unit;
-
 static_assert(kMaxGs1DataCharacters == encoding::kMaxGs1DataCharacters);
 
 bool InRange(int value, int low, int high) {
@@ -43,7 +41,7 @@ bool InRange(int value, int low, int high) {
 
 // What a scanner reads of the units: GS for FNC1 (the first, of GS1, left out), UTF-8 for the
 // rest.
-std::string DataOf(std::span<const Unit> units) {
+std::string DataOf(std::span<const encoding::Unit> units) {
   std::string data;
   data.reserve(units.size());
   for (size_t i = 0; i < units.size(); ++i) {
@@ -64,7 +62,7 @@ std::string DataOf(std::span<const Unit> units) {
 
 // The digits as units, after refusing no digits, a character that is not a digit and more
 // digits than a symbol takes.
-std::vector<Unit> DigitsOf(std::string_view data) {
+std::vector<encoding::Unit> DigitsOf(std::string_view data) {
   if (data.empty()) {
     library::Fail(platform::err::kInvalidCall, "'' holds no digits: a symbol needs at least one");
   }
@@ -78,17 +76,17 @@ std::vector<Unit> DigitsOf(std::string_view data) {
     }
   }
   if (data.size() > kMaxDataCharacters) TooLong(data, data.size(), "digits");
-  return std::vector<Unit>(data.begin(), data.end());
+  return std::vector<encoding::Unit>(data.begin(), data.end());
 }
 
 // The characters of UTF-8 text as units, after refusing no text, bytes that are not UTF-8, a
 // character Code 128 does not carry and more characters than a symbol takes.
-std::vector<Unit> TextOf(std::string_view data) {
+std::vector<encoding::Unit> TextOf(std::string_view data) {
   if (data.empty()) {
     library::Fail(platform::err::kInvalidCall,
                   "'' holds no text: a symbol needs at least one character");
   }
-  std::vector<Unit> units;
+  std::vector<encoding::Unit> units;
   units.reserve(data.size());
   for (size_t i = 0; i < data.size();) {
     const size_t at = i;
@@ -107,7 +105,7 @@ std::vector<Unit> TextOf(std::string_view data) {
                         library::Shown(data.substr(at, i - at)) + " (" + name +
                         "), is not a character Code 128 carries (U+0000 to U+00FF)");
     }
-    units.push_back(static_cast<Unit>(*c));
+    units.push_back(static_cast<encoding::Unit>(*c));
   }
   if (units.size() > kMaxDataCharacters) TooLong(data, units.size(), "characters");
   return units;
@@ -180,7 +178,7 @@ Symbol::Symbol(std::string modules, std::string label) {
                   "the module widths are not a Code 128 symbol (a start character, characters of "
                   "the table, the right check character and the stop pattern)");
   }
-  for (const Unit unit : *units) {
+  for (const encoding::Unit unit : *units) {
     if (unit == encoding::kFnc2 || unit == encoding::kFnc3) {
       library::Fail(platform::err::kInvalidCall,
                     "the symbol carries FNC2 or FNC3, which a Symbol does not hold");
@@ -204,7 +202,7 @@ Symbol Encode(std::string_view data, DataKind kind, OddDigits odd) {
                static_cast<int>(OddDigits::kRefuse))) {
     library::Fail(platform::err::kInvalidPropertyValue);
   }
-  std::vector<Unit> units;
+  std::vector<encoding::Unit> units;
   std::vector<uint8_t> symbol;
   std::string label;
   bool padded = false;

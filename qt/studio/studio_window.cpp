@@ -301,10 +301,10 @@ StudioOptions StudioWindow::options() const {
 
 void StudioWindow::SetOptions(const StudioOptions& options) {
   const QSignalBlocker blockers[] = {
-      QSignalBlocker(digits_),       QSignalBlocker(kind_),         QSignalBlocker(odd_),
-      QSignalBlocker(module_width_), QSignalBlocker(bar_height_),   QSignalBlocker(font_size_),
-      QSignalBlocker(bold_),         QSignalBlocker(label_),        QSignalBlocker(orientation_),
-      QSignalBlocker(dpi_),          QSignalBlocker(x_dim_),        QSignalBlocker(print_height_),
+      QSignalBlocker(digits_),       QSignalBlocker(kind_),       QSignalBlocker(odd_),
+      QSignalBlocker(module_width_), QSignalBlocker(bar_height_), QSignalBlocker(font_size_),
+      QSignalBlocker(bold_),         QSignalBlocker(label_),      QSignalBlocker(orientation_),
+      QSignalBlocker(dpi_),          QSignalBlocker(x_dim_),      QSignalBlocker(print_height_),
       QSignalBlocker(fg_),           QSignalBlocker(bg_)};
   digits_->setText(options.digits);
   kind_->setCurrentIndex(static_cast<int>(options.kind));

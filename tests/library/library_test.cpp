@@ -143,12 +143,12 @@ TEST(RenderTest, ALabelOfTextIsCentredUnderTheBars) {
     int bars_left = image.width(), bars_right = -1, ink_left = image.width(), ink_right = -1;
     for (int x = 0; x < image.width(); ++x) {
       if (image.pixel(x, 0)) bars_left = std::min(bars_left, x), bars_right = x;
-      for (int y = options.bar_height; y < image.height(); ++y) {
+      for (int y = SizesOf(options).bar_height; y < image.height(); ++y) {
         if (image.pixel(x, y)) ink_left = std::min(ink_left, x), ink_right = std::max(ink_right, x);
       }
     }
     ASSERT_GE(ink_right, 0);
-    EXPECT_EQ(bars_right + 1 - bars_left, symbol.module_count() * options.module_width);
+    EXPECT_EQ(bars_right + 1 - bars_left, symbol.module_count() * SizesOf(options).module_width);
     // The centres of the bars and of the label's ink, within a pixel or two of the glyphs' sides.
     EXPECT_NEAR((bars_left + bars_right) / 2.0, (ink_left + ink_right) / 2.0, 2.0);
     EXPECT_EQ(image.width() > bars_right + 1 - bars_left, wide);
