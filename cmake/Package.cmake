@@ -2,7 +2,7 @@
 # -DCMAKE_INSTALL_PREFIX=/usr (and BUILD_SHARED_LIBS=ON for the library package), one package a
 # group, named as Debian names them:
 #   stripemark            the command, its manual page and completion
-#   libstripemark1        the shared library (its SONAME's major version in the name)
+#   libstripemarkMAJOR    the shared library (libstripemark2: its SONAME's major version)
 #   libstripemark-dev     the typed library's headers, link, CMake package and stripemark.pc
 #   libstripemark-qt-dev  Stripemark::qt
 #   python3-stripemark    the Python module
@@ -33,19 +33,20 @@ set(library_package libstripemark${PROJECT_VERSION_MAJOR})
 
 set(CPACK_DEBIAN_COMMAND_PACKAGE_NAME stripemark)
 set(CPACK_DEBIAN_COMMAND_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_COMMAND_DESCRIPTION "Code 128 barcodes of digits as BMP, PNG and SVG files
-The stripemark command draws Code 128 code set C barcodes of strings of
-digits, with the digits under the bars, as BMP, PNG and SVG files, one at a
-time or in batches, and drives the PicBox control by member name from
+set(CPACK_DEBIAN_COMMAND_DESCRIPTION "Code 128 barcodes as BMP, PNG and SVG files
+The stripemark command draws Code 128 barcodes of digits, any text or GS1-128
+element strings, with the data under the bars, as BMP, PNG and SVG files, one
+at a time or in batches, and drives the PicBox control by member name from
 scripts.")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${library_package})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Code 128 barcodes of digits drawn by a C++ library
-The shared library of Stripemark's typed C++ interface: Code 128 code set C
-symbols drawn, turned and encoded as BMP, PNG or SVG bytes.")
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Code 128 barcodes drawn by a C++ library
+The shared library of Stripemark's typed C++ interface: Code 128 symbols of
+digits, text and GS1-128 data, drawn, turned and encoded as BMP, PNG or SVG
+bytes.")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libstripemark-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_DESCRIPTION "Code 128 barcodes of digits drawn by a C++ library (development)
+set(CPACK_DEBIAN_DEV_DESCRIPTION "Code 128 barcodes drawn by a C++ library (development)
 The headers of Stripemark's typed C++20 interface, with its CMake package
 (Stripemark::stripemark) and its pkg-config file (stripemark).")
 set(CPACK_DEBIAN_QTDEV_PACKAGE_NAME libstripemark-qt-dev)
@@ -55,14 +56,14 @@ The PicBox control as a Qt 6 widget, with its event yield: the static
 library and headers of the CMake target Stripemark::qt.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-stripemark)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Code 128 barcodes of digits drawn from Python 3
-The Python 3 module stripemark draws Code 128 code set C barcodes as BMP, PNG
-and SVG bytes, the same bytes as the C++ library.")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Code 128 barcodes drawn from Python 3
+The Python 3 module stripemark draws Code 128 barcodes of digits, text and
+GS1-128 data as BMP, PNG and SVG bytes, the same bytes as the C++ library.")
 set(CPACK_DEBIAN_STUDIO_PACKAGE_NAME stripemark-studio)
 set(CPACK_DEBIAN_STUDIO_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_STUDIO_DESCRIPTION "Code 128 barcodes of digits drawn in a window
-A Qt 6 program that shows the barcode the PicBox control draws for the
-digits typed, turned or not, and saves it as BMP, PNG or SVG.")
+set(CPACK_DEBIAN_STUDIO_DESCRIPTION "Code 128 barcodes drawn in a window
+A Qt 6 program that shows the barcode the PicBox control draws for the data
+typed, turned or not, and saves it as BMP, PNG or SVG.")
 # The loader's cache is brought up to date by dpkg's trigger.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/debian/triggers)

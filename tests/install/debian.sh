@@ -17,6 +17,8 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/stripemark_debian.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 version=$(built_version "$build")
+major=${version%%.*}
+library=libstripemark$major
 multiarch=$(gcc -dumpmachine)
 lib=usr/lib/$multiarch
 suffix=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
@@ -32,7 +34,7 @@ declare -A expected=(
   [stripemark]="usr/bin/stripemark
 usr/share/bash-completion/completions/stripemark
 usr/share/man/man1/stripemark.1.gz"
-  [libstripemark1]="$lib/libstripemark.so.1
+  [$library]="$lib/libstripemark.so.$major
 $lib/libstripemark.so.$version"
   [libstripemark-dev]="$lib/cmake/Stripemark/StripemarkConfig.cmake
 $lib/cmake/Stripemark/StripemarkConfigVersion.cmake
@@ -76,7 +78,7 @@ done
 for package in stripemark stripemark-studio; do
   [ -n "${expected[$package]:-}" ] || continue
   depends=$(dpkg-deb -f "$build/packages/${package}_${version}_amd64.deb" Depends)
-  [[ $depends == *"libstripemark1 (= $version)"* && $depends == *libc6* ]] ||
+  [[ $depends == *"$library (= $version)"* && $depends == *libc6* ]] ||
     fail "$package depends on: $depends"
 done
 
@@ -87,7 +89,7 @@ lintian --tag-display-limit 0 --fail-on error "$build"/packages/*.deb 2>/dev/nul
 # The installed command, with the installed library, draws a file zbarimg reads.
 root=$work/root
 export LD_LIBRARY_PATH=$root/$lib
-ldd "$root/usr/bin/stripemark" | grep -q "libstripemark.so.1 => $root/$lib/" ||
+ldd "$root/usr/bin/stripemark" | grep -q "libstripemark.so.$major => $root/$lib/" ||
   fail "the command does not load the installed library"
 [ "$("$root/usr/bin/stripemark" --version)" = "stripemark $version" ] || fail "stripemark --version"
 (cd "$work" && "$root/usr/bin/stripemark" 0123456789 -o label.png)
@@ -116,12 +118,12 @@ g++ "$work/example.cpp" -o "$work/example" $(pkg-config --cflags --libs stripema
 rm "$work/label.png"
 (cd "$work" && ./example >/dev/null)
 [ "$(read_barcode "$work/label.png")" = 0123456789 ] || fail "the README's example's label.png"
-major=${version%%.*}
 cmake -S "$source/tests/install" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$root/usr" \
   -DSTRIPEMARK_EXPECTED_MAJOR="$major" -DSTRIPEMARK_QT_CONSUMER="$studio" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 mkdir "$work/out"
 said=$("$work/consumer/consumer" 0123456789 "$work/out")
-[ "$said" = "$version 13 13: Type mismatch" ] || fail "consumer said: $said"
+[ "$said" = "$version 13 '12x4': character 3, 'x', is not a digit 0 to 9" ] ||
+  fail "consumer said: $said"
 [ "$(read_barcode "$work/out/consumer.png")" = 0123456789 ] || fail "the consumer's consumer.png"
 if [ "$studio" = yes ]; then check_qt_consumer "$work/consumer" "$work/out"; fi

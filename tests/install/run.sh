@@ -69,7 +69,8 @@ cmake -S "$source/tests/install" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefi
 cmake --build "$work/consumer" >/dev/null
 mkdir "$work/out"
 said=$("$work/consumer/consumer" 0123456789 "$work/out")
-[ "$said" = "$version 13 13: Type mismatch" ] || fail "consumer said: $said"
+[ "$said" = "$version 13 '12x4': character 3, 'x', is not a digit 0 to 9" ] ||
+  fail "consumer said: $said"
 rsvg-convert "$work/out/consumer.svg" -o "$work/out/consumer-svg.png"
 for file in consumer.bmp consumer.png consumer-svg.png; do
   read=$(read_barcode "$work/out/$file")

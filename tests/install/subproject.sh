@@ -14,7 +14,8 @@ cmake --build "$work/build" -j 4 >"$work/build.log" 2>&1 ||
   { tail -40 "$work/build.log" >&2; fail "build"; }
 mkdir "$work/out"
 said=$("$work/build/consumer" 0123456789 "$work/out")
-[[ $said == *" 13 13: Type mismatch" ]] || fail "consumer said: $said"
+[[ $said == *" 13 '12x4': character 3, 'x', is not a digit 0 to 9" ]] ||
+  fail "consumer said: $said"
 [ "$(read_barcode "$work/out/consumer.png")" = 0123456789 ] || fail "the consumer's consumer.png"
 cmake --install "$work/build" --prefix "$work/prefix" >/dev/null
 installed=$(cd "$work/prefix" && find . -type f | sort | tr '\n' ' ')
