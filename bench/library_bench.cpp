@@ -1,6 +1,7 @@
 // The typed library against the control: a labelled 20-digit symbol with two-pixel modules drawn
-// to BMP bytes by Draw, against drawing and exporting it through the control by member name; and
-// Draw with a quarter turn against the unturned Draw. Prints the ratios after the run.
+// to BMP bytes by Draw, against drawing and exporting it through the control by member name; Draw
+// with a quarter turn against the unturned Draw; and Draw to PNG and to SVG against Draw to BMP.
+// Prints the ratios after the run, and the size of each file (counter "bytes").
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -51,23 +52,32 @@ void BM_ControlDrawAndExport(benchmark::State& state) {
 }
 BENCHMARK(BM_ControlDrawAndExport)->Unit(benchmark::kMicrosecond);
 
-void DrawWith(benchmark::State& state, Rotation rotation) {
+void DrawWith(benchmark::State& state, Rotation rotation, Format format) {
   Options options;
   options.rotation = rotation;
   std::vector<std::uint8_t> out;
   for (auto _ : state) {
-    Draw(kDigits, options, Format::kBmp, out);
+    Draw(kDigits, options, format, out);
     benchmark::DoNotOptimize(out.data());
   }
+  state.counters["bytes"] = static_cast<double>(out.size());
 }
 void BM_Draw(benchmark::State& state) {
-  DrawWith(state, Rotation::k0);
+  DrawWith(state, Rotation::k0, Format::kBmp);
 }
 void BM_DrawTurned(benchmark::State& state) {
-  DrawWith(state, Rotation::k90);
+  DrawWith(state, Rotation::k90, Format::kBmp);
+}
+void BM_DrawPng(benchmark::State& state) {
+  DrawWith(state, Rotation::k0, Format::kPng);
+}
+void BM_DrawSvg(benchmark::State& state) {
+  DrawWith(state, Rotation::k0, Format::kSvg);
 }
 BENCHMARK(BM_Draw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTurned)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPng)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawSvg)->Unit(benchmark::kMicrosecond);
 
 // Keeps the time per iteration of every run for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -98,5 +108,6 @@ int main(int argc, char** argv) {
   };
   ratio("BM_Draw", "BM_ControlDrawAndExport", "<= 0.1");
   ratio("BM_DrawTurned", "BM_Draw", "<= 1.5");
+  ratio("BM_DrawPng", "BM_Draw", "<= 1.3");
   benchmark::Shutdown();
 }

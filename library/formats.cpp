@@ -1,13 +1,17 @@
 // The low tier: an image as BMP or PNG bytes, a symbol as an SVG document.
 #include "library/formats.h"
 
-#include <png.h>
+#include <libdeflate.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -96,48 +100,51 @@ void AppendBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
 
 namespace {
 
-struct PngSink {
-  std::vector<std::uint8_t>* out;
+// PNG chunks hold at most this many bytes of data.
+constexpr std::size_t kMaxChunkBytes = 0x7FFFFFFF;
+
+// The filter types of a row.
+constexpr std::uint8_t kFilterNone = 0;
+constexpr std::uint8_t kFilterUp = 2;
+
+// The compression level of the image data: libdeflate's fastest, more than twice as fast as
+// zlib's default level on a barcode, whose rows repeat. A horizontal symbol's file comes out within
+// a few percent of zlib's size; a turned symbol, whose rows repeat rows further back than this
+// level looks, comes out up to a third larger.
+constexpr int kDeflateLevel = 1;
+
+// Writes `value` at `at`, the most significant byte first, as PNG stores its numbers.
+void PutBigEndian(std::uint32_t value, std::uint8_t* at) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+// A chunk: its length, its type, its data and the CRC of type and data.
+void AppendChunk(const char (&type)[5], std::span<const std::uint8_t> data,
+                 std::vector<std::uint8_t>& out) {
+  const std::size_t start = out.size();
+  out.resize(start + 8 + data.size() + 4);
+  std::uint8_t* chunk = out.data() + start;
+  PutBigEndian(static_cast<std::uint32_t>(data.size()), chunk);
+  std::memcpy(chunk + 4, type, 4);
+  if (!data.empty()) std::memcpy(chunk + 8, data.data(), data.size());
+  PutBigEndian(libdeflate_crc32(0, chunk + 4, 4 + data.size()), chunk + 8 + data.size());
+}
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* compressor) const {
+    libdeflate_free_compressor(compressor);
+  }
 };
 
-void WritePng(png_structp png, png_bytep data, size_t length) {
-  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-  sink->out->insert(sink->out->end(), data, data + length);
-}
-void FlushPng(png_structp) {}
-
-// libpng's way out of a failure is a long jump back to WritePngRows; nothing between holds
-// anything to destroy.
-[[noreturn]] void PngError(png_structp png, png_const_charp) {
-  png_longjmp(png, 1);
-}
-void PngWarning(png_structp, png_const_charp) {}
-
-// Returns false when libpng failed.
-bool WritePngRows(const Bitmap& bitmap, PngSink& sink, std::vector<png_bytep>& rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
+// This thread's compressor, made on first use: it holds the matcher's tables, which every call
+// clears anyway, so one per thread saves allocating them for every image.
+libdeflate_compressor& ThreadCompressor() {
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
+  if (!compressor) {
+    compressor.reset(libdeflate_alloc_compressor(kDeflateLevel));
+    if (!compressor) Fail(platform::err::kOutOfMemory);
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &sink, WritePng, FlushPng);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width()),
-               static_cast<png_uint_32>(bitmap.height()), 1, PNG_COLOR_TYPE_GRAY,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (bitmap.dpi() > 0) {
-    const auto ppm = static_cast<png_uint_32>(PixelsPerMetre(bitmap.dpi()));
-    png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
-  }
-  png_set_rows(png, info, rows.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  return *compressor;
 }
 
 }  // namespace
@@ -145,15 +152,59 @@ bool WritePngRows(const Bitmap& bitmap, PngSink& sink, std::vector<png_bytep>& r
 void AppendPng(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   // PNG has no empty images.
   if (bitmap.width() <= 0 || bitmap.height() <= 0) Fail(platform::err::kInvalidCall);
-  const size_t row_bytes = (static_cast<size_t>(bitmap.width()) + 7) / 8;
-  std::vector<std::uint8_t> packed(row_bytes * static_cast<size_t>(bitmap.height()));
-  std::vector<png_bytep> rows(static_cast<size_t>(bitmap.height()));
-  for (int y = 0; y < bitmap.height(); ++y) {
-    rows[static_cast<size_t>(y)] = packed.data() + static_cast<size_t>(y) * row_bytes;
-    PackRow(bitmap.row(y).data(), bitmap.width(), rows[static_cast<size_t>(y)]);
+  const auto width = static_cast<std::uint32_t>(bitmap.width());
+  const auto height = static_cast<std::uint32_t>(bitmap.height());
+
+  // The image data: each row after its filter byte, packed one bit a pixel (white 1, as grey). A
+  // row that repeats the one above is filtered Up, which makes it zeros: long runs of one byte
+  // that the fast matcher below takes in long steps (it stops extending a match to an earlier row
+  // at 32 bytes, so a tall image of wide rows would otherwise cost a match every 32 bytes). Other
+  // rows are left as they are (filter None), where the matcher finds the repeats of earlier rows.
+  const std::size_t row_bytes = (std::size_t{width} + 7) / 8;
+  const std::size_t stride = row_bytes + 1;
+  const std::size_t data_bytes = stride * height;
+  // Both buffers are written whole before they are read, so they are left uninitialised.
+  const std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[data_bytes]);
+  const std::uint8_t* unfiltered = nullptr;  // the pixels of the row above, as packed
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = rows.get() + static_cast<std::size_t>(y) * stride;
+    PackRow(bitmap.row(static_cast<int>(y)).data(), bitmap.width(), row + 1);
+    if (unfiltered != nullptr && std::memcmp(row + 1, unfiltered, row_bytes) == 0) {
+      row[0] = kFilterUp;
+      std::memset(row + 1, 0, row_bytes);
+    } else {
+      row[0] = kFilterNone;
+      unfiltered = row + 1;
+    }
   }
-  PngSink sink{&out};
-  if (!WritePngRows(bitmap, sink, rows)) Fail(platform::err::kOutOfMemory);
+  libdeflate_compressor& compressor = ThreadCompressor();
+  const std::size_t bound = libdeflate_zlib_compress_bound(&compressor, data_bytes);
+  const std::unique_ptr<std::uint8_t[]> compressed(new std::uint8_t[bound]);
+  const std::size_t compressed_bytes =
+      libdeflate_zlib_compress(&compressor, rows.get(), data_bytes, compressed.get(), bound);
+  if (compressed_bytes == 0) Fail(platform::err::kOutOfMemory);  // never: the bound always fits
+  const std::span<const std::uint8_t> stream(compressed.get(), compressed_bytes);
+
+  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.reserve(out.size() + sizeof kSignature + 25 + 21 + stream.size() + 12 + 12);
+  out.insert(out.end(), std::begin(kSignature), std::end(kSignature));
+  // Bit depth 1, colour type 0 (grey), deflate, adaptive filtering, no interlace.
+  std::uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+  PutBigEndian(width, header);
+  PutBigEndian(height, header + 4);
+  AppendChunk("IHDR", header, out);
+  if (bitmap.dpi() > 0) {
+    // Pixels per metre across and down; the unit byte 1 is the metre.
+    std::uint8_t resolution[9] = {0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const auto ppm = static_cast<std::uint32_t>(PixelsPerMetre(bitmap.dpi()));
+    PutBigEndian(ppm, resolution);
+    PutBigEndian(ppm, resolution + 4);
+    AppendChunk("pHYs", resolution, out);
+  }
+  for (std::size_t at = 0; at < stream.size(); at += kMaxChunkBytes) {
+    AppendChunk("IDAT", stream.subspan(at, std::min(kMaxChunkBytes, stream.size() - at)), out);
+  }
+  AppendChunk("IEND", {}, out);
 }
 
 namespace {
