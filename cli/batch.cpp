@@ -15,13 +15,13 @@
 
 #include "cli/draw.h"
 #include "platform/error.h"
+#include "stripemark/name_pattern.h"
 
 namespace stripemark::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kDigitsPlaceholder = "{digits}";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Bytes read from the input at a time.
@@ -62,7 +62,7 @@ struct Worker {
 
 class Batch {
  public:
-  Batch(const DrawSettings& settings, Format format, OutputPattern pattern, int jobs)
+  Batch(const DrawSettings& settings, Format format, NamePattern pattern, int jobs)
       : settings_(settings),
         format_(format),
         pattern_(std::move(pattern)),
@@ -82,7 +82,7 @@ class Batch {
 
   const DrawSettings& settings_;
   const Format format_;
-  const OutputPattern pattern_;
+  const NamePattern pattern_;
   std::vector<Block> ring_;
   const int jobs_;
 
@@ -268,53 +268,6 @@ int Batch::Run(LineReader& reader, std::FILE* err) {
 
 }  // namespace
 
-OutputPattern::OutputPattern(std::string pattern) {
-  std::size_t at = 0;
-  while (at < pattern.size()) {
-    if (pattern[at] == '~') {
-      const std::size_t end = pattern.find_first_not_of('~', at);
-      const std::size_t stop = end == std::string::npos ? pattern.size() : end;
-      pieces_.push_back({Piece::Kind::kLineNumber, {}, static_cast<int>(stop - at)});
-      varies_ = true;
-      at = stop;
-    } else if (std::string_view(pattern).substr(at, kDigitsPlaceholder.size()) ==
-               kDigitsPlaceholder) {
-      pieces_.push_back({Piece::Kind::kDigits, {}, 0});
-      varies_ = true;
-      at += kDigitsPlaceholder.size();
-    } else {
-      std::size_t end = pattern.find_first_of("~{", at + 1);
-      if (end == std::string::npos) end = pattern.size();
-      if (!pieces_.empty() && pieces_.back().kind == Piece::Kind::kText) {
-        pieces_.back().text += pattern.substr(at, end - at);
-      } else {
-        pieces_.push_back({Piece::Kind::kText, pattern.substr(at, end - at), 0});
-      }
-      at = end;
-    }
-  }
-}
-
-void OutputPattern::Expand(long line, std::string_view digits, std::string& name) const {
-  name.clear();
-  for (const Piece& piece : pieces_) {
-    switch (piece.kind) {
-      case Piece::Kind::kText:
-        name += piece.text;
-        break;
-      case Piece::Kind::kDigits:
-        name += digits;
-        break;
-      case Piece::Kind::kLineNumber: {
-        char number[24];
-        const int length = std::snprintf(number, sizeof number, "%0*ld", piece.width, line);
-        name.append(number, static_cast<std::size_t>(length));
-        break;
-      }
-    }
-  }
-}
-
 LineReader::LineReader(std::FILE* in) : in_(in), buffer_(kReadBytes) {}
 
 bool LineReader::Fill() {
@@ -375,7 +328,7 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
     std::fprintf(err, "stripemark: a batch writes files: give a pattern, not '-', to -o\n");
     return 2;
   }
-  OutputPattern pattern(pattern_text);
+  NamePattern pattern(pattern_text);
   if (!pattern.varies()) {
     std::fprintf(err,
                  "stripemark: the pattern %s names the same file for every line: put '~' (a "

@@ -12,29 +12,6 @@
 
 namespace stripemark::cli {
 
-// The pattern of a batch's file names: each '~' stands for one digit of the line's number, the
-// whole run of them zero-padded to its length (a longer number takes more digits), and
-// "{digits}" for the line's digits.
-class OutputPattern {
- public:
-  explicit OutputPattern(std::string pattern);
-
-  // True when the names differ from line to line (the pattern holds a '~' or "{digits}").
-  bool varies() const noexcept { return varies_; }
-  // The name for a line; `name` keeps its capacity.
-  void Expand(long line, std::string_view digits, std::string& name) const;
-
- private:
-  struct Piece {
-    enum class Kind { kText, kLineNumber, kDigits };
-    Kind kind;
-    std::string text;  // kText
-    int width = 0;     // kLineNumber
-  };
-  std::vector<Piece> pieces_;
-  bool varies_ = false;
-};
-
 // Lines longer than this many bytes are cut there (no symbol takes that many digits anyway), so a
 // batch keeps its memory whatever its input.
 inline constexpr std::size_t kMaxLineBytes = 1024;

@@ -1,4 +1,4 @@
-// Batches: the output pattern, the line reader, and the command run over files of lines.
+// Batches: the line reader, and the command run over files of lines.
 #include "cli/batch.h"
 
 #include <gtest/gtest.h>
@@ -32,35 +32,6 @@ using testing_support::WriteAll;
 
 std::string Bytes(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
-}
-
-TEST(OutputPatternTest, ExpandsLineNumbersAndDigits) {
-  struct Case {
-    const char* pattern;
-    long line;
-    const char* digits;
-    const char* name;
-    bool varies;
-  };
-  const Case cases[] = {
-      {"lbl~~~~~.bmp", 1, "12", "lbl00001.bmp", true},
-      {"~~~~~.bmp", 12345, "12", "12345.bmp", true},
-      {"~~.png", 123, "12", "123.png", true},  // a longer number takes more digits
-      {"~.svg", 7, "12", "7.svg", true},
-      {"out/{digits}.png", 3, "0042", "out/0042.png", true},
-      {"a~~/b-{digits}-~~~~.bmp", 9, "99", "a09/b-99-0009.bmp", true},
-      {"{digit}~.bmp", 5, "12", "{digit}5.bmp", true},
-      {"{~}.bmp", 5, "12", "{5}.bmp", true},
-      {"same.bmp", 5, "12", "same.bmp", false},
-      {"{DIGITS}.bmp", 5, "12", "{DIGITS}.bmp", false},
-  };
-  std::string name = "left over";
-  for (const Case& c : cases) {
-    const OutputPattern pattern(c.pattern);
-    pattern.Expand(c.line, c.digits, name);
-    EXPECT_EQ(name, c.name) << c.pattern;
-    EXPECT_EQ(pattern.varies(), c.varies) << c.pattern;
-  }
 }
 
 using Lines = std::vector<std::pair<long, std::string>>;
