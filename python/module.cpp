@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "stripemark/name_pattern.h"
 #include "stripemark/stripemark.h"
 
 namespace py = pybind11;
@@ -166,6 +168,105 @@ Bitmap RenderSymbol(const Symbol& symbol, const py::int_& module_width, const py
   return Render(symbol, options);
 }
 
+// The items of a many-symbol call, as the strings of digits they hold: `data` is any iterable of
+// str. Taken whole before the interpreter lock is released, so nothing Python owns is touched
+// without it.
+std::vector<std::string> ItemsOf(const py::iterable& data) {
+  std::vector<std::string> items;
+  if (const Py_ssize_t size = PyObject_LengthHint(data.ptr(), 0); size > 0) {
+    items.reserve(static_cast<std::size_t>(size));
+  }
+  for (const py::handle item : data) {
+    if (!py::isinstance<py::str>(item)) {
+      throw py::type_error("data[" + std::to_string(items.size()) + "] is " +
+                           std::string(py::str(py::type::of(item).attr("__name__"))) +
+                           ", not a str of digits");
+    }
+    items.push_back(item.cast<std::string>());
+  }
+  return items;
+}
+
+// Error `error` of item `index`, its text led by the item's place: "data[3]: 13: Type mismatch".
+Error ItemError(std::size_t index, const Error& error) {
+  return Error(error.number(), "data[" + std::to_string(index) + "]: " + error.what());
+}
+
+py::list DrawMany(const py::iterable& data, const std::string& format, const py::int_& module_width,
+                  const py::int_& bar_height, bool label, const py::int_& font_size, bool bold,
+                  const py::int_& quiet_zone, const py::int_& rotation, const py::int_& dpi) {
+  const Format chosen = FormatNamed(format);
+  const Options options =
+      OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
+  const std::vector<std::string> items = ItemsOf(data);
+  std::vector<std::vector<std::uint8_t>> drawn(items.size());
+  {
+    py::gil_scoped_release unlocked;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      try {
+        Draw(items[i], options, chosen, drawn[i]);
+      } catch (const Error& error) {
+        throw ItemError(i, error);
+      }
+    }
+  }
+  py::list result(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::vector<std::uint8_t>& bytes = drawn[i];
+    result[i] = py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::vector<std::uint8_t>().swap(bytes);  // the copy is Python's now
+  }
+  return result;
+}
+
+// Refuses a save_many call before anything is written, with error 5 and what is wrong.
+[[noreturn]] void RefuseNames(const std::string& why) {
+  throw Error(5, "5: Invalid procedure call or argument: " + why);
+}
+
+void SaveMany(const py::iterable& data, const std::filesystem::path& pattern,
+              const py::int_& module_width, const py::int_& bar_height, bool label,
+              const py::int_& font_size, bool bold, const py::int_& quiet_zone,
+              const py::int_& rotation, const py::int_& dpi) {
+  const Options options =
+      OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
+  FormatOf(pattern);  // a known extension, or error 5
+  const NamePattern names(pattern.native());
+  if (!names.varies()) {
+    RefuseNames(
+        "the pattern names the same file for every item: put '~' (a digit of the "
+        "item's number) or '{digits}' into it");
+  }
+  const std::vector<std::string> items = ItemsOf(data);
+  py::gil_scoped_release unlocked;
+  // Every item's digits and name are checked before the first file is written, so bad input
+  // writes nothing.
+  std::vector<std::string> paths(items.size());
+  std::unordered_map<std::string_view, std::size_t> first_with_name;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    try {
+      Encode(items[i]);
+    } catch (const Error& error) {
+      throw ItemError(i, error);
+    }
+    names.Expand(static_cast<long>(i) + 1, items[i], paths[i]);
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto [earlier, fresh] = first_with_name.emplace(paths[i], i);
+    if (!fresh) {
+      RefuseNames("data[" + std::to_string(earlier->second) + "] and data[" + std::to_string(i) +
+                  "] name the same file");
+    }
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    try {
+      Save(items[i], paths[i], options);
+    } catch (const Error& error) {
+      throw ItemError(i, error);
+    }
+  }
+}
+
 // The options' part of a docstring: their ranges and defaults, from the library's own.
 std::string OptionsDoc() {
   const Options defaults;
@@ -305,6 +406,27 @@ PYBIND11_MODULE(stripemark, module) {
                 "takes the place of what was there only once every byte is written, "
                 "so a failed save (Error 53 to 76) leaves whatever was there.\n",
                 py::arg("digits"), py::arg("path"), py::kw_only());
+  DefineDrawing(module, "draw_many", &DrawMany,
+                "The file bytes of the symbol of each str of digits in `data` (any "
+                "iterable), as draw() gives them one by one, in a list in the same order. The "
+                "interpreter lock is released once for all of them, so threads that each draw "
+                "many symbols draw in parallel. The first item that cannot be drawn raises "
+                "the Error draw() would raise, its text led by the item's place "
+                "('data[3]: 13: Type mismatch'); nothing is returned then.\n",
+                py::arg("data"), py::kw_only(), py::arg("format") = "png");
+  DefineDrawing(module, "save_many", &SaveMany,
+                "Draws the symbol of each str of digits in `data` (any iterable) and writes "
+                "it, as save() does, to the file `pattern` names for it: each run of '~' "
+                "stands for the item's number (the first is 1), zero-padded to the run's "
+                "length, and '{digits}' for its digits ('labels/~~~~~.png' names the first "
+                "'labels/00001.png'); the format is the pattern's extension. The interpreter "
+                "lock is released once for all of them. Before anything is written, a pattern "
+                "that names one file for every item, an unknown extension, two items that "
+                "would name the same file (Error 5) and bad digits (the Error draw() would "
+                "raise, its text led by the item's place, 'data[3]: ...') are refused. A file "
+                "that cannot be written raises its Error, led by the item's place; the files "
+                "of the items before it stay written, each whole.\n",
+                py::arg("data"), py::arg("pattern"), py::kw_only());
   module.def("encode", &EncodeDigits,
              "The symbol of `digits` (the characters 0 to 9, at least one): its module-width "
              "string. An odd count of digits is encoded with a leading zero (odd='leading-zero', "

@@ -2,7 +2,7 @@
 turned, and encoded as BMP, PNG or SVG bytes: the same bytes as the C++ library."""
 
 import os
-from typing import Literal, Union
+from typing import Iterable, List, Literal, Union
 
 __version__: str
 
@@ -67,6 +67,39 @@ def save(
 ) -> None:
     """Draws the symbol of `digits` and writes it whole to `path`, in the format of its
     extension (.png, .bmp, .svg)."""
+
+def draw_many(
+    data: Iterable[str],
+    *,
+    format: Literal["png", "bmp", "svg"] = "png",
+    module_width: int = 2,
+    bar_height: int = 50,
+    label: bool = True,
+    font_size: int = 10,
+    bold: bool = False,
+    quiet_zone: int = 10,
+    rotation: Literal[0, 90, 180, 270] = 0,
+    dpi: int = 0,
+) -> List[bytes]:
+    """The file bytes of the symbol of each item of `data`, as draw() gives them, in order; the
+    interpreter lock is released once for all of them."""
+
+def save_many(
+    data: Iterable[str],
+    pattern: Union[str, os.PathLike[str]],
+    *,
+    module_width: int = 2,
+    bar_height: int = 50,
+    label: bool = True,
+    font_size: int = 10,
+    bold: bool = False,
+    quiet_zone: int = 10,
+    rotation: Literal[0, 90, 180, 270] = 0,
+    dpi: int = 0,
+) -> None:
+    """Draws the symbol of each item of `data` and writes it whole to the file `pattern` names
+    for it ('~' a digit of the item's number from 1, '{digits}' its digits), in the format of
+    the pattern's extension; the interpreter lock is released once for all of them."""
 
 def encode(digits: str, *, odd: Literal["leading-zero", "refuse"] = "leading-zero") -> Symbol:
     """The symbol of `digits`: its module-width string."""
