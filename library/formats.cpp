@@ -1,7 +1,8 @@
 // The low tier: an image as BMP or PNG bytes, a symbol as an SVG document.
 #include "library/formats.h"
 
-#include <libdeflate.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 #include <bit>
@@ -107,11 +108,12 @@ constexpr std::size_t kMaxChunkBytes = 0x7FFFFFFF;
 constexpr std::uint8_t kFilterNone = 0;
 constexpr std::uint8_t kFilterUp = 2;
 
-// The compression level of the image data: libdeflate's fastest, more than twice as fast as
-// zlib's default level on a barcode, whose rows repeat. A horizontal symbol's file comes out within
-// a few percent of zlib's size; a turned symbol, whose rows repeat rows further back than this
-// level looks, comes out up to a third larger.
-constexpr int kDeflateLevel = 1;
+// The image data is compressed by ISA-L's igzip at its level 1: a labelled 20-digit symbol in a
+// fifth of the time zlib's default level takes, its file a few percent larger (up to a third
+// larger for the shortest symbols and for turned ones, whose rows repeat rows further back than
+// igzip looks, and up to twice for a long turned symbol). Its working memory, the level's hash
+// table and tokens, is this much.
+constexpr std::size_t kLevelBufferBytes = ISAL_DEF_LVL1_DEFAULT;
 
 // Writes `value` at `at`, the most significant byte first, as PNG stores its numbers.
 void PutBigEndian(std::uint32_t value, std::uint8_t* at) {
@@ -127,24 +129,45 @@ void AppendChunk(const char (&type)[5], std::span<const std::uint8_t> data,
   PutBigEndian(static_cast<std::uint32_t>(data.size()), chunk);
   std::memcpy(chunk + 4, type, 4);
   if (!data.empty()) std::memcpy(chunk + 8, data.data(), data.size());
-  PutBigEndian(libdeflate_crc32(0, chunk + 4, 4 + data.size()), chunk + 8 + data.size());
+  PutBigEndian(crc32_gzip_refl(0, chunk + 4, 4 + data.size()), chunk + 8 + data.size());
 }
 
-struct CompressorDeleter {
-  void operator()(libdeflate_compressor* compressor) const {
-    libdeflate_free_compressor(compressor);
-  }
-};
+// This thread's working memory for the compressor, made on first use and kept, so that an image
+// does not allocate it again.
+std::uint8_t* ThreadLevelBuffer() {
+  thread_local const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kLevelBufferBytes]);
+  return buffer.get();
+}
 
-// This thread's compressor, made on first use: it holds the matcher's tables, which every call
-// clears anyway, so one per thread saves allocating them for every image.
-libdeflate_compressor& ThreadCompressor() {
-  thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
-  if (!compressor) {
-    compressor.reset(libdeflate_alloc_compressor(kDeflateLevel));
-    if (!compressor) Fail(platform::err::kOutOfMemory);
+// The zlib stream of `data`, as PNG's image data holds it.
+std::vector<std::uint8_t> Compressed(std::span<const std::uint8_t> data) {
+  // The stream's counts are 32-bit; the pixel budget keeps every image's data far below that.
+  if (data.size() > UINT32_MAX) Fail(platform::err::kOverflow);
+  // Room for the data stored as it is, in blocks of at most 65,535 bytes with 5 bytes before
+  // each, and the zlib header and checksum; more is given only if that does not do.
+  std::size_t room = data.size() + 5 * (data.size() / 65535 + 1) + 64;
+  for (;;) {
+    std::vector<std::uint8_t> out(room);
+    isal_zstream stream;
+    isal_deflate_stateless_init(&stream);
+    stream.level = 1;
+    stream.level_buf = ThreadLevelBuffer();
+    stream.level_buf_size = kLevelBufferBytes;
+    stream.gzip_flag = IGZIP_ZLIB;
+    stream.flush = NO_FLUSH;
+    stream.end_of_stream = 1;
+    stream.next_in = const_cast<std::uint8_t*>(data.data());
+    stream.avail_in = static_cast<std::uint32_t>(data.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(room, UINT32_MAX));
+    const int result = isal_deflate_stateless(&stream);
+    if (result == COMP_OK) {
+      out.resize(stream.total_out);
+      return out;
+    }
+    if (result != STATELESS_OVERFLOW || room >= UINT32_MAX) Fail(platform::err::kOutOfMemory);
+    room *= 2;
   }
-  return *compressor;
 }
 
 }  // namespace
@@ -156,14 +179,14 @@ void AppendPng(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   const auto height = static_cast<std::uint32_t>(bitmap.height());
 
   // The image data: each row after its filter byte, packed one bit a pixel (white 1, as grey). A
-  // row that repeats the one above is filtered Up, which makes it zeros: long runs of one byte
-  // that the fast matcher below takes in long steps (it stops extending a match to an earlier row
-  // at 32 bytes, so a tall image of wide rows would otherwise cost a match every 32 bytes). Other
-  // rows are left as they are (filter None), where the matcher finds the repeats of earlier rows.
+  // row that repeats the one above is filtered Up, which makes it zeros, a run the compressor
+  // takes in the longest steps (a tall image of wide rows, filtered None throughout, comes out
+  // twenty times larger). Other rows are left as they are (filter None), where the compressor
+  // finds the repeats of earlier rows.
   const std::size_t row_bytes = (std::size_t{width} + 7) / 8;
   const std::size_t stride = row_bytes + 1;
   const std::size_t data_bytes = stride * height;
-  // Both buffers are written whole before they are read, so they are left uninitialised.
+  // Every byte is written before it is read, so the buffer is left uninitialised.
   const std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[data_bytes]);
   const std::uint8_t* unfiltered = nullptr;  // the pixels of the row above, as packed
   for (std::uint32_t y = 0; y < height; ++y) {
@@ -177,13 +200,7 @@ void AppendPng(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
       unfiltered = row + 1;
     }
   }
-  libdeflate_compressor& compressor = ThreadCompressor();
-  const std::size_t bound = libdeflate_zlib_compress_bound(&compressor, data_bytes);
-  const std::unique_ptr<std::uint8_t[]> compressed(new std::uint8_t[bound]);
-  const std::size_t compressed_bytes =
-      libdeflate_zlib_compress(&compressor, rows.get(), data_bytes, compressed.get(), bound);
-  if (compressed_bytes == 0) Fail(platform::err::kOutOfMemory);  // never: the bound always fits
-  const std::span<const std::uint8_t> stream(compressed.get(), compressed_bytes);
+  const std::vector<std::uint8_t> stream = Compressed({rows.get(), data_bytes});
 
   static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   out.reserve(out.size() + sizeof kSignature + 25 + 21 + stream.size() + 12 + 12);
@@ -202,7 +219,10 @@ void AppendPng(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
     AppendChunk("pHYs", resolution, out);
   }
   for (std::size_t at = 0; at < stream.size(); at += kMaxChunkBytes) {
-    AppendChunk("IDAT", stream.subspan(at, std::min(kMaxChunkBytes, stream.size() - at)), out);
+    AppendChunk("IDAT",
+                std::span<const std::uint8_t>(stream).subspan(
+                    at, std::min(kMaxChunkBytes, stream.size() - at)),
+                out);
   }
   AppendChunk("IEND", {}, out);
 }
