@@ -60,7 +60,7 @@ Symbol Encode(std::string_view digits, OddDigits odd) {
   }
   const bool padded = digits.size() % 2 != 0;
   if (padded && odd != OddDigits::kLeadingZero) library::Fail(platform::err::kInvalidCall);
-  const std::u16string modules = library::Guarded([&] {
+  const std::u16string modules = library::AsLibraryErrors([&] {
     return encoding::EncodeCodeSetC(PatternTable(), std::u16string(digits.begin(), digits.end()));
   });
   return Symbol(std::string(digits), std::string(modules.begin(), modules.end()), padded);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bitmap/export.h"
@@ -22,6 +23,7 @@
 #include "platform/arith.h"
 #include "platform/dib.h"
 #include "platform/error.h"
+#include "platform/text.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark {
@@ -104,6 +106,10 @@ namespace {
 // PNG chunks hold at most this many bytes of data.
 constexpr std::size_t kMaxChunkBytes = 0x7FFFFFFF;
 
+// The image data is filtered and compressed this many bytes at a time (or a row, if longer), and
+// the compressed bytes are written out as they come, at most this many at a time.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+
 // The filter types of a row.
 constexpr std::uint8_t kFilterNone = 0;
 constexpr std::uint8_t kFilterUp = 2;
@@ -139,35 +145,80 @@ std::uint8_t* ThreadLevelBuffer() {
   return buffer.get();
 }
 
-// The zlib stream of `data`, as PNG's image data holds it.
-std::vector<std::uint8_t> Compressed(std::span<const std::uint8_t> data) {
-  // The stream's counts are 32-bit; the pixel budget keeps every image's data far below that.
-  if (data.size() > UINT32_MAX) Fail(platform::err::kOverflow);
-  // Room for the data stored as it is, in blocks of at most 65,535 bytes with 5 bytes before
-  // each, and the zlib header and checksum; more is given only if that does not do.
-  std::size_t room = data.size() + 5 * (data.size() / 65535 + 1) + 64;
-  for (;;) {
-    std::vector<std::uint8_t> out(room);
-    isal_zstream stream;
-    isal_deflate_stateless_init(&stream);
-    stream.level = 1;
-    stream.level_buf = ThreadLevelBuffer();
-    stream.level_buf_size = kLevelBufferBytes;
-    stream.gzip_flag = IGZIP_ZLIB;
-    stream.flush = NO_FLUSH;
-    stream.end_of_stream = 1;
-    stream.next_in = const_cast<std::uint8_t*>(data.data());
-    stream.avail_in = static_cast<std::uint32_t>(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(room, UINT32_MAX));
-    const int result = isal_deflate_stateless(&stream);
-    if (result == COMP_OK) {
-      out.resize(stream.total_out);
-      return out;
+// Appends the image data as IDAT chunks: each row after its filter byte, packed one bit a pixel
+// (white 1, as grey), the rows compressed a piece at a time into one zlib stream, so that nothing
+// but the file's own bytes grows with the image (a piece holds at least one row, however wide).
+//
+// A row that repeats the one above is filtered Up, which makes it zeros, a run the compressor
+// takes in the longest steps (a tall image of wide rows, filtered None throughout, comes out
+// twenty times larger). Other rows are left as they are (filter None), where the compressor finds
+// the repeats of earlier rows.
+void AppendImageData(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
+  const auto height = static_cast<std::size_t>(bitmap.height());
+  const std::size_t row_bytes = (static_cast<std::size_t>(bitmap.width()) + 7) / 8;
+  const std::size_t stride = row_bytes + 1;
+  const std::size_t piece_rows = std::clamp<std::size_t>(kPieceBytes / stride, 1, height);
+  // Every byte is written before it is read, so the buffers are left uninitialised.
+  const std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[piece_rows * stride]);
+  const std::unique_ptr<std::uint8_t[]> above(new std::uint8_t[row_bytes]);
+
+  isal_zstream stream;
+  isal_deflate_init(&stream);
+  stream.level = 1;
+  stream.level_buf = ThreadLevelBuffer();
+  stream.level_buf_size = kLevelBufferBytes;
+  stream.gzip_flag = IGZIP_ZLIB;
+  stream.flush = NO_FLUSH;
+
+  std::size_t chunk = out.size();  // where the IDAT chunk being written begins
+  out.resize(chunk + 8);
+  const auto end_chunk = [&] {
+    const std::size_t length = out.size() - chunk - 8;
+    PutBigEndian(static_cast<std::uint32_t>(length), out.data() + chunk);
+    std::memcpy(out.data() + chunk + 4, "IDAT", 4);
+    const std::uint32_t crc = crc32_gzip_refl(0, out.data() + chunk + 4, 4 + length);
+    out.resize(out.size() + 4);
+    PutBigEndian(crc, out.data() + out.size() - 4);
+  };
+
+  std::size_t filled = 0;
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* row = piece.get() + filled * stride;
+    PackRow(bitmap.row(static_cast<int>(y)).data(), bitmap.width(), row + 1);
+    if (y > 0 && std::memcmp(row + 1, above.get(), row_bytes) == 0) {
+      row[0] = kFilterUp;
+      std::memset(row + 1, 0, row_bytes);
+    } else {
+      row[0] = kFilterNone;
+      std::memcpy(above.get(), row + 1, row_bytes);
     }
-    if (result != STATELESS_OVERFLOW || room >= UINT32_MAX) Fail(platform::err::kOutOfMemory);
-    room *= 2;
+    if (++filled < piece_rows && y + 1 < height) continue;
+
+    // The piece goes to the compressor, which is given room for a piece's worth of output at a
+    // time until it has taken all of it (and, after the last piece, written the stream's end).
+    stream.next_in = piece.get();
+    stream.avail_in = static_cast<std::uint32_t>(filled * stride);
+    stream.end_of_stream = y + 1 == height ? 1 : 0;
+    filled = 0;
+    do {
+      if (out.size() - chunk - 8 > kMaxChunkBytes - kPieceBytes) {
+        end_chunk();
+        chunk = out.size();
+        out.resize(chunk + 8);
+      }
+      // Compressed data is hardly ever longer than the data itself (stored, it takes 5 bytes a
+      // block of 65,535 and the stream's header and checksum); more room comes round if needed.
+      const std::size_t room = std::min(kPieceBytes, std::size_t{stream.avail_in} + 256);
+      const std::size_t written = out.size();
+      out.resize(written + room);
+      stream.next_out = out.data() + written;
+      stream.avail_out = static_cast<std::uint32_t>(room);
+      if (isal_deflate(&stream) != COMP_OK) Fail(platform::err::kOutOfMemory);
+      out.resize(out.size() - stream.avail_out);
+    } while (stream.avail_in > 0 ||
+             (stream.end_of_stream != 0 && stream.internal_state.state != ZSTATE_END));
   }
+  end_chunk();
 }
 
 }  // namespace
@@ -178,32 +229,7 @@ void AppendPng(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   const auto width = static_cast<std::uint32_t>(bitmap.width());
   const auto height = static_cast<std::uint32_t>(bitmap.height());
 
-  // The image data: each row after its filter byte, packed one bit a pixel (white 1, as grey). A
-  // row that repeats the one above is filtered Up, which makes it zeros, a run the compressor
-  // takes in the longest steps (a tall image of wide rows, filtered None throughout, comes out
-  // twenty times larger). Other rows are left as they are (filter None), where the compressor
-  // finds the repeats of earlier rows.
-  const std::size_t row_bytes = (std::size_t{width} + 7) / 8;
-  const std::size_t stride = row_bytes + 1;
-  const std::size_t data_bytes = stride * height;
-  // Every byte is written before it is read, so the buffer is left uninitialised.
-  const std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[data_bytes]);
-  const std::uint8_t* unfiltered = nullptr;  // the pixels of the row above, as packed
-  for (std::uint32_t y = 0; y < height; ++y) {
-    std::uint8_t* row = rows.get() + static_cast<std::size_t>(y) * stride;
-    PackRow(bitmap.row(static_cast<int>(y)).data(), bitmap.width(), row + 1);
-    if (unfiltered != nullptr && std::memcmp(row + 1, unfiltered, row_bytes) == 0) {
-      row[0] = kFilterUp;
-      std::memset(row + 1, 0, row_bytes);
-    } else {
-      row[0] = kFilterNone;
-      unfiltered = row + 1;
-    }
-  }
-  const std::vector<std::uint8_t> stream = Compressed({rows.get(), data_bytes});
-
   static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  out.reserve(out.size() + sizeof kSignature + 25 + 21 + stream.size() + 12 + 12);
   out.insert(out.end(), std::begin(kSignature), std::end(kSignature));
   // Bit depth 1, colour type 0 (grey), deflate, adaptive filtering, no interlace.
   std::uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
@@ -218,12 +244,7 @@ void AppendPng(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
     PutBigEndian(ppm, resolution + 4);
     AppendChunk("pHYs", resolution, out);
   }
-  for (std::size_t at = 0; at < stream.size(); at += kMaxChunkBytes) {
-    AppendChunk("IDAT",
-                std::span<const std::uint8_t>(stream).subspan(
-                    at, std::min(kMaxChunkBytes, stream.size() - at)),
-                out);
-  }
+  AppendImageData(bitmap, out);
   AppendChunk("IEND", {}, out);
 }
 
@@ -235,10 +256,42 @@ std::string Number(double value) {
   return text;
 }
 
+// Text as XML character data: the five characters XML gives a meaning are written as references.
+std::string EscapedXml(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void AppendSvg(const Symbol& symbol, const Options& options, std::vector<std::uint8_t>& out) {
   const Layout layout = LayOut(symbol, options);
+  // XML carries no control character but tab and the line ends, not even as a reference.
+  const bool carried = std::none_of(layout.text.begin(), layout.text.end(), [](char16_t c) {
+    return c < u' ' && c != u'\t' && c != u'\n' && c != u'\r';
+  });
+  if (!carried) Fail(platform::err::kInvalidCall);
   const bool upright = options.rotation == Rotation::k90 || options.rotation == Rotation::k270;
   const int width = upright ? layout.height : layout.width;
   const int height = upright ? layout.width : layout.height;
@@ -286,10 +339,15 @@ void AppendSvg(const Symbol& symbol, const Options& options, std::vector<std::ui
   }
   const std::string font = "font-family=\"sans-serif\" font-size=\"" + std::to_string(layout.em) +
                            "\"" + (options.bold ? " font-weight=\"bold\"" : "") + " fill=\"#000\"";
-  for (size_t k = 0; k < layout.characters.size() && k < symbol.digits().size(); ++k) {
+  // One text element a character the drawing placed, at the place of its first UTF-16 unit.
+  for (size_t k = 0; k < layout.characters.size() && k < layout.text.size();) {
     const LabelCharacter& c = layout.characters[k];
+    const size_t first = k;
+    platform::NextCodePoint(layout.text, k);
     svg += "<text x=\"" + std::to_string(c.x) + "\" y=\"" + std::to_string(c.y + layout.ascender) +
-           "\" " + font + ">" + symbol.digits()[k] + "</text>\n";
+           "\" " + font + ">" +
+           EscapedXml(platform::ToUtf8(std::u16string_view(layout.text).substr(first, k - first))) +
+           "</text>\n";
   }
   svg += "</g>\n</svg>\n";
   out.insert(out.end(), svg.begin(), svg.end());

@@ -37,6 +37,4 @@ struct Layout {
 // than kMaxImagePixels (6).
 Layout LayOut(const Symbol& symbol, const Options& options);
 
-inline constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
-
 }  // namespace stripemark::library

@@ -22,6 +22,7 @@ NamePattern::NamePattern(std::string_view pattern) {
     } else if (pattern.substr(at, kDigitsPlaceholder.size()) == kDigitsPlaceholder) {
       pieces_.push_back({Piece::Kind::kDigits, {}, 0});
       varies_ = true;
+      may_repeat_ = true;
       at += kDigitsPlaceholder.size();
     } else {
       const std::size_t stop = std::min(pattern.find_first_of("~{", at + 1), pattern.size());

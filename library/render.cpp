@@ -6,11 +6,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "encoding/code_table.h"
 #include "library/guard.h"
 #include "library/layout.h"
 #include "platform/arith.h"
 #include "platform/error.h"
 #include "platform/font.h"
+#include "platform/text.h"
 #include "render/renderer.h"
 #include "stripemark/stripemark.h"
 
@@ -192,14 +194,15 @@ void RunSteps(Target& target, const Layout& layout, const Options& options) {
 
 Layout LayOut(const Symbol& symbol, const Options& options) {
   Validate(options);
+  // A hand-made symbol is drawn only when Encode could have made it: modules that form a Code 128
+  // symbol, and text in UTF-8.
   const std::string& modules = symbol.modules();
-  const bool well_formed =
-      std::all_of(modules.begin(), modules.end(), [](char c) { return c >= '1' && c <= '4'; });
-  if (!well_formed) Fail(platform::err::kInvalidCall);
-
   Layout layout;
   layout.modules.assign(modules.begin(), modules.end());
-  layout.text.assign(symbol.digits().begin(), symbol.digits().end());
+  if (!encoding::IsCode128Symbol(layout.modules) || platform::FirstInvalidUtf8(symbol.digits())) {
+    Fail(platform::err::kInvalidCall);
+  }
+  layout.text = platform::FromUtf8(symbol.digits());
   layout.label = options.label;
   layout.bar_height = options.bar_height;
   // Without a label the steps lengthen the bars by the font size and 4; the bars are to be
@@ -217,7 +220,7 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
   Measure measure;
   if (options.label) {
     layout.begin_x = static_cast<double>(quiet);
-    Guarded([&] { RunSteps(measure, layout, options); });
+    AsLibraryErrors([&] { RunSteps(measure, layout, options); });
     if (measure.any) {
       shift = std::max<int64_t>(0, -measure.left);
       drop = std::max<int64_t>(0, -measure.top);
@@ -244,7 +247,7 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
 }  // namespace library
 
 Bitmap::Bitmap(int width, int height) {
-  if (width < 0 || height < 0 || int64_t{width} * int64_t{height} > library::kMaxImagePixels) {
+  if (width < 0 || height < 0 || int64_t{width} * int64_t{height} > kMaxImagePixels) {
     library::Fail(platform::err::kInvalidPropertyValue);
   }
   width_ = width;
@@ -259,7 +262,7 @@ Bitmap Render(const Symbol& symbol, const Options& options) {
   // Drawn turned: every pixel lands where the turn of the unturned image puts it.
   library::Canvas canvas(library::Turned(image, layout.width, layout.height, options.rotation),
                          options.module_width);
-  library::Guarded([&] { library::RunSteps(canvas, layout, options); });
+  library::AsLibraryErrors([&] { library::RunSteps(canvas, layout, options); });
   canvas.Flush();
   image.set_dpi(options.dpi);
   return image;

@@ -1,21 +1,24 @@
 // The Python module `stripemark`: the typed library with Python's habits. Options are keyword-only
 // with the library's defaults, failures raise stripemark.Error (a ValueError) with the run-time
-// error number, and the interpreter lock is released while a symbol is drawn, so threads draw in
-// parallel. A Bitmap lends its pixels through the buffer protocol without copying them.
+// error number and a text in the caller's terms ("module_width=0 is outside 1 to 16"), and the
+// interpreter lock is released while a symbol is drawn, so threads draw in parallel. A Bitmap lends
+// its pixels through the buffer protocol without copying them.
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl/filesystem.h>
 
-#include <climits>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "library/messages.h"
+#include "platform/error.h"
 #include "stripemark/name_pattern.h"
 #include "stripemark/stripemark.h"
 
@@ -31,8 +34,9 @@ py::object& ErrorClass() {
     py::dict scope;
     py::exec(R"(
 class Error(ValueError):
-    """A failure of Stripemark: `number` is the run-time error number and str() its text,
-    as in "13: Type mismatch" for a character that is not a digit."""
+    """A failure of Stripemark: `number` is the run-time error number and str() says what is
+    wrong in the caller's terms, as in "'12a4': character 3, 'a', is not a digit 0 to 9" for
+    error 13."""
 
     def __init__(self, message, number=0):
         """An error with its text and number."""
@@ -52,26 +56,29 @@ class Error(ValueError):
   return *error_class;
 }
 
-// Refuses an argument outside the values this module knows with the library's own error 5, so
-// its text comes from the one table: no file name has an empty extension.
-[[noreturn]] void RefuseArgument() {
-  FormatOf(std::filesystem::path());
-  std::terminate();  // not reached: FormatOf throws for the empty path
+// Refuses an argument outside the values it may take with error 5, in words naming it.
+[[noreturn]] void RefuseArgument(const char* name, const std::string& value, const char* values) {
+  throw stripemark::Error(platform::err::kInvalidCall,
+                          std::string(name) + "=" + library::Shown(value) + " is not " + values);
 }
 
-// A Python int as an int, saturated: every value past the int range lies outside the options'
-// ranges, so Validate refuses it with error 380 as it does any other value out of range.
-int Saturated(const py::int_& value) {
+// An option's value, checked against its range: error 380 naming the option, the value as Python
+// writes it and the range.
+int InRange(const char* name, const py::int_& value, int low, int high) {
   int overflow = 0;
   const long long wide = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
-  if (overflow > 0 || wide > INT_MAX) return INT_MAX;
-  if (overflow < 0 || wide < INT_MIN) return INT_MIN;
+  if (overflow != 0 || wide < low || wide > high) {
+    throw stripemark::Error(
+        platform::err::kInvalidPropertyValue,
+        library::OutOfRange(name, py::repr(value).cast<std::string>(), low, high));
+  }
   return static_cast<int>(wide);
 }
 
-// Degrees clockwise as the library's turn; any other angle is left for Validate to refuse.
-Rotation RotationOf(int degrees) {
-  switch (degrees) {
+// Degrees clockwise as the library's turn; error 380 for any other angle.
+Rotation RotationOf(const py::int_& degrees) {
+  int overflow = 0;
+  switch (PyLong_AsLongLongAndOverflow(degrees.ptr(), &overflow)) {
     case 0:
       return Rotation::k0;
     case 90:
@@ -81,8 +88,11 @@ Rotation RotationOf(int degrees) {
     case 270:
       return Rotation::k270;
     default:
-      return static_cast<Rotation>(-1);
+      break;
   }
+  throw stripemark::Error(
+      platform::err::kInvalidPropertyValue,
+      "rotation=" + py::repr(degrees).cast<std::string>() + " is not 0, 90, 180 or 270");
 }
 
 // The options a call names, checked before anything is drawn.
@@ -90,16 +100,21 @@ Options OptionsOf(const py::int_& module_width, const py::int_& bar_height, bool
                   const py::int_& font_size, bool bold, const py::int_& quiet_zone,
                   const py::int_& rotation, const py::int_& dpi) {
   Options options;
-  options.module_width = Saturated(module_width);
-  options.bar_height = Saturated(bar_height);
+  options.module_width = InRange("module_width", module_width, kMinModuleWidth, kMaxModuleWidth);
+  options.bar_height = InRange("bar_height", bar_height, kMinBarHeight, kMaxBarHeight);
   options.label = label;
-  options.font_size = Saturated(font_size);
+  options.font_size = InRange("font_size", font_size, kMinFontSize, kMaxFontSize);
   options.bold = bold;
-  options.quiet_zone = Saturated(quiet_zone);
-  options.rotation = RotationOf(Saturated(rotation));
-  options.dpi = Saturated(dpi);
+  options.quiet_zone = InRange("quiet_zone", quiet_zone, kMinQuietZone, kMaxQuietZone);
+  options.rotation = RotationOf(rotation);
+  options.dpi = InRange("dpi", dpi, kMinDpi, kMaxDpi);
   Validate(options);
   return options;
+}
+
+// The symbol of digits for a drawing, checked first so that a failure names what is wrong.
+void CheckDigits(const std::string& digits) {
+  library::EncodeDescribed(digits, OddDigits::kLeadingZero, "odd='refuse'");
 }
 
 // The keyword-only options every drawing function takes, with the library's defaults.
@@ -113,14 +128,15 @@ auto OptionArguments() {
 }
 
 // A format by its name, in any case; error 5 for any other name.
-Format FormatNamed(std::string name) {
+Format FormatNamed(const std::string& given) {
+  std::string name = given;
   for (char& c : name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   if (name == "bmp") return Format::kBmp;
   if (name == "png") return Format::kPng;
   if (name == "svg") return Format::kSvg;
-  RefuseArgument();
+  RefuseArgument("format", given, "'png', 'bmp' or 'svg'");
 }
 
 py::bytes DrawBytes(const std::string& digits, const std::string& format,
@@ -133,9 +149,36 @@ py::bytes DrawBytes(const std::string& digits, const std::string& format,
   std::vector<std::uint8_t> bytes;
   {
     py::gil_scoped_release unlocked;
+    CheckDigits(digits);
     Draw(digits, options, chosen, bytes);
   }
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Saves the symbol of `digits` to `path` as save() does: a failure says what is wrong with the
+// path's extension, the digits or the writing, in the caller's terms.
+void SaveDescribed(const std::string& digits, const std::filesystem::path& path,
+                   const Options& options) {
+  const std::string shown = library::Shown(path.string());
+  try {
+    FormatOf(path);
+  } catch (const Error& error) {
+    throw stripemark::Error(
+        error.number(),
+        "cannot write " + shown + ": its extension is none of .png, .bmp and .svg (any case)");
+  }
+  CheckDigits(digits);
+  try {
+    Save(digits, path, options);
+  } catch (const Error& error) {
+    if (error.number() < platform::err::kFileNotFound ||
+        error.number() > platform::err::kPathNotFound) {
+      throw;
+    }
+    throw stripemark::Error(error.number(),
+                            "cannot write " + shown + ": " +
+                                library::DescribeWriteFailure(error.number(), path.string()));
+  }
 }
 
 void SaveFile(const std::string& digits, const std::filesystem::path& path,
@@ -145,7 +188,7 @@ void SaveFile(const std::string& digits, const std::filesystem::path& path,
   const Options options =
       OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
   py::gil_scoped_release unlocked;
-  Save(digits, path, options);
+  SaveDescribed(digits, path, options);
 }
 
 Symbol EncodeDigits(const std::string& digits, const std::string& odd) {
@@ -153,10 +196,10 @@ Symbol EncodeDigits(const std::string& digits, const std::string& odd) {
   if (odd == "refuse") {
     chosen = OddDigits::kRefuse;
   } else if (odd != "leading-zero") {
-    RefuseArgument();
+    RefuseArgument("odd", odd, "'leading-zero' or 'refuse'");
   }
   py::gil_scoped_release unlocked;
-  return Encode(digits, chosen);
+  return library::EncodeDescribed(digits, chosen, "odd='refuse'");
 }
 
 Bitmap RenderSymbol(const Symbol& symbol, const py::int_& module_width, const py::int_& bar_height,
@@ -187,7 +230,8 @@ std::vector<std::string> ItemsOf(const py::iterable& data) {
   return items;
 }
 
-// Error `error` of item `index`, its text led by the item's place: "data[3]: 13: Type mismatch".
+// Error `error` of item `index`, its text led by the item's place: "data[3]: '12a4': character
+// 3, 'a', is not a digit 0 to 9".
 Error ItemError(std::size_t index, const Error& error) {
   return Error(error.number(), "data[" + std::to_string(index) + "]: " + error.what());
 }
@@ -204,7 +248,12 @@ py::list DrawMany(const py::iterable& data, const std::string& format, const py:
     py::gil_scoped_release unlocked;
     for (std::size_t i = 0; i < items.size(); ++i) {
       try {
-        Draw(items[i], options, chosen, drawn[i]);
+        try {
+          Draw(items[i], options, chosen, drawn[i]);
+        } catch (const Error&) {
+          CheckDigits(items[i]);  // the digits' failure in words, as draw() gives it
+          throw;
+        }
       } catch (const Error& error) {
         throw ItemError(i, error);
       }
@@ -221,7 +270,7 @@ py::list DrawMany(const py::iterable& data, const std::string& format, const py:
 
 // Refuses a save_many call before anything is written, with error 5 and what is wrong.
 [[noreturn]] void RefuseNames(const std::string& why) {
-  throw Error(5, "5: Invalid procedure call or argument: " + why);
+  throw stripemark::Error(platform::err::kInvalidCall, why);
 }
 
 void SaveMany(const py::iterable& data, const std::filesystem::path& pattern,
@@ -230,37 +279,45 @@ void SaveMany(const py::iterable& data, const std::filesystem::path& pattern,
               const py::int_& rotation, const py::int_& dpi) {
   const Options options =
       OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
-  FormatOf(pattern);  // a known extension, or error 5
+  const std::string shown = library::Shown(pattern.string());
+  try {
+    FormatOf(pattern);
+  } catch (const Error&) {
+    RefuseNames("the pattern " + shown +
+                ": its extension is none of .png, .bmp and .svg (any case)");
+  }
   const NamePattern names(pattern.native());
   if (!names.varies()) {
-    RefuseNames(
-        "the pattern names the same file for every item: put '~' (a digit of the "
-        "item's number) or '{digits}' into it");
+    RefuseNames("the pattern " + shown +
+                " names the same file for every item: put '~' (a digit of the item's number) or "
+                "'{digits}' into it");
   }
   const std::vector<std::string> items = ItemsOf(data);
   py::gil_scoped_release unlocked;
   // Every item's digits and name are checked before the first file is written, so bad input
   // writes nothing.
   std::vector<std::string> paths(items.size());
-  std::unordered_map<std::string_view, std::size_t> first_with_name;
   for (std::size_t i = 0; i < items.size(); ++i) {
     try {
-      Encode(items[i]);
+      CheckDigits(items[i]);
     } catch (const Error& error) {
       throw ItemError(i, error);
     }
     names.Expand(static_cast<long>(i) + 1, items[i], paths[i]);
   }
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto [earlier, fresh] = first_with_name.emplace(paths[i], i);
-    if (!fresh) {
-      RefuseNames("data[" + std::to_string(earlier->second) + "] and data[" + std::to_string(i) +
-                  "] name the same file");
+  if (names.may_repeat()) {
+    std::unordered_map<std::string_view, std::size_t> first_with_name;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto [earlier, fresh] = first_with_name.emplace(paths[i], i);
+      if (!fresh) {
+        RefuseNames("data[" + std::to_string(earlier->second) + "] and data[" + std::to_string(i) +
+                    "] would both be written to " + library::Shown(paths[i]));
+      }
     }
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
     try {
-      Save(items[i], paths[i], options);
+      SaveDescribed(items[i], paths[i], options);
     } catch (const Error& error) {
       throw ItemError(i, error);
     }
@@ -400,8 +457,9 @@ PYBIND11_MODULE(stripemark, module) {
                 "case); any other raises Error 5.\n",
                 py::arg("digits"), py::kw_only(), py::arg("format") = "png");
   DefineDrawing(module, "save", &SaveFile,
-                "Draws the symbol of `digits` and writes it to `path` (a str or "
-                "os.PathLike) in the format of its extension: .png, .bmp or .svg, "
+                "Draws the symbol of `digits` and writes it to `path` (str, bytes or "
+                "os.PathLike: the operating system's bytes, as os.fsencode gives them) "
+                "in the format of its extension: .png, .bmp or .svg, "
                 "any case; any other raises Error 5. The file is written whole: it "
                 "takes the place of what was there only once every byte is written, "
                 "so a failed save (Error 53 to 76) leaves whatever was there.\n",
@@ -412,7 +470,8 @@ PYBIND11_MODULE(stripemark, module) {
                 "interpreter lock is released once for all of them, so threads that each draw "
                 "many symbols draw in parallel. The first item that cannot be drawn raises "
                 "the Error draw() would raise, its text led by the item's place "
-                "('data[3]: 13: Type mismatch'); nothing is returned then.\n",
+                "(\"data[3]: '12a4': character 3, 'a', is not a digit 0 to 9\"); nothing is "
+                "returned then.\n",
                 py::arg("data"), py::kw_only(), py::arg("format") = "png");
   DefineDrawing(module, "save_many", &SaveMany,
                 "Draws the symbol of each str of digits in `data` (any iterable) and writes "

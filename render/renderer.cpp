@@ -52,13 +52,6 @@ LabelRow TabledRow(size_t length) {
   return {6, 2};
 }
 
-// The modules of the symbol that `length` digits encode: start character, one character per
-// digit pair (an odd count takes a leading zero), check character, 13 modules of stop pattern.
-int64_t SymbolModules(size_t length) {
-  const int64_t pairs = static_cast<int64_t>((length + 1) / 2);
-  return 11 * (pairs + 2) + 13;
-}
-
 // The target of the control's drawing: the six members reached by name at every call, the bold
 // flag on the own control. The argument lists live on the stack (an initializer list of variants
 // holding doubles), so a bar costs no allocation of ours.
@@ -108,8 +101,8 @@ LabelLayout LabelLayoutFor(size_t length, double dblWidth) {
   // would drift, at 330 digits by 130 units past the last bar. The step's own 16-bit rounding is
   // still made here, so that a module width too large for the label fails at this point, as for
   // the shorter labels.
-  const double multiplier =
-      DivDouble(static_cast<double>(SymbolModules(length)), static_cast<double>(length + 1));
+  const double multiplier = DivDouble(static_cast<double>(encoding::SymbolModules(length)),
+                                      static_cast<double>(length + 1));
   layout.pitch = MulDouble(dblWidth, multiplier);
   layout.spacing = ToInt16(layout.pitch);
   layout.spread = true;

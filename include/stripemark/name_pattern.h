@@ -19,6 +19,9 @@ class NamePattern {
 
   // True when the names differ from item to item (the pattern holds a '~' or "{digits}").
   bool varies() const noexcept { return varies_; }
+  // True when two items may get the same name: the pattern holds "{digits}" (with '~' alone,
+  // every item's name is its own).
+  bool may_repeat() const noexcept { return may_repeat_; }
   // The name of item `number` (0 or more), whose digits are `digits`, into `name`, whose capacity
   // is kept.
   void Expand(long number, std::string_view digits, std::string& name) const;
@@ -33,6 +36,7 @@ class NamePattern {
   };
   std::vector<Piece> pieces_;
   bool varies_ = false;
+  bool may_repeat_ = false;
 };
 
 }  // namespace stripemark

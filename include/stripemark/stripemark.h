@@ -30,7 +30,10 @@ namespace stripemark {
 
 // A failure: the run-time error number and its text.
 //   5    Invalid procedure call or argument  empty digits, an odd count with OddDigits::kRefuse,
-//                                           a file name without a known extension
+//                                           a file name without a known extension, a
+//                                           hand-made Symbol whose modules form no Code 128
+//                                           symbol or whose text is not UTF-8 (or, for ToSvg,
+//                                           holds a control character XML cannot carry)
 //   6    Overflow                            more digits than the encoder takes (every string
 //                                           of up to 330 digits encodes)
 //   13   Type mismatch                       a character that is not a digit 0 to 9
@@ -64,6 +67,10 @@ inline constexpr int kMinBarHeight = 1, kMaxBarHeight = 4000;
 inline constexpr int kMinFontSize = 1, kMaxFontSize = 72;
 inline constexpr int kMinQuietZone = 0, kMaxQuietZone = 100;
 inline constexpr int kMinDpi = 0, kMaxDpi = 100000;
+// The pixel budget of an image, width times height (256 Mi pixels, a byte each in a Bitmap): a
+// Bitmap over it is refused with 380, a drawing over it with 6, before anything is allocated;
+// ToBmp and ToPng take every image within it.
+inline constexpr std::int64_t kMinImagePixels = 0, kMaxImagePixels = std::int64_t{1} << 28;
 
 struct Options {
   int module_width = 2;  // pixels per module, kMinModuleWidth to kMaxModuleWidth
@@ -151,7 +158,9 @@ void Draw(std::string_view digits, const Options& options, Format format,
           std::vector<std::uint8_t>& out);
 // Draws and writes a file whose format follows the extension (.bmp, .png, .svg, any case). The
 // file is written whole: it takes the place of what was at the path only once every byte is
-// written, so a failed save leaves whatever was there.
+// written, so a failed save leaves whatever was there. The path is the operating system's bytes
+// (path.native()), used as they are: a name need not be UTF-8. A symbolic link that another user
+// planted in a shared folder (sticky and writable by all, such as /tmp) is not followed: 70.
 void Save(std::string_view digits, const std::filesystem::path& path, const Options& options = {});
 // The format of a path's extension; Error 5 for any other extension.
 Format FormatOf(const std::filesystem::path& path);
@@ -166,10 +175,11 @@ Bitmap Render(const Symbol& symbol, const Options& options = {});
 // A one-bit BMP: with dpi 0 exactly the bytes the control's export writes for the same pixels;
 // with dpi set, the pixels-per-metre fields filled.
 std::vector<std::uint8_t> ToBmp(const Bitmap& bitmap);
-// A one-bit greyscale PNG, with a pHYs chunk when dpi is set.
+// A one-bit greyscale PNG, with a pHYs chunk when dpi is set; any height within the pixel budget
+// (more than libpng's default of a million rows), written a row at a time.
 std::vector<std::uint8_t> ToPng(const Bitmap& bitmap);
-// An SVG document: a white background, one rect per bar, the label as text, a viewBox in pixels
-// (the size in millimetres when dpi is set).
+// An SVG document: a white background, one rect per bar, the label as text (escaped as XML), a
+// viewBox in pixels (the size in millimetres when dpi is set).
 std::vector<std::uint8_t> ToSvg(const Symbol& symbol, const Options& options = {});
 
 }  // namespace stripemark

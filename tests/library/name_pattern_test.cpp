@@ -45,9 +45,20 @@ TEST(NamePatternTest, ExpandsNumbersAndDigits) {
     EXPECT_EQ(pattern.varies(), c.varies) << c.pattern;
     EXPECT_EQ(pattern.Name(c.number, c.digits), c.name) << c.pattern;
   }
-  // A run of any length: as many digits as the run is long.
-  const std::string name_of_long_run = NamePattern(std::string(5000, '~')).Name(7, "12");
-  EXPECT_EQ(name_of_long_run, std::string(4999, '0') + "7");
+  // Runs of any length: a number never fills more than a few of them.
+  for (const std::size_t run : {24u, 25u, 64u, 20000u}) {
+    const NamePattern pattern(std::string(run, '~') + ".png");
+    pattern.Expand(1234567890123L, "12", name);
+    EXPECT_EQ(name, std::string(run - 13, '0') + "1234567890123.png") << run;
+  }
+}
+
+TEST(NamePatternTest, MayRepeatANameOnlyThroughTheDigits) {
+  EXPECT_FALSE(NamePattern("~~~.png").may_repeat());
+  EXPECT_FALSE(NamePattern("a~/b~.png").may_repeat());
+  EXPECT_TRUE(NamePattern("{digits}.png").may_repeat());
+  EXPECT_TRUE(NamePattern("~-{digits}.png").may_repeat());
+  EXPECT_FALSE(NamePattern("same.png").may_repeat());
 }
 
 }  // namespace

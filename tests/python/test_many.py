@@ -88,12 +88,18 @@ def test_save_many_names_the_files_as_the_pattern_says(tmp_path):
     assert (tmp_path / "d-3456-002.BMP").read_bytes() == stripemark.draw("3456", format="bmp")
 
 
+def test_save_many_passes_a_patterns_bytes_unchanged(tmp_path):
+    folder = os.fsencode(tmp_path)
+    stripemark.save_many(["12"], os.fsdecode(folder + b"/bad\xff~.svg"))
+    assert os.listdir(folder) == [b"bad\xff1.svg"]
+
+
 @pytest.mark.parametrize("data, pattern, number, text", [
     (["12", "34"], "same.png", 5, "names the same file for every item"),
     (["12", "34"], "~.gif", 5, ""),
-    (["12", "12"], "{digits}.png", 5, r"data\[0\] and data\[1\] name the same file"),
-    (["12", "1x"], "~.png", 13, r"data\[1\]: 13"),
-    (["12", ""], "~.png", 5, r"data\[1\]: 5"),
+    (["12", "12"], "{digits}.png", 5, r"data\[0\] and data\[1\] would both be written to '.*12\.png'"),
+    (["12", "1x"], "~.png", 13, r"^data\[1\]: '1x': character 2, 'x', is not a digit"),
+    (["12", ""], "~.png", 5, r"^data\[1\]: '' holds no digits"),
 ])
 def test_save_many_refuses_bad_input_before_writing_anything(tmp_path, data, pattern, number,
                                                               text):
@@ -105,7 +111,7 @@ def test_save_many_refuses_bad_input_before_writing_anything(tmp_path, data, pat
 
 def test_save_many_names_the_item_whose_file_cannot_be_written(tmp_path):
     (tmp_path / "2.png").mkdir()  # the second item's name is taken by a folder
-    with pytest.raises(stripemark.Error, match=r"^data\[1\]: 75: ") as raised:
+    with pytest.raises(stripemark.Error, match=r"^data\[1\]: cannot write '.*2\.png': ") as raised:
         stripemark.save_many(["12", "34", "56"], tmp_path / "~.png")
     assert raised.value.number == 75
     # The first file is written whole; nothing after the failure is tried.
