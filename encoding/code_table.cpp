@@ -76,9 +76,9 @@ bool IsCode128Symbol(std::u16string_view modules) {
   return false;
 }
 
-void InitCodeTables(CodeTable& CodeTableC) {
+void InitCodeTables(CodeTable& table) {
   for (size_t value = 0; value < kPatterns.size(); ++value) {
-    std::copy(kPatterns[value].begin(), kPatterns[value].end(), CodeTableC.entries[value].begin());
+    std::copy(kPatterns[value].begin(), kPatterns[value].end(), table.entries[value].begin());
   }
 }
 

@@ -55,6 +55,6 @@ struct CodeTable {
 bool IsCode128Symbol(std::u16string_view modules);
 
 // Writes all 106 entries of the table from the Code 128 symbol character table.
-void InitCodeTables(CodeTable& CodeTableC);
+void InitCodeTables(CodeTable& table);
 
 }  // namespace stripemark::encoding

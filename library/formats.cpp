@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bitmap/export.h"
+#include "bitmap/bmp_records.h"
 #include "library/guard.h"
 #include "library/layout.h"
 #include "platform/arith.h"

@@ -48,7 +48,7 @@ class Measure {
   }
   void Width(int32_t) {}
   void Height(int32_t) {}
-  int LinesPerModule(double dblWidth) const { return static_cast<int>(dblWidth); }
+  int LinesPerModule(double module_width) const { return static_cast<int>(module_width); }
 
   std::vector<LabelCharacter> characters;
   int32_t ascender = 0;
@@ -183,11 +183,18 @@ platform::BytePlane Turned(Bitmap& image, int32_t w, int32_t h, Rotation rotatio
 template <typename Target>
 void RunSteps(Target& target, const Layout& layout, const Options& options) {
   const Bool16 bold = platform::ToBool16(options.bold);
-  render::DrawStripemark(
-      target, [&]() -> const std::u16string& { return layout.modules; }, layout.text,
-      layout.begin_x, layout.begin_y, layout.height_argument,
-      static_cast<double>(options.module_width), static_cast<int16_t>(options.font_size), bold, 1.0,
-      1.0, platform::kTrue, platform::ToBool16(layout.label));
+  render::DrawStripemark(target, [&]() -> const std::u16string& { return layout.modules; },
+                         {.digits = layout.text,
+                          .begin_x = layout.begin_x,
+                          .begin_y = layout.begin_y,
+                          .bar_height = layout.height_argument,
+                          .module_width = static_cast<double>(options.module_width),
+                          .font_size = static_cast<int16_t>(options.font_size),
+                          .bold = bold,
+                          .height_factor = 1.0,
+                          .width_factor = 1.0,
+                          .horizontal = platform::kTrue,
+                          .label = platform::ToBool16(layout.label)});
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace stripemark::platform {
 namespace {
 
-// Member names share their beginnings ("PicBox..."), so they are compared from the end.
+// Member names often share long beginnings, so they are compared from the end.
 bool SameName(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() &&
          std::equal(a.rbegin(), a.rend(), b.rbegin(),

@@ -10,9 +10,13 @@
 // modules follow the same rules with every bar `module_width` pixels wide. The image holds the
 // quiet zones on both sides and the whole label.
 //
-// Every function here is safe to call from many threads at once; nothing is shared between
-// calls. Failures throw stripemark::Error, whose number() is the run-time error number and whose
-// what() is its text from the one table of errors ("13: Type mismatch").
+// Every function here is safe to call from many threads at once. Calls share two things of the
+// process, each under a lock of its own: the fonts and the cache of glyphs rendered from them (a
+// thread also keeps the glyphs it has used, one set a thread, and draws those without the lock),
+// and the table of bitmap handles, which the PicBox control's surfaces enter in the same process.
+// Everything else a call makes is its own. Failures throw stripemark::Error, whose number() is the
+// run-time error number and whose what() is its text from the one table of errors ("13: Type
+// mismatch").
 #pragma once
 
 #include <cstdint>
