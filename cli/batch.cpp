@@ -12,7 +12,13 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <mutex>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,6 +27,7 @@
 #include "cli/draw.h"
 #include "library/messages.h"
 #include "platform/error.h"
+#include "platform/file_output.h"
 #include "stripemark/name_pattern.h"
 
 namespace stripemark::cli {
@@ -103,9 +110,90 @@ struct Block {
   bool done = false;  // guarded by the batch's mutex
 };
 
+// A missing folder of a symbol file's path that could not be made.
+class FolderNotMade : public std::runtime_error {
+ public:
+  FolderNotMade(const std::string& folder, const std::error_code& error)
+      : std::runtime_error("cannot make the folder " + library::Shown(folder) + ": " +
+                           error.message()),
+        folder_(folder) {}
+  const std::string& folder() const noexcept { return folder_; }
+
+ private:
+  std::string folder_;
+};
+
+// The folders one worker writes into, each opened when its first file is written and held open
+// for the files after it, so that a file costs no lookup of its folder: a few at a time, the one
+// used longest ago closed to make room for another.
+class HeldFolders {
+ public:
+  // Writes `bytes` as the whole new content of the file at `path` (a failure leaves whatever was
+  // there), making its missing folders (FolderNotMade when one cannot be made). Throws
+  // platform::RuntimeError when the file cannot be written.
+  void Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string::npos
+                                      ? std::string_view(path)
+                                      : std::string_view(path).substr(slash + 1);
+    // A path that ends in a slash names a folder, not a file: refused before any folder is made.
+    if (name.empty()) platform::Raise(platform::err::kPathFileAccessError);
+    std::string_view folder = slash == std::string::npos ? std::string_view()
+                              : slash == 0               ? std::string_view("/")
+                                                         : std::string_view(path).substr(0, slash);
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    FolderOf(folder).WriteWholeFile(name, {std::as_bytes(std::span(bytes))});
+  }
+
+ private:
+  // Folders held open at a time, per worker.
+  static constexpr std::size_t kMaxHeld = 8;
+
+  struct Held {
+    std::string path;
+    platform::OutputFolder folder;
+    std::uint64_t used;
+  };
+
+  const platform::OutputFolder& FolderOf(std::string_view path) {
+    ++clock_;
+    for (Held& held : held_) {
+      if (held.path == path) {
+        held.used = clock_;
+        return held.folder;
+      }
+    }
+    platform::OutputFolder folder = Open(path);
+    if (held_.size() == kMaxHeld) {
+      const auto oldest = std::min_element(
+          held_.begin(), held_.end(), [](const Held& a, const Held& b) { return a.used < b.used; });
+      held_.erase(oldest);
+    }
+    held_.push_back({std::string(path), std::move(folder), clock_});
+    return held_.back().folder;
+  }
+
+  static platform::OutputFolder Open(std::string_view path) {
+    try {
+      return platform::OutputFolder(path);
+    } catch (const platform::RuntimeError& error) {
+      if (error.number() != platform::err::kPathNotFound || path.empty()) throw;
+    }
+    // Other workers may make the same folders at the same time: what exists is fine.
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(path), made);
+    if (made) throw FolderNotMade(std::string(path), made);
+    return platform::OutputFolder(path);
+  }
+
+  std::vector<Held> held_;
+  std::uint64_t clock_ = 0;
+};
+
 // What one worker keeps for itself from line to line.
 struct Worker {
   std::vector<std::uint8_t> bytes;
+  HeldFolders folders;
 };
 
 class Batch {
@@ -204,7 +292,7 @@ void Batch::Process(Block& block, Worker& worker) const {
       continue;
     }
     try {
-      WriteSymbolFile(line.name, worker.bytes, true);
+      worker.folders.Write(line.name, worker.bytes);
     } catch (const FolderNotMade& error) {
       block.failures.push_back({i, error.what(), error.folder()});
       continue;
