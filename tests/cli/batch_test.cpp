@@ -260,6 +260,46 @@ TEST(BatchCommandTest, OneWorkerAndEightWriteTheSameFilesAndMessages) {
   EXPECT_NE(run_one.err.find("line 6: '"), std::string::npos) << run_one.err;
 }
 
+// Lines spread over more folders than a worker holds open at a time, each folder met again after
+// others: every file lands whole in its own folder, the same at one worker and at eight, and a
+// folder that is the working folder or a folder named with doubled slashes is the same folder.
+TEST(BatchCommandTest, FilesSpreadOverManyFoldersLandInTheirOwn) {
+  TempFolder one("batch_test.");
+  TempFolder eight("batch_test.");
+  std::string lines;
+  for (int round = 0; round < 3; ++round) {
+    for (int folder = 0; folder < 30; ++folder) lines += std::to_string(1000 + folder) + "\n";
+  }
+  for (const TempFolder* folder : {&one, &eight}) WriteAll(*folder / "lines.txt", lines);
+  const std::vector<std::string> arguments = {"--batch", "lines.txt", "-o",
+                                              "by//{digits}//~~~.bmp"};
+  std::vector<std::string> with_one = arguments;
+  with_one.insert(with_one.end(), {"-j", "1"});
+  std::vector<std::string> with_eight = arguments;
+  with_eight.insert(with_eight.end(), {"-j", "8"});
+  const CommandRun run_one = RunStripemark(with_one, one.path());
+  const CommandRun run_eight = RunStripemark(with_eight, eight.path());
+  EXPECT_EQ(run_one.status, 0) << run_one.err;
+  EXPECT_EQ(run_eight.status, 0) << run_eight.err;
+  Tree expected = {{"by", NewFolder()}};
+  for (int line = 1; line <= 90; ++line) {
+    const std::string digits = std::to_string(1000 + (line - 1) % 30);
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.bmp", line);
+    expected["by/" + digits] = NewFolder();
+    expected["by/" + digits + "/" + name] = NewFile(Draw(digits, {}, Format::kBmp));
+  }
+  EXPECT_EQ(Written(one), expected);
+  EXPECT_EQ(Written(eight), expected);
+
+  TempFolder here("batch_test.");
+  WriteAll(here / "lines.txt", "12\n34\n");
+  const CommandRun bare = RunStripemark({"--batch", "lines.txt", "-o", "~.bmp"}, here.path());
+  EXPECT_EQ(bare.status, 0) << bare.err;
+  EXPECT_EQ(Written(here), (Tree{{"1.bmp", NewFile(Draw("12", {}, Format::kBmp))},
+                                 {"2.bmp", NewFile(Draw("34", {}, Format::kBmp))}}));
+}
+
 // What the command shows on a terminal: it runs with a pseudo-terminal as its standard error.
 std::string OnATerminal(const std::vector<std::string>& arguments, const std::string& folder) {
   std::vector<char*> argv;
