@@ -214,7 +214,7 @@ void AppendImageData(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
       stream.next_out = out.data() + written;
       stream.avail_out = static_cast<std::uint32_t>(room);
       if (isal_deflate(&stream) != COMP_OK) Fail(platform::err::kOutOfMemory);
-      out.resize(out.size() - stream.avail_out);
+      out.resize(written + (room - std::min<std::size_t>(room, stream.avail_out)));
     } while (stream.avail_in > 0 ||
              (stream.end_of_stream != 0 && stream.internal_state.state != ZSTATE_END));
   }
