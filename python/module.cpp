@@ -243,13 +243,17 @@ py::list DrawMany(const py::iterable& data, const std::string& format, const py:
   const Options options =
       OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
   const std::vector<std::string> items = ItemsOf(data);
-  std::vector<std::vector<std::uint8_t>> drawn(items.size());
+  // The files one after another in one buffer, each drawn into a buffer used again for the next,
+  // so that drawing many takes no allocation per symbol beyond what Draw itself makes.
+  std::vector<std::uint8_t> files;
+  std::vector<std::size_t> ends(items.size());
   {
     py::gil_scoped_release unlocked;
+    std::vector<std::uint8_t> file;
     for (std::size_t i = 0; i < items.size(); ++i) {
       try {
         try {
-          Draw(items[i], options, chosen, drawn[i]);
+          Draw(items[i], options, chosen, file);
         } catch (const Error&) {
           CheckDigits(items[i]);  // the digits' failure in words, as draw() gives it
           throw;
@@ -257,13 +261,13 @@ py::list DrawMany(const py::iterable& data, const std::string& format, const py:
       } catch (const Error& error) {
         throw ItemError(i, error);
       }
+      files.insert(files.end(), file.begin(), file.end());
+      ends[i] = files.size();
     }
   }
   py::list result(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    std::vector<std::uint8_t>& bytes = drawn[i];
-    result[i] = py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::vector<std::uint8_t>().swap(bytes);  // the copy is Python's now
+  for (std::size_t i = 0, begin = 0; i < items.size(); begin = ends[i++]) {
+    result[i] = py::bytes(reinterpret_cast<const char*>(files.data() + begin), ends[i] - begin);
   }
   return result;
 }
