@@ -1,6 +1,9 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,77 @@ void ReadNumberOption(const NumberOption& number) {
   *number.target = static_cast<int>(reading.value);
 }
 
+// A size option's value in dots at the resolution, or false after a message on `err`. A size that
+// comes out more than 5% off what was asked is said on `err`.
+bool TakeSize(const char* option, const std::string& text, int dpi, int low, int high, Length& size,
+              std::FILE* err) {
+  std::string why;
+  const std::optional<Length> length = ParseLength(text, &why);
+  if (length && !length->on_paper() && (length->value() < low || length->value() > high)) {
+    std::fprintf(err, "stripemark: %s\n", library::OutOfRange(option, text, low, high).c_str());
+    return false;
+  }
+  std::optional<int> dots;
+  if (length) dots = ToDots(*length, dpi, &why);
+  if (!dots) {
+    if (length && length->on_paper() && dpi <= 0) why += " (--dpi)";
+    std::fprintf(err, "stripemark: %s: %s\n", option, why.c_str());
+    return false;
+  }
+  const double asked = length->dots(dpi);
+  std::string drawn = std::to_string(*dots) + (*dots == 1 ? " dot" : " dots");
+  if (length->on_paper()) {
+    const Length size_drawn = Length::Dots(*dots).In(length->unit(), dpi);
+    char value[32];
+    std::snprintf(value, sizeof value, "%.3g", size_drawn.value());
+    drawn += ", " + ToString(Length(std::strtod(value, nullptr), size_drawn.unit()));
+  }
+  if (*dots < low || *dots > high) {  // a size on paper: dots are checked above
+    std::fprintf(err, "stripemark: %s: %s at %d dpi is %d dots, outside %d to %d\n", option,
+                 ToString(*length).c_str(), dpi, *dots, low, high);
+    return false;
+  }
+  if (std::abs(*dots - asked) > 0.05 * asked) {
+    char dots_asked[32];
+    std::snprintf(dots_asked, sizeof dots_asked, "%.2g", asked);
+    std::fprintf(err, "stripemark: %s at %d dpi is %s dots: drawn with %s\n",
+                 ToString(*length).c_str(), dpi, dots_asked, drawn.c_str());
+  }
+  size = *length;
+  return true;
+}
+
+bool TakeColour(const char* option, const std::string& text, Colour& colour, std::FILE* err) {
+  std::string why;
+  const std::optional<Colour> parsed = ParseColour(text, &why);
+  if (!parsed) {
+    std::fprintf(err, "stripemark: %s: %s\n", option, why.c_str());
+    return false;
+  }
+  colour = *parsed;
+  return true;
+}
+
+bool TakeSizesAndColours(const char* module_option, const std::string& module_width,
+                         const std::string& bar_height, const std::string& foreground,
+                         const std::string& background, Options& options, std::FILE* err) {
+  if (!TakeSize(module_option, module_width, options.dpi, kMinModuleWidth, kMaxModuleWidth,
+                options.module_width, err) ||
+      !TakeSize("--height", bar_height, options.dpi, kMinBarHeight, kMaxBarHeight,
+                options.bar_height, err) ||
+      !TakeColour("--fg", foreground, options.foreground, err) ||
+      !TakeColour("--bg", background, options.background, err)) {
+    return false;
+  }
+  if (!options.foreground.opaque) {
+    std::fprintf(err, "stripemark: --fg: the bars cannot be transparent\n");
+    return false;
+  }
+  const std::string contrast = DescribeContrast(options.foreground, options.background);
+  if (!contrast.empty()) std::fprintf(err, "stripemark: warning: %s\n", contrast.c_str());
+  return true;
+}
+
 }  // namespace
 
 std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& settings, std::FILE* out,
@@ -82,8 +156,6 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
 
   int rotate = 0;
   std::vector<NumberOption> numbers = {
-      {"--module-width", {}, nullptr, kMinModuleWidth, kMaxModuleWidth, &options.module_width},
-      {"--height", {}, nullptr, kMinBarHeight, kMaxBarHeight, &options.bar_height},
       {"--font-size", {}, nullptr, kMinFontSize, kMaxFontSize, &options.font_size},
       {"--quiet-zone", {}, nullptr, kMinQuietZone, kMaxQuietZone, &options.quiet_zone},
       {"--rotate", {}, nullptr, 0, 270, &rotate, 90, "0, 90, 180 or 270"},
@@ -104,7 +176,10 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
             ? std::string()
             : " (" + std::to_string(number.low) + " to " + std::to_string(number.high) + ")";
     number.option = app.add_option(flags, number.text, description + range)->type_name("N");
-    if (number.target != &settings.jobs) number.option->default_str(std::to_string(*number.target));
+    // The jobs' default and the font size's depend on the machine and the module.
+    if (number.target != &settings.jobs && number.target != &options.font_size) {
+      number.option->default_str(std::to_string(*number.target));
+    }
     return number.option;
   };
 
@@ -115,18 +190,45 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   std::string file_type;
   app.add_option("--filetype", file_type, "bmp, png or svg (default: the output's extension)")
       ->check(CLI::IsMember({"bmp", "png", "svg"}));
-  add_number("--module-width", "--module-width", "the width of a module in pixels");
-  add_number("--height", "--height", "the height of the bars in pixels");
+  std::string module_width = "2";
+  CLI::Option* x_dim =
+      app.add_option("--x-dim", module_width,
+                     "the width of a module (the X dimension): dots (1 to 16), or with --dpi a "
+                     "size on paper such as 0.33mm, 0.013in or 13mil")
+          ->type_name("SIZE")
+          ->capture_default_str();
+  app.add_option("--module-width", module_width, "the same as --x-dim")
+      ->type_name("SIZE")
+      ->excludes(x_dim);
+  std::string bar_height = "50";
+  app.add_option("--height", bar_height,
+                 "the height of the bars: dots (1 to 4000), or with --dpi a size on paper such as "
+                 "15mm")
+      ->type_name("SIZE")
+      ->capture_default_str();
   bool no_text = !options.label;
   app.add_flag("--notext", no_text, "leave out the digits under the bars");
-  add_number("--font-size", "--font-size", "the size of the digits in points");
+  add_number("--font-size", "--font-size",
+             "the size of the digits in points on paper, at --dpi or else at 96 dpi (default: "
+             "an em of 8 modules)");
   app.add_flag("--bold", options.bold, "the digits in bold");
   add_number("--quiet-zone", "--quiet-zone",
              "modules of white on each side, 10 the Code 128 minimum");
   add_number("--rotate", "--rotate",
              "a clockwise turn of the whole image in degrees: 0, 90, 180 "
              "or 270");
-  add_number("--dpi", "--dpi", "the resolution written into the file, 0 for none");
+  add_number("--dpi", "--dpi",
+             "the printer's resolution in dots per inch, for sizes on paper, and written into "
+             "the file, 0 for none");
+  std::string foreground = "000000";
+  app.add_option("--fg", foreground, "the colour of the bars and the digits")
+      ->type_name("RRGGBB")
+      ->capture_default_str();
+  std::string background = "FFFFFF";
+  app.add_option("--bg", background,
+                 "the background's colour, or transparent (PNG and SVG; white in BMP)")
+      ->type_name("RRGGBB")
+      ->capture_default_str();
   std::string odd = "pad";
   app.add_option("--odd", odd, "an odd count: pad (encode a leading zero) or refuse")
       ->check(CLI::IsMember({"pad", "refuse"}))
@@ -166,7 +268,23 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
     return 2;
   }
 
+  const char* module_option = x_dim->count() > 0 ? "--x-dim" : "--module-width";
+  if (!TakeSizesAndColours(module_option, module_width, bar_height, foreground, background, options,
+                           err)) {
+    return 2;
+  }
   options.label = !no_text;
+  if (options.label) {
+    const int points = FontSizeOf(options);
+    const int em = LabelEm(points, options.dpi);
+    if (em > kMaxLabelEm) {
+      std::fprintf(err,
+                   "stripemark: --font-size: %d points at %d dpi is an em of %d dots, more than "
+                   "the %d a label may take (give a smaller --font-size or --notext)\n",
+                   points, options.dpi > 0 ? options.dpi : kScreenDpi, em, kMaxLabelEm);
+      return 2;
+    }
+  }
   options.rotation = static_cast<Rotation>(rotate / 90);  // checked: 0, 90, 180 or 270
   if (!file_type.empty()) {
     settings.file_type = file_type == "png"   ? Format::kPng

@@ -62,6 +62,10 @@ void PackRow(const std::uint8_t* pixels, int width, std::uint8_t* bits) {
   platform::PackOneBitRow(ByteRow{pixels}, width, reinterpret_cast<std::byte*>(bits));
 }
 
+platform::ColourEntry EntryOf(Colour colour) {
+  return {colour.blue, colour.green, colour.red, 0};
+}
+
 }  // namespace
 
 void AppendBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
@@ -81,8 +85,9 @@ void AppendBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   info.header.image_size = static_cast<uint32_t>(size);
   info.header.x_pixels_per_metre = ppm;
   info.header.y_pixels_per_metre = ppm;
-  info.colours[0] = platform::kEntryBlack;
-  info.colours[1] = platform::kEntryWhite;
+  // Black pixels are index 0, white ones 1.
+  info.colours[0] = EntryOf(bitmap.foreground());
+  info.colours[1] = EntryOf(bitmap.background());
   const auto file_header =
       bitmap::FileHeaderRecord(static_cast<int32_t>(size + bitmap::kPixelDataOffset));
   const auto info_record = bitmap::InfoRecordBytes(info);
@@ -231,11 +236,25 @@ void AppendPng(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
 
   static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   out.insert(out.end(), std::begin(kSignature), std::end(kSignature));
-  // Bit depth 1, colour type 0 (grey), deflate, adaptive filtering, no interlace.
-  std::uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+  // Black on white is a grey image (colour type 0); other colours a palette (type 3), black
+  // pixels index 0 and white ones 1, as the packed rows hold them. Bit depth 1, deflate, adaptive
+  // filtering, no interlace.
+  const Colour fg = bitmap.foreground(), bg = bitmap.background();
+  const bool grey = fg == kBlack && bg == kWhite;
+  std::uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 1, grey ? std::uint8_t{0} : std::uint8_t{3},
+                             0, 0, 0};
   PutBigEndian(width, header);
   PutBigEndian(height, header + 4);
   AppendChunk("IHDR", header, out);
+  if (!grey) {
+    const std::uint8_t palette[6] = {fg.red, fg.green, fg.blue, bg.red, bg.green, bg.blue};
+    AppendChunk("PLTE", palette, out);
+    if (!bg.opaque) {
+      // The background's entry fully transparent, the bars' opaque.
+      const std::uint8_t alpha[2] = {255, 0};
+      AppendChunk("tRNS", alpha, out);
+    }
+  }
   if (bitmap.dpi() > 0) {
     // Pixels per metre across and down; the unit byte 1 is the metre.
     std::uint8_t resolution[9] = {0, 0, 0, 0, 0, 0, 0, 0, 1};
@@ -254,6 +273,11 @@ std::string Number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.10g", value);
   return text;
+}
+
+// "#RRGGBB".
+std::string Hex(Colour colour) {
+  return "#" + ToString(Colour{colour.red, colour.green, colour.blue, true});
 }
 
 // Text as XML character data: the five characters XML gives a meaning are written as references.
@@ -306,8 +330,10 @@ void AppendSvg(const Symbol& symbol, const Options& options, std::vector<std::ui
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" " +
       size + " viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) + "\">\n";
-  svg += "<rect width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-         "\" fill=\"#fff\"/>\n";
+  if (options.background.opaque) {
+    svg += "<rect width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           "\" fill=\"" + Hex(options.background) + "\"/>\n";
+  }
   const std::string lw = std::to_string(layout.width);
   const std::string lh = std::to_string(layout.height);
   switch (options.rotation) {
@@ -325,29 +351,26 @@ void AppendSvg(const Symbol& symbol, const Options& options, std::vector<std::ui
       break;
   }
   // One rect a bar, its place and width in modules scaled to pixels.
-  const int mw = options.module_width;
+  const int mw = layout.sizes.module_width;
+  const std::string fill = Hex(options.foreground);
   int64_t at = static_cast<int64_t>(layout.begin_x);
-  const std::string bar_height = std::to_string(layout.bar_height);
+  const std::string bar_height = std::to_string(layout.sizes.bar_height);
   const std::string top = std::to_string(static_cast<int64_t>(layout.begin_y));
   for (size_t i = 0; i < layout.modules.size(); ++i) {
     const int64_t element = (layout.modules[i] - u'0') * mw;
     if (i % 2 == 0) {
       svg += "<rect x=\"" + std::to_string(at) + "\" y=\"" + top + "\" width=\"" +
-             std::to_string(element) + "\" height=\"" + bar_height + "\" fill=\"#000\"/>\n";
+             std::to_string(element) + "\" height=\"" + bar_height + "\" fill=\"" + fill + "\"/>\n";
     }
     at += element;
   }
-  const std::string font = "font-family=\"sans-serif\" font-size=\"" + std::to_string(layout.em) +
-                           "\"" + (options.bold ? " font-weight=\"bold\"" : "") + " fill=\"#000\"";
-  // One text element a character the drawing placed, at the place of its first UTF-16 unit.
-  for (size_t k = 0; k < layout.characters.size() && k < layout.text.size();) {
-    const LabelCharacter& c = layout.characters[k];
-    const size_t first = k;
-    platform::NextCodePoint(layout.text, k);
-    svg += "<text x=\"" + std::to_string(c.x) + "\" y=\"" + std::to_string(c.y + layout.ascender) +
-           "\" " + font + ">" +
-           EscapedXml(platform::ToUtf8(std::u16string_view(layout.text).substr(first, k - first))) +
-           "</text>\n";
+  // The label: one text, centred on the middle of its advance, on its baseline.
+  if (layout.label) {
+    svg += "<text x=\"" + Number(static_cast<double>(layout.text_x) + layout.advance / 2.0) +
+           "\" y=\"" + std::to_string(layout.text_y + layout.ascender) +
+           "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"" +
+           std::to_string(layout.em) + "\"" + (options.bold ? " font-weight=\"bold\"" : "") +
+           " fill=\"" + fill + "\">" + EscapedXml(platform::ToUtf8(layout.text)) + "</text>\n";
   }
   svg += "</g>\n</svg>\n";
   out.insert(out.end(), svg.begin(), svg.end());

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -95,20 +96,86 @@ Rotation RotationOf(const py::int_& degrees) {
       "rotation=" + py::repr(degrees).cast<std::string>() + " is not 0, 90, 180 or 270");
 }
 
-// The options a call names, checked before anything is drawn.
-Options OptionsOf(const py::int_& module_width, const py::int_& bar_height, bool label,
+// A size argument: an int is dots, a str a length as the command takes it ("0.33mm", "15 mm",
+// "3"); TypeError for anything else. Raises Error 380, naming the argument, the value and the
+// reason, for a str that is not a length, and for a size that no dots at `dpi` can draw or that
+// lies outside `low` to `high` dots.
+Length SizeOf(const char* name, const py::object& value, int dpi, int low, int high) {
+  const std::string written = py::repr(value).cast<std::string>();
+  const std::string shown = std::string(name) + "=" + written;
+  const auto refuse = [&](const std::string& why) -> Length {
+    throw Error(380, shown + ": " + why);
+  };
+  Length length;
+  std::string why;
+  if (py::isinstance<py::int_>(value)) {
+    length = InRange(name, value.cast<py::int_>(), low, high);
+  } else if (py::isinstance<py::str>(value)) {
+    const std::optional<Length> parsed = ParseLength(value.cast<std::string>(), &why);
+    if (!parsed) return refuse(why);
+    length = *parsed;
+  } else {
+    throw py::type_error(std::string(name) +
+                         " takes an int (dots) or a str such as '0.33mm', not " +
+                         py::str(value.get_type().attr("__name__")).cast<std::string>());
+  }
+  if (!length.on_paper() && (length.value() < low || length.value() > high)) {
+    throw Error(380, library::OutOfRange(name, written, low, high));
+  }
+  const std::optional<int> dots = ToDots(length, dpi, &why);
+  if (!dots) {
+    if (length.on_paper() && dpi <= 0) why += " (dpi=)";
+    return refuse(why);
+  }
+  if (*dots < low || *dots > high) {
+    throw Error(380, shown + " at " + std::to_string(dpi) + " dpi is " + std::to_string(*dots) +
+                         " dots, outside " + std::to_string(low) + " to " + std::to_string(high));
+  }
+  return length;
+}
+
+// A colour argument: "RRGGBB", "#RRGGBB" or "transparent"; Error 380 naming it otherwise.
+Colour ColourOf(const char* name, const std::string& value) {
+  std::string why;
+  const std::optional<Colour> colour = ParseColour(value, &why);
+  if (!colour) throw Error(380, std::string(name) + ": " + why);
+  return *colour;
+}
+
+// The options a call names, checked before anything is drawn. A colour pair that scanners may
+// not read draws with a UserWarning.
+Options OptionsOf(const py::object& module_width, const py::object& bar_height, bool label,
                   const py::int_& font_size, bool bold, const py::int_& quiet_zone,
-                  const py::int_& rotation, const py::int_& dpi) {
+                  const py::int_& rotation, const py::int_& dpi, const std::string& fg,
+                  const std::string& bg) {
   Options options;
-  options.module_width = InRange("module_width", module_width, kMinModuleWidth, kMaxModuleWidth);
-  options.bar_height = InRange("bar_height", bar_height, kMinBarHeight, kMaxBarHeight);
+  options.dpi = InRange("dpi", dpi, kMinDpi, kMaxDpi);  // first: the sizes are taken at it
+  options.module_width =
+      SizeOf("module_width", module_width, options.dpi, kMinModuleWidth, kMaxModuleWidth);
+  options.bar_height = SizeOf("bar_height", bar_height, options.dpi, kMinBarHeight, kMaxBarHeight);
   options.label = label;
-  options.font_size = InRange("font_size", font_size, kMinFontSize, kMaxFontSize);
+  // 0 (kAutoFontSize) for the size that suits the module.
+  options.font_size = InRange("font_size", font_size, kAutoFontSize, kMaxFontSize);
   options.bold = bold;
   options.quiet_zone = InRange("quiet_zone", quiet_zone, kMinQuietZone, kMaxQuietZone);
   options.rotation = RotationOf(rotation);
-  options.dpi = InRange("dpi", dpi, kMinDpi, kMaxDpi);
+  options.foreground = ColourOf("fg", fg);
+  options.background = ColourOf("bg", bg);
+  if (!options.foreground.opaque) throw Error(380, "fg: the bars cannot be transparent");
+  if (options.label) {
+    const int points = FontSizeOf(options);
+    const int em = LabelEm(points, options.dpi);
+    if (em > kMaxLabelEm) {
+      throw Error(380, "font_size=" + std::to_string(points) + " at dpi=" +
+                           std::to_string(options.dpi) + " is an em of " + std::to_string(em) +
+                           " dots, more than " + std::to_string(kMaxLabelEm) + " (label=False?)");
+    }
+  }
   Validate(options);
+  const std::string contrast = DescribeContrast(options.foreground, options.background);
+  if (!contrast.empty() && PyErr_WarnEx(PyExc_UserWarning, contrast.c_str(), 1) != 0) {
+    throw py::error_already_set();
+  }
   return options;
 }
 
@@ -121,10 +188,11 @@ void CheckDigits(const std::string& digits) {
 auto OptionArguments() {
   const Options defaults;
   return std::make_tuple(
-      py::arg("module_width") = defaults.module_width, py::arg("bar_height") = defaults.bar_height,
-      py::arg("label") = defaults.label, py::arg("font_size") = defaults.font_size,
-      py::arg("bold") = defaults.bold, py::arg("quiet_zone") = defaults.quiet_zone,
-      py::arg("rotation") = 0, py::arg("dpi") = defaults.dpi);
+      py::arg("module_width") = 2, py::arg("bar_height") = 50, py::arg("label") = defaults.label,
+      py::arg("font_size") = defaults.font_size, py::arg("bold") = defaults.bold,
+      py::arg("quiet_zone") = defaults.quiet_zone, py::arg("rotation") = 0,
+      py::arg("dpi") = defaults.dpi, py::arg("fg") = ToString(defaults.foreground),
+      py::arg("bg") = ToString(defaults.background));
 }
 
 // A format by its name, in any case; error 5 for any other name.
@@ -140,12 +208,13 @@ Format FormatNamed(const std::string& given) {
 }
 
 py::bytes DrawBytes(const std::string& digits, const std::string& format,
-                    const py::int_& module_width, const py::int_& bar_height, bool label,
+                    const py::object& module_width, const py::object& bar_height, bool label,
                     const py::int_& font_size, bool bold, const py::int_& quiet_zone,
-                    const py::int_& rotation, const py::int_& dpi) {
+                    const py::int_& rotation, const py::int_& dpi, const std::string& fg,
+                    const std::string& bg) {
   const Format chosen = FormatNamed(format);
-  const Options options =
-      OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
+  const Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                                    rotation, dpi, fg, bg);
   std::vector<std::uint8_t> bytes;
   {
     py::gil_scoped_release unlocked;
@@ -182,11 +251,12 @@ void SaveDescribed(const std::string& digits, const std::filesystem::path& path,
 }
 
 void SaveFile(const std::string& digits, const std::filesystem::path& path,
-              const py::int_& module_width, const py::int_& bar_height, bool label,
+              const py::object& module_width, const py::object& bar_height, bool label,
               const py::int_& font_size, bool bold, const py::int_& quiet_zone,
-              const py::int_& rotation, const py::int_& dpi) {
-  const Options options =
-      OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
+              const py::int_& rotation, const py::int_& dpi, const std::string& fg,
+              const std::string& bg) {
+  const Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                                    rotation, dpi, fg, bg);
   py::gil_scoped_release unlocked;
   SaveDescribed(digits, path, options);
 }
@@ -202,11 +272,12 @@ Symbol EncodeDigits(const std::string& digits, const std::string& odd) {
   return library::EncodeDescribed(digits, chosen, "odd='refuse'");
 }
 
-Bitmap RenderSymbol(const Symbol& symbol, const py::int_& module_width, const py::int_& bar_height,
-                    bool label, const py::int_& font_size, bool bold, const py::int_& quiet_zone,
-                    const py::int_& rotation, const py::int_& dpi) {
-  const Options options =
-      OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
+Bitmap RenderSymbol(const Symbol& symbol, const py::object& module_width,
+                    const py::object& bar_height, bool label, const py::int_& font_size, bool bold,
+                    const py::int_& quiet_zone, const py::int_& rotation, const py::int_& dpi,
+                    const std::string& fg, const std::string& bg) {
+  const Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                                    rotation, dpi, fg, bg);
   py::gil_scoped_release unlocked;
   return Render(symbol, options);
 }
@@ -236,12 +307,14 @@ Error ItemError(std::size_t index, const Error& error) {
   return Error(error.number(), "data[" + std::to_string(index) + "]: " + error.what());
 }
 
-py::list DrawMany(const py::iterable& data, const std::string& format, const py::int_& module_width,
-                  const py::int_& bar_height, bool label, const py::int_& font_size, bool bold,
-                  const py::int_& quiet_zone, const py::int_& rotation, const py::int_& dpi) {
+py::list DrawMany(const py::iterable& data, const std::string& format,
+                  const py::object& module_width, const py::object& bar_height, bool label,
+                  const py::int_& font_size, bool bold, const py::int_& quiet_zone,
+                  const py::int_& rotation, const py::int_& dpi, const std::string& fg,
+                  const std::string& bg) {
   const Format chosen = FormatNamed(format);
-  const Options options =
-      OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
+  const Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                                    rotation, dpi, fg, bg);
   const std::vector<std::string> items = ItemsOf(data);
   // The files one after another in one buffer, each drawn into a buffer used again for the next,
   // so that drawing many takes no allocation per symbol beyond what Draw itself makes.
@@ -278,11 +351,12 @@ py::list DrawMany(const py::iterable& data, const std::string& format, const py:
 }
 
 void SaveMany(const py::iterable& data, const std::filesystem::path& pattern,
-              const py::int_& module_width, const py::int_& bar_height, bool label,
+              const py::object& module_width, const py::object& bar_height, bool label,
               const py::int_& font_size, bool bold, const py::int_& quiet_zone,
-              const py::int_& rotation, const py::int_& dpi) {
-  const Options options =
-      OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
+              const py::int_& rotation, const py::int_& dpi, const std::string& fg,
+              const std::string& bg) {
+  const Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                                    rotation, dpi, fg, bg);
   const std::string shown = library::Shown(pattern.string());
   try {
     FormatOf(pattern);
@@ -336,19 +410,19 @@ std::string OptionsDoc() {
   };
   const auto flag = [](bool value) { return std::string(value ? "True" : "False"); };
   return "\nOptions (keyword-only):\n"
-         "  module_width  pixels per module, " +
-         range(kMinModuleWidth, kMaxModuleWidth) + " (default " +
-         std::to_string(defaults.module_width) +
-         ")\n"
-         "  bar_height    pixels, " +
-         range(kMinBarHeight, kMaxBarHeight) + " (default " + std::to_string(defaults.bar_height) +
-         ")\n"
+         "  module_width  the X dimension: dots (an int), or with dpi a str such as '0.33mm', "
+         "'0.013in' or '13mil'; the nearest whole dots, " +
+         range(kMinModuleWidth, kMaxModuleWidth) +
+         " (default 2)\n"
+         "  bar_height    dots, or with dpi a size on paper such as '15mm'; " +
+         range(kMinBarHeight, kMaxBarHeight) +
+         " dots (default 50)\n"
          "  label         the digits under the bars (default " +
          flag(defaults.label) +
          ")\n"
-         "  font_size     the label's size in points at 96 dpi, " +
-         range(kMinFontSize, kMaxFontSize) + " (default " + std::to_string(defaults.font_size) +
-         ")\n"
+         "  font_size     the label's size in points on paper (at dpi, else at 96 dpi), " +
+         range(kMinFontSize, kMaxFontSize) +
+         ", or 0 for a size that suits the module width (default 0)\n"
          "  bold          the label in bold (default " +
          flag(defaults.bold) +
          ")\n"
@@ -356,10 +430,15 @@ std::string OptionsDoc() {
          range(kMinQuietZone, kMaxQuietZone) + " (default " + std::to_string(defaults.quiet_zone) +
          "; 10 is the Code 128 minimum)\n"
          "  rotation      0, 90, 180 or 270 degrees clockwise, the whole image turned (default 0)\n"
-         "  dpi           the resolution written into the file, " +
+         "  dpi           the printer's resolution, for sizes on paper and the font, and written "
+         "into the file, " +
          range(kMinDpi, kMaxDpi) + "; 0 writes none (default " + std::to_string(defaults.dpi) +
-         ")\n\n"
-         "A value outside its range raises Error 380 before anything is drawn.";
+         ")\n"
+         "  fg            the colour of the bars and the label, 'RRGGBB' (default '000000')\n"
+         "  bg            the background's colour, 'RRGGBB' or 'transparent' (PNG and SVG; white "
+         "in BMP) (default 'FFFFFF')\n\n"
+         "A value outside its range raises Error 380 before anything is drawn; a colour pair "
+         "that scanners may not read draws with a UserWarning.";
 }
 
 // Defines a module function whose leading arguments come first and the options after them; its

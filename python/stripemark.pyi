@@ -42,14 +42,16 @@ def draw(
     digits: str,
     *,
     format: Literal["png", "bmp", "svg"] = "png",
-    module_width: int = 2,
-    bar_height: int = 50,
+    module_width: Union[int, str] = 2,
+    bar_height: Union[int, str] = 50,
     label: bool = True,
-    font_size: int = 10,
+    font_size: int = 0,
     bold: bool = False,
     quiet_zone: int = 10,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
+    fg: str = "000000",
+    bg: str = "FFFFFF",
 ) -> bytes:
     """The file bytes of the symbol of `digits`, drawn and turned as the options say."""
 
@@ -57,14 +59,16 @@ def save(
     digits: str,
     path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]],
     *,
-    module_width: int = 2,
-    bar_height: int = 50,
+    module_width: Union[int, str] = 2,
+    bar_height: Union[int, str] = 50,
     label: bool = True,
-    font_size: int = 10,
+    font_size: int = 0,
     bold: bool = False,
     quiet_zone: int = 10,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
+    fg: str = "000000",
+    bg: str = "FFFFFF",
 ) -> None:
     """Draws the symbol of `digits` and writes it whole to `path`, in the format of its
     extension (.png, .bmp, .svg)."""
@@ -73,14 +77,16 @@ def draw_many(
     data: Iterable[str],
     *,
     format: Literal["png", "bmp", "svg"] = "png",
-    module_width: int = 2,
-    bar_height: int = 50,
+    module_width: Union[int, str] = 2,
+    bar_height: Union[int, str] = 50,
     label: bool = True,
-    font_size: int = 10,
+    font_size: int = 0,
     bold: bool = False,
     quiet_zone: int = 10,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
+    fg: str = "000000",
+    bg: str = "FFFFFF",
 ) -> List[bytes]:
     """The file bytes of the symbol of each item of `data`, as draw() gives them, in order; the
     interpreter lock is released once for all of them."""
@@ -89,14 +95,16 @@ def save_many(
     data: Iterable[str],
     pattern: Union[str, os.PathLike[str]],
     *,
-    module_width: int = 2,
-    bar_height: int = 50,
+    module_width: Union[int, str] = 2,
+    bar_height: Union[int, str] = 50,
     label: bool = True,
-    font_size: int = 10,
+    font_size: int = 0,
     bold: bool = False,
     quiet_zone: int = 10,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
+    fg: str = "000000",
+    bg: str = "FFFFFF",
 ) -> None:
     """Draws the symbol of each item of `data` and writes it whole to the file `pattern` names
     for it ('~' a digit of the item's number from 1, '{digits}' its digits), in the format of
@@ -108,13 +116,15 @@ def encode(digits: str, *, odd: Literal["leading-zero", "refuse"] = "leading-zer
 def render(
     symbol: Symbol,
     *,
-    module_width: int = 2,
-    bar_height: int = 50,
+    module_width: Union[int, str] = 2,
+    bar_height: Union[int, str] = 50,
     label: bool = True,
-    font_size: int = 10,
+    font_size: int = 0,
     bold: bool = False,
     quiet_zone: int = 10,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
+    fg: str = "000000",
+    bg: str = "FFFFFF",
 ) -> Bitmap:
     """The image of an encoded symbol: quiet zones, bars and label, turned as `rotation` says."""

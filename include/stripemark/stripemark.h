@@ -6,9 +6,10 @@
 //   Encode / Render        the symbol's module widths, then its one-bit image;
 //   ToBmp / ToPng / ToSvg  an image (or, for SVG, the symbol) to file bytes.
 //
-// Widths 1 and 2 give exactly the pixels the PicBox control draws for the same symbol; wider
-// modules follow the same rules with every bar `module_width` pixels wide. The image holds the
-// quiet zones on both sides and the whole label.
+// Widths 1 and 2 give exactly the bars the PicBox control draws for the same symbol; wider
+// modules follow the same rules with every bar `module_width` dots wide. The label is typeset
+// (FreeType's advances and kerning) and centred under the bars, not placed digit by digit as the
+// control places it. The image holds the quiet zones on both sides and the whole label.
 //
 // Every function here is safe to call from many threads at once. Calls share two things of the
 // process, each under a lock of its own: the fonts and the cache of glyphs rendered from them (a
@@ -28,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "stripemark/paper.h"
 #include "stripemark/version.h"
 
 namespace stripemark {
@@ -65,30 +67,71 @@ enum class OddDigits {
 };
 
 // Ranges of the Options values, inclusive; anything outside is refused with error 380 before
-// anything is drawn.
+// anything is drawn. The module width and the bar height are whole dots (pixels), once a size on
+// paper is turned into dots at the resolution.
 inline constexpr int kMinModuleWidth = 1, kMaxModuleWidth = 16;
 inline constexpr int kMinBarHeight = 1, kMaxBarHeight = 4000;
 inline constexpr int kMinFontSize = 1, kMaxFontSize = 72;
 inline constexpr int kMinQuietZone = 0, kMaxQuietZone = 100;
 inline constexpr int kMinDpi = 0, kMaxDpi = 100000;
+// Options::font_size for the size that suits the module width (DefaultFontSize).
+inline constexpr int kAutoFontSize = 0;
+// The resolution font sizes are taken at when Options::dpi is 0.
+inline constexpr int kScreenDpi = 96;
+// The largest em of a label, in dots: the font size at the resolution may come to no more.
+inline constexpr int kMaxLabelEm = 4096;
 // The pixel budget of an image, width times height (256 Mi pixels, a byte each in a Bitmap): a
 // Bitmap over it is refused with 380, a drawing over it with 6, before anything is allocated;
 // ToBmp and ToPng take every image within it.
 inline constexpr std::int64_t kMinImagePixels = 0, kMaxImagePixels = std::int64_t{1} << 28;
 
 struct Options {
-  int module_width = 2;  // pixels per module, kMinModuleWidth to kMaxModuleWidth
-  int bar_height = 50;   // pixels, kMinBarHeight to kMaxBarHeight
-  bool label = true;     // the digits under the bars
-  int font_size = 10;    // points at 96 dpi, as the control's; kMinFontSize to kMaxFontSize
-  bool bold = false;     // the label in bold
-  int quiet_zone = 10;   // modules of white on each side, kMinQuietZone to kMaxQuietZone
-                         // (10 is the Code 128 minimum: scanners may refuse fewer)
+  // The X dimension: the width of a module, in dots (pixels) or, with dpi set, as a size on paper.
+  // Drawn with a whole number of dots, the nearest: kMinModuleWidth to kMaxModuleWidth.
+  Length module_width = 2;
+  // The height of the bars, in dots or, with dpi set, on paper; the nearest whole number of dots,
+  // kMinBarHeight to kMaxBarHeight.
+  Length bar_height = 50;
+  bool label = true;  // the digits under the bars
+  // Points on paper at dpi (at kScreenDpi when dpi is 0), kMinFontSize to kMaxFontSize, or
+  // kAutoFontSize for the size that suits the module width.
+  int font_size = kAutoFontSize;
+  bool bold = false;    // the label in bold
+  int quiet_zone = 10;  // modules of white on each side, kMinQuietZone to kMaxQuietZone
+                        // (10 is the Code 128 minimum: scanners may refuse fewer)
   Rotation rotation = Rotation::k0;
-  int dpi = 0;  // resolution written into the file, kMinDpi to kMaxDpi; 0 writes none
+  // The resolution in dots per inch, kMinDpi to kMaxDpi: written into the file, and the scale of
+  // sizes on paper and of the font; 0 writes none, and sizes are then dots only.
+  int dpi = 0;
+  Colour foreground = kBlack;  // the bars and the label; opaque
+  Colour background = kWhite;  // kTransparent (or any colour not opaque) for none
 };
 
-// Throws Error 380 when a value of `options` lies outside its range.
+// The sizes Options draw with: whole dots (pixels) and the label's points.
+struct DrawnSizes {
+  int module_width = 0;  // dots
+  int bar_height = 0;    // dots
+  int font_size = 0;     // points on paper at the resolution; never kAutoFontSize
+  int dpi = 0;           // the resolution sizes were taken at: Options::dpi, or kScreenDpi
+};
+
+// The font size that suits a module of `module_dots` dots at `dpi` (kScreenDpi when 0): an em of
+// 8 modules (digits about 5.8 modules tall) to the nearest point, at least 6 points and at most
+// kMaxFontSize: 12 points for two-pixel modules at 96 dpi, 8 points for 0.33 mm modules.
+int DefaultFontSize(int module_dots, int dpi);
+
+// The em of a label of `points` at `dpi` (kScreenDpi when 0), in dots, to the nearest.
+int LabelEm(int points, int dpi);
+// The label's points `options` draw with: font_size, or for kAutoFontSize the DefaultFontSize of
+// the module width at the resolution (of one dot when the module width is not a size there).
+int FontSizeOf(const Options& options);
+
+// The sizes `options` draw with. Throws Error 380 when a value lies outside its range, a size on
+// paper has no resolution or rounds to no dot, or the label's em exceeds kMaxLabelEm.
+DrawnSizes SizesOf(const Options& options);
+
+// Throws Error 380 when a value of `options` lies outside its range (SizesOf's refusals, and a
+// foreground that is not opaque).
 void Validate(const Options& options);
 
 // An encoded symbol: the digits as given (the label's text) and the module-width string from
@@ -137,6 +180,13 @@ class Bitmap {
   // The resolution to write into files, 0 for none.
   int dpi() const noexcept { return dpi_; }
   void set_dpi(int dpi) noexcept { dpi_ = dpi; }
+  // The colours the files give black and white pixels.
+  Colour foreground() const noexcept { return foreground_; }
+  Colour background() const noexcept { return background_; }
+  void set_colours(Colour foreground, Colour background) noexcept {
+    foreground_ = foreground;
+    background_ = background;
+  }
 
   static constexpr std::uint8_t kBlack = 0;
   static constexpr std::uint8_t kWhite = 255;
@@ -150,6 +200,8 @@ class Bitmap {
   int width_ = 0;
   int height_ = 0;
   int dpi_ = 0;
+  Colour foreground_ = stripemark::kBlack;
+  Colour background_ = stripemark::kWhite;
   std::vector<std::uint8_t> data_;
 };
 
@@ -176,9 +228,15 @@ Symbol Encode(std::string_view digits, OddDigits odd = OddDigits::kLeadingZero);
 Bitmap Render(const Symbol& symbol, const Options& options = {});
 
 // Low tier.
-// A one-bit BMP: with dpi 0 exactly the bytes the control's export writes for the same pixels;
-// with dpi set, the pixels-per-metre fields filled.
+// A one-bit BMP: with dpi 0 and black on white exactly the bytes the control's export writes for
+// the same pixels; with dpi set, the pixels-per-metre fields filled. The palette holds the
+// bitmap's two colours (a transparent background as its colour, BMP having no transparency).
 std::vector<std::uint8_t> ToBmp(const Bitmap& bitmap);
+// A one-bit PNG, with a pHYs chunk when dpi is set: greyscale for black on white, else a palette
+// of the bitmap's two colours, the background transparent (tRNS) when it is not opaque.
+std::vector<std::uint8_t> ToPng(const Bitmap& bitmap);
+// An SVG document: the background (none when transparent), one rect per bar, the label as one
+// centred text, a viewBox in pixels (the size in millimetres when dpi is set).
 // A one-bit greyscale PNG, with a pHYs chunk when dpi is set; any height within the pixel budget
 // (more than libpng's default of a million rows), written a row at a time.
 std::vector<std::uint8_t> ToPng(const Bitmap& bitmap);

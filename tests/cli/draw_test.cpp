@@ -61,9 +61,10 @@ TEST_P(DrawnFile, IsTheLibrarysDrawingAndScansWithItsQuietZones) {
   ASSERT_TRUE(picture);
   const bool vertical = c.options.rotation == Rotation::k90 || c.options.rotation == Rotation::k270;
   const auto [before, after] = testing_support::QuietZones(*picture, vertical);
-  EXPECT_GE(before, 10 * c.options.module_width);
-  EXPECT_GE(after, 10 * c.options.module_width);
-  EXPECT_EQ(testing_support::DecodePnm(pnm, c.options.module_width == 1 ? 3 : 1), c.decoded + "\n");
+  const int module_width = SizesOf(c.options).module_width;
+  EXPECT_GE(before, 10 * module_width);
+  EXPECT_GE(after, 10 * module_width);
+  EXPECT_EQ(testing_support::DecodePnm(pnm, module_width == 1 ? 3 : 1), c.decoded + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "--height=99999999999999999999 is outside 1 to 4000"},
         BadInput{"HeightNotWhole",
                  {"1234", "--height", "1.5", "-o", "old.bmp"},
-                 "--height: '1.5' is not a whole number in decimal digits"},
+                 "--height: '1.5' is not a whole number of dots"},
         BadInput{"HeightHexadecimal", {"1234", "--height", "&H10", "-o", "old.bmp"}, "'&H10'"},
         BadInput{"RotationEmpty",
                  {"1234", "--rotate", "", "-o", "old.bmp"},
@@ -320,6 +321,36 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"ModuleWidthNotANumber", {"1234", "--module-width", "2x", "-o", "old.bmp"}, "2x"},
         BadInput{"HeightZero", {"1234", "--height", "0", "-o", "old.bmp"}, "--height"},
         BadInput{"FontSizeTooLarge", {"1234", "--font-size", "73", "-o", "old.bmp"}, "73"},
+        BadInput{"SizeNotASize",
+                 {"1234", "--dpi", "300", "--x-dim", "3 furlongs", "-o", "old.bmp"},
+                 "--x-dim: '3 furlongs' is not a size: 'furlongs' is not a unit"},
+        BadInput{"SizeNegative",
+                 {"1234", "--dpi", "300", "--height", "-15mm", "-o", "old.bmp"},
+                 "--height: '-15mm' is negative"},
+        BadInput{"SizeRoundsToNoDot",
+                 {"1234", "--x-dim", "0.33", "-o", "old.bmp"},
+                 "--x-dim: '0.33' is not a whole number of dots"},
+        BadInput{"SizeOnPaperWithoutDpi",
+                 {"1234", "--x-dim", "0.33mm", "-o", "old.bmp"},
+                 "--x-dim: 0.33 mm is a size on paper: it needs a resolution (--dpi)"},
+        BadInput{"SizeTooSmallForTheDpi",
+                 {"1234", "--dpi", "203", "--module-width", "0.01mm", "-o", "old.bmp"},
+                 "--module-width: 0.01 mm at 203 dpi is 0.08 dots, which rounds to no dot"},
+        BadInput{"SizeTooLargeForTheDpi",
+                 {"1234", "--dpi", "600", "--x-dim", "0.1in", "-o", "old.bmp"},
+                 "--x-dim: 0.1 in at 600 dpi is 60 dots, outside 1 to 16"},
+        BadInput{"ColourNotAColour",
+                 {"1234", "--fg", "12345", "-o", "old.bmp"},
+                 "--fg: '12345' is not a colour"},
+        BadInput{"BackgroundNotAColour",
+                 {"1234", "--bg", "white", "-o", "old.bmp"},
+                 "--bg: 'white' is not a colour"},
+        BadInput{"LabelTooLargeForTheDpi",
+                 {"1234", "--dpi", "100000", "-o", "old.bmp"},
+                 "--font-size: 6 points at 100000 dpi is an em of 8333 dots, more than the 4096"},
+        BadInput{"TransparentBars",
+                 {"1234", "--fg", "transparent", "-o", "old.bmp"},
+                 "--fg: the bars cannot be transparent"},
         BadInput{"QuietZoneTooLarge", {"1234", "--quiet-zone", "101", "-o", "old.bmp"}, "101"},
         BadInput{"NegativeDpi", {"1234", "--dpi", "-1", "-o", "old.bmp"}, "-1"},
         BadInput{"Rotation",
