@@ -179,11 +179,6 @@ Options OptionsOf(const py::object& module_width, const py::object& bar_height, 
   return options;
 }
 
-// The symbol of digits for a drawing, checked first so that a failure names what is wrong.
-void CheckDigits(const std::string& digits) {
-  library::EncodeDescribed(digits, OddDigits::kLeadingZero, "odd='refuse'");
-}
-
 // The keyword-only options every drawing function takes, with the library's defaults.
 auto OptionArguments() {
   const Options defaults;
@@ -207,26 +202,51 @@ Format FormatNamed(const std::string& given) {
   RefuseArgument("format", given, "'png', 'bmp' or 'svg'");
 }
 
-py::bytes DrawBytes(const std::string& digits, const std::string& format,
-                    const py::object& module_width, const py::object& bar_height, bool label,
-                    const py::int_& font_size, bool bold, const py::int_& quiet_zone,
-                    const py::int_& rotation, const py::int_& dpi, const std::string& fg,
-                    const std::string& bg) {
+// The kind of data by its name: "digits", "text" or "gs1"; error 5 for any other name.
+DataKind KindNamed(const std::string& name) {
+  if (name == "digits") return DataKind::kDigits;
+  if (name == "text") return DataKind::kText;
+  if (name == "gs1") return DataKind::kGs1;
+  RefuseArgument("kind", name, "'digits', 'text' or 'gs1'");
+}
+
+// The odd-count policy by its name: "exact", "pad" (also by its earlier name, "leading-zero") or
+// "refuse"; error 5 for any other name.
+OddDigits OddNamed(const std::string& name) {
+  if (name == "exact") return OddDigits::kExact;
+  if (name == "pad" || name == "leading-zero") return OddDigits::kLeadingZero;
+  if (name == "refuse") return OddDigits::kRefuse;
+  RefuseArgument("odd", name, "'exact', 'pad' or 'refuse'");
+}
+
+// This module's names for the settings the library's refusals of data point to.
+constexpr library::CallersWords kWords{.refusal = "odd='refuse'", .text = "kind='text'"};
+
+py::bytes DrawBytes(const std::string& data, const std::string& format, const std::string& kind,
+                    const std::string& odd, const py::object& module_width,
+                    const py::object& bar_height, bool label, const py::int_& font_size, bool bold,
+                    const py::int_& quiet_zone, const py::int_& rotation, const py::int_& dpi,
+                    const std::string& fg, const std::string& bg) {
   const Format chosen = FormatNamed(format);
-  const Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
-                                    rotation, dpi, fg, bg);
+  Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                              rotation, dpi, fg, bg);
+  options.kind = KindNamed(kind);
+  options.odd = OddNamed(odd);
   std::vector<std::uint8_t> bytes;
   {
     py::gil_scoped_release unlocked;
-    CheckDigits(digits);
-    Draw(digits, options, chosen, bytes);
+    try {
+      Draw(data, options, chosen, bytes);
+    } catch (const Error& error) {
+      throw Error(error.number(), library::DescribeData(error, data, options, kWords));
+    }
   }
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// Saves the symbol of `digits` to `path` as save() does: a failure says what is wrong with the
-// path's extension, the digits or the writing, in the caller's terms.
-void SaveDescribed(const std::string& digits, const std::filesystem::path& path,
+// Saves the symbol of `data` to `path` as save() does: a failure says what is wrong with the
+// path's extension, the data or the writing, in the caller's terms.
+void SaveDescribed(const std::string& data, const std::filesystem::path& path,
                    const Options& options) {
   const std::string shown = library::Shown(path.string());
   try {
@@ -236,13 +256,12 @@ void SaveDescribed(const std::string& digits, const std::filesystem::path& path,
         error.number(),
         "cannot write " + shown + ": its extension is none of .png, .bmp and .svg (any case)");
   }
-  CheckDigits(digits);
   try {
-    Save(digits, path, options);
+    Save(data, path, options);
   } catch (const Error& error) {
     if (error.number() < platform::err::kFileNotFound ||
         error.number() > platform::err::kPathNotFound) {
-      throw;
+      throw Error(error.number(), library::DescribeData(error, data, options, kWords));
     }
     throw stripemark::Error(error.number(),
                             "cannot write " + shown + ": " +
@@ -250,26 +269,25 @@ void SaveDescribed(const std::string& digits, const std::filesystem::path& path,
   }
 }
 
-void SaveFile(const std::string& digits, const std::filesystem::path& path,
-              const py::object& module_width, const py::object& bar_height, bool label,
-              const py::int_& font_size, bool bold, const py::int_& quiet_zone,
+void SaveFile(const std::string& data, const std::filesystem::path& path, const std::string& kind,
+              const std::string& odd, const py::object& module_width, const py::object& bar_height,
+              bool label, const py::int_& font_size, bool bold, const py::int_& quiet_zone,
               const py::int_& rotation, const py::int_& dpi, const std::string& fg,
               const std::string& bg) {
-  const Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
-                                    rotation, dpi, fg, bg);
+  Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                              rotation, dpi, fg, bg);
+  options.kind = KindNamed(kind);
+  options.odd = OddNamed(odd);
   py::gil_scoped_release unlocked;
-  SaveDescribed(digits, path, options);
+  SaveDescribed(data, path, options);
 }
 
-Symbol EncodeDigits(const std::string& digits, const std::string& odd) {
-  OddDigits chosen = OddDigits::kLeadingZero;
-  if (odd == "refuse") {
-    chosen = OddDigits::kRefuse;
-  } else if (odd != "leading-zero") {
-    RefuseArgument("odd", odd, "'leading-zero' or 'refuse'");
-  }
+Symbol EncodeData(const std::string& data, const std::string& kind, const std::string& odd) {
+  Options options;
+  options.kind = KindNamed(kind);
+  options.odd = OddNamed(odd);
   py::gil_scoped_release unlocked;
-  return library::EncodeDescribed(digits, chosen, "odd='refuse'");
+  return library::EncodeDescribed(data, options, kWords);
 }
 
 Bitmap RenderSymbol(const Symbol& symbol, const py::object& module_width,
@@ -294,7 +312,7 @@ std::vector<std::string> ItemsOf(const py::iterable& data) {
     if (!py::isinstance<py::str>(item)) {
       throw py::type_error("data[" + std::to_string(items.size()) + "] is " +
                            std::string(py::str(py::type::of(item).attr("__name__"))) +
-                           ", not a str of digits");
+                           ", not a str");
     }
     items.push_back(item.cast<std::string>());
   }
@@ -307,14 +325,16 @@ Error ItemError(std::size_t index, const Error& error) {
   return Error(error.number(), "data[" + std::to_string(index) + "]: " + error.what());
 }
 
-py::list DrawMany(const py::iterable& data, const std::string& format,
-                  const py::object& module_width, const py::object& bar_height, bool label,
-                  const py::int_& font_size, bool bold, const py::int_& quiet_zone,
-                  const py::int_& rotation, const py::int_& dpi, const std::string& fg,
-                  const std::string& bg) {
+py::list DrawMany(const py::iterable& data, const std::string& format, const std::string& kind,
+                  const std::string& odd, const py::object& module_width,
+                  const py::object& bar_height, bool label, const py::int_& font_size, bool bold,
+                  const py::int_& quiet_zone, const py::int_& rotation, const py::int_& dpi,
+                  const std::string& fg, const std::string& bg) {
   const Format chosen = FormatNamed(format);
-  const Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
-                                    rotation, dpi, fg, bg);
+  Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                              rotation, dpi, fg, bg);
+  options.kind = KindNamed(kind);
+  options.odd = OddNamed(odd);
   const std::vector<std::string> items = ItemsOf(data);
   // The files one after another in one buffer, each drawn into a buffer used again for the next,
   // so that drawing many takes no allocation per symbol beyond what Draw itself makes.
@@ -325,14 +345,11 @@ py::list DrawMany(const py::iterable& data, const std::string& format,
     std::vector<std::uint8_t> file;
     for (std::size_t i = 0; i < items.size(); ++i) {
       try {
-        try {
-          Draw(items[i], options, chosen, file);
-        } catch (const Error&) {
-          CheckDigits(items[i]);  // the digits' failure in words, as draw() gives it
-          throw;
-        }
+        Draw(items[i], options, chosen, file);
       } catch (const Error& error) {
-        throw ItemError(i, error);
+        // The failure in words, as draw() gives it.
+        throw ItemError(
+            i, Error(error.number(), library::DescribeData(error, items[i], options, kWords)));
       }
       files.insert(files.end(), file.begin(), file.end());
       ends[i] = files.size();
@@ -351,12 +368,14 @@ py::list DrawMany(const py::iterable& data, const std::string& format,
 }
 
 void SaveMany(const py::iterable& data, const std::filesystem::path& pattern,
-              const py::object& module_width, const py::object& bar_height, bool label,
-              const py::int_& font_size, bool bold, const py::int_& quiet_zone,
-              const py::int_& rotation, const py::int_& dpi, const std::string& fg,
-              const std::string& bg) {
-  const Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
-                                    rotation, dpi, fg, bg);
+              const std::string& kind, const std::string& odd, const py::object& module_width,
+              const py::object& bar_height, bool label, const py::int_& font_size, bool bold,
+              const py::int_& quiet_zone, const py::int_& rotation, const py::int_& dpi,
+              const std::string& fg, const std::string& bg) {
+  Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                              rotation, dpi, fg, bg);
+  options.kind = KindNamed(kind);
+  options.odd = OddNamed(odd);
   const std::string shown = library::Shown(pattern.string());
   try {
     FormatOf(pattern);
@@ -370,14 +389,20 @@ void SaveMany(const py::iterable& data, const std::filesystem::path& pattern,
                 " names the same file for every item: put '~' (a digit of the item's number) or "
                 "'{digits}' into it");
   }
+  // Only digits may name files: other data may hold a slash or anything else.
+  if (names.may_repeat() && options.kind != DataKind::kDigits) {
+    RefuseNames("the pattern " + shown +
+                " names files by the items' digits ('{digits}'): with kind='" + kind +
+                "' put '~' (a digit of the item's number) in its place");
+  }
   const std::vector<std::string> items = ItemsOf(data);
   py::gil_scoped_release unlocked;
-  // Every item's digits and name are checked before the first file is written, so bad input
+  // Every item's data and name are checked before the first file is written, so bad input
   // writes nothing.
   std::vector<std::string> paths(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     try {
-      CheckDigits(items[i]);
+      library::EncodeDescribed(items[i], options, kWords);
     } catch (const Error& error) {
       throw ItemError(i, error);
     }
@@ -417,7 +442,7 @@ std::string OptionsDoc() {
          "  bar_height    dots, or with dpi a size on paper such as '15mm'; " +
          range(kMinBarHeight, kMaxBarHeight) +
          " dots (default 50)\n"
-         "  label         the digits under the bars (default " +
+         "  label         the text under the bars (default " +
          flag(defaults.label) +
          ")\n"
          "  font_size     the label's size in points on paper (at dpi, else at 96 dpi), " +
@@ -461,8 +486,9 @@ PYBIND11_MODULE(stripemark, module) {
   using namespace stripemark;
   using namespace stripemark::python;
   module.doc() =
-      "Code 128 code set C barcodes (strings of digits), drawn with the digits under the bars, "
-      "turned, and encoded as BMP, PNG or SVG bytes: the same bytes as the C++ library.";
+      "Code 128 barcodes of digits, of any text or of GS1 element strings (GS1-128), drawn with "
+      "their text under the bars, turned, and encoded as BMP, PNG or SVG bytes: the same bytes "
+      "as the C++ library.";
   module.attr("__version__") = kVersion;
 
   module.attr("Error") = ErrorClass();
@@ -476,11 +502,18 @@ PYBIND11_MODULE(stripemark, module) {
   });
 
   py::class_<Symbol>(module, "Symbol",
-                     "An encoded symbol: its digits and its module-width string. Made by "
-                     "encode().")
+                     "An encoded symbol: what it carries, its label and its module-width string. "
+                     "Made by encode().")
       .def_property_readonly(
-          "digits", [](const Symbol& symbol) { return symbol.digits(); },
-          "The digits as given: the label's text.")
+          "data", [](const Symbol& symbol) { return symbol.data(); },
+          "What a scanner reads: the digits (with the leading zero of odd='pad'), the text, or "
+          "for GS1 the AIs and their data with '\\x1d' (GS) for each separator.")
+      .def_property_readonly(
+          "label", [](const Symbol& symbol) { return symbol.label(); },
+          "The text under the bars: the digits as given, the text with <NUL> to <US>, <DEL> and "
+          "<80> to <9F> for characters that cannot be printed, or GS1's (01)... form.")
+      .def_property_readonly("gs1", &Symbol::gs1,
+                             "True for a GS1-128 symbol (FNC1 after the start character).")
       .def_property_readonly(
           "modules", [](const Symbol& symbol) { return symbol.modules(); },
           "The module-width string from the start character to the stop pattern: characters "
@@ -492,8 +525,8 @@ PYBIND11_MODULE(stripemark, module) {
                              "The symbol's width in modules, without quiet zones.")
       .def(
           "__repr__",
-          [](const Symbol& symbol) { return "<stripemark.Symbol '" + symbol.digits() + "'>"; },
-          "The symbol's digits, for reading.");
+          [](const Symbol& symbol) { return "<stripemark.Symbol '" + symbol.label() + "'>"; },
+          "The symbol's label, for reading.");
 
   py::class_<Bitmap>(module, "Bitmap", py::buffer_protocol(),
                      "A one-bit image, one byte a pixel (0 black, 255 white), rows top first. "
@@ -534,48 +567,59 @@ PYBIND11_MODULE(stripemark, module) {
       });
 
   DefineDrawing(module, "draw", &DrawBytes,
-                "The file bytes of the symbol of `digits` (the characters 0 to 9, "
-                "at least one; an odd count is encoded with a leading zero), drawn "
-                "and turned as the options say. `format` is 'png', 'bmp' or 'svg' (any "
-                "case); any other raises Error 5.\n",
-                py::arg("digits"), py::kw_only(), py::arg("format") = "png");
-  DefineDrawing(module, "save", &SaveFile,
-                "Draws the symbol of `digits` and writes it to `path` (str, bytes or "
-                "os.PathLike: the operating system's bytes, as os.fsencode gives them) "
-                "in the format of its extension: .png, .bmp or .svg, "
-                "any case; any other raises Error 5. The file is written whole: it "
-                "takes the place of what was there only once every byte is written, "
-                "so a failed save (Error 53 to 76) leaves whatever was there.\n",
-                py::arg("digits"), py::arg("path"), py::kw_only());
+                "The file bytes of the symbol of `data` (of the kind and odd-count policy "
+                "given, as for encode()), drawn and turned as the options say. `format` is "
+                "'png', 'bmp' or 'svg' (any case); any other raises Error 5.\n",
+                py::arg("data"), py::kw_only(), py::arg("format") = "png",
+                py::arg("kind") = "digits", py::arg("odd") = "exact");
+  DefineDrawing(
+      module, "save", &SaveFile,
+      "Draws the symbol of `data` (of the kind and odd-count policy given, as for "
+      "encode()) and writes it to `path` (str, bytes or os.PathLike: the operating system's "
+      "bytes, as os.fsencode gives them) in the format of its "
+      "extension: .png, .bmp or .svg, any case; any other raises Error 5. The file is "
+      "written whole: it takes the place of what was there only once every byte is "
+      "written, so a failed save (Error 53 to 76) leaves whatever was there.\n",
+      py::arg("data"), py::arg("path"), py::kw_only(), py::arg("kind") = "digits",
+      py::arg("odd") = "exact");
   DefineDrawing(module, "draw_many", &DrawMany,
-                "The file bytes of the symbol of each str of digits in `data` (any "
-                "iterable), as draw() gives them one by one, in a list in the same order. The "
+                "The file bytes of the symbol of each str in `data` (any iterable; of the "
+                "kind and odd-count policy given, as for encode()), as draw() gives them one by "
+                "one, in a list in the same order. The "
                 "interpreter lock is released once for all of them, so threads that each draw "
                 "many symbols draw in parallel. The first item that cannot be drawn raises "
                 "the Error draw() would raise, its text led by the item's place "
                 "(\"data[3]: '12a4': character 3, 'a', is not a digit 0 to 9\"); nothing is "
                 "returned then.\n",
-                py::arg("data"), py::kw_only(), py::arg("format") = "png");
+                py::arg("data"), py::kw_only(), py::arg("format") = "png",
+                py::arg("kind") = "digits", py::arg("odd") = "exact");
   DefineDrawing(module, "save_many", &SaveMany,
-                "Draws the symbol of each str of digits in `data` (any iterable) and writes "
+                "Draws the symbol of each str in `data` (any iterable; of the kind and odd-count "
+                "policy given) and writes "
                 "it, as save() does, to the file `pattern` names for it: each run of '~' "
                 "stands for the item's number (the first is 1), zero-padded to the run's "
-                "length, and '{digits}' for its digits ('labels/~~~~~.png' names the first "
+                "length, and '{digits}' for its digits (kind='digits' only) ('labels/~~~~~.png' "
+                "names the first "
                 "'labels/00001.png'); the format is the pattern's extension. The interpreter "
                 "lock is released once for all of them. Before anything is written, a pattern "
                 "that names one file for every item, an unknown extension, two items that "
-                "would name the same file (Error 5) and bad digits (the Error draw() would "
+                "would name the same file (Error 5) and bad data (the Error draw() would "
                 "raise, its text led by the item's place, 'data[3]: ...') are refused. A file "
                 "that cannot be written raises its Error, led by the item's place; the files "
                 "of the items before it stay written, each whole.\n",
-                py::arg("data"), py::arg("pattern"), py::kw_only());
-  module.def("encode", &EncodeDigits,
-             "The symbol of `digits` (the characters 0 to 9, at least one): its module-width "
-             "string. An odd count of digits is encoded with a leading zero (odd='leading-zero', "
-             "a scanner then reads the zero too; the label stays as given) or refused with "
-             "Error 5 (odd='refuse'). Error 13 for a character that is not a digit, Error 6 for "
-             "more digits than a symbol takes.",
-             py::arg("digits"), py::kw_only(), py::arg("odd") = "leading-zero");
+                py::arg("data"), py::arg("pattern"), py::kw_only(), py::arg("kind") = "digits",
+                py::arg("odd") = "exact");
+  module.def("encode", &EncodeData,
+             "The symbol of `data`, in the fewest symbol characters Code 128 allows. kind='digits' "
+             "(the characters 0 to 9; any other raises Error 13), 'text' (any text of U+0000 to "
+             "U+00FF; Latin-1 goes through FNC4, which many scanners read only when told to) or "
+             "'gs1' (element strings, each AI in parentheses: '(01)09501101530003(17)261231'). An "
+             "odd count of digits is encoded as given (odd='exact'), with a leading zero as the "
+             "PicBox control does (odd='pad'; a scanner then reads the zero too, the label stays "
+             "as given) or refused with Error 5 (odd='refuse'). Bad data raises Error 5 naming "
+             "the value, what is wrong and the character's position; more than 1000 characters "
+             "raise Error 6.",
+             py::arg("data"), py::kw_only(), py::arg("kind") = "digits", py::arg("odd") = "exact");
   DefineDrawing(module, "render", &RenderSymbol,
                 "The image of an encoded symbol: quiet zones, bars and label, turned "
                 "as `rotation` says.\n",

@@ -33,7 +33,7 @@ def test_draw_many_takes_any_iterable():
 @pytest.mark.parametrize("data, index, number", [
     (["12", "12a4", "34"], 1, 13),
     (["", "12"], 0, 5),
-    (["12", "34", "9" * 400], 2, 6),
+    (["12", "34", "9" * 1001], 2, 6),
 ])
 def test_draw_many_names_the_first_item_it_cannot_draw(data, index, number):
     with pytest.raises(stripemark.Error) as raised:
@@ -117,3 +117,22 @@ def test_save_many_names_the_item_whose_file_cannot_be_written(tmp_path):
     # The first file is written whole; nothing after the failure is tried.
     assert (tmp_path / "1.png").read_bytes() == stripemark.draw("12")
     assert sorted(os.listdir(tmp_path)) == ["1.png", "2.png"]
+
+
+def test_draw_many_and_save_many_take_the_kind_and_the_odd_count_policy(tmp_path):
+    data = ["Shelf b-7", "12345"]
+    assert stripemark.draw_many(data, kind="text") == [stripemark.draw(d, kind="text")
+                                                       for d in data]
+    assert stripemark.draw_many(["12345"], odd="pad") == [stripemark.draw("12345", odd="pad")]
+    with pytest.raises(stripemark.Error, match=r"^data\[0\]: '12345'") as raised:
+        stripemark.draw_many(["12345"], odd="refuse")
+    assert raised.value.number == 5
+    stripemark.save_many(data, tmp_path / "t~.svg", kind="text")
+    for n, d in enumerate(data, 1):
+        assert (tmp_path / f"t{n}.svg").read_bytes() == stripemark.draw(d, format="svg",
+                                                                         kind="text")
+    # Only digits name files.
+    with pytest.raises(stripemark.Error, match="kind='text'") as raised:
+        stripemark.save_many(["a/b"], tmp_path / "{digits}.png", kind="text")
+    assert raised.value.number == 5
+    assert sorted(os.listdir(tmp_path)) == ["t1.svg", "t2.svg"]
