@@ -43,6 +43,7 @@ $lib/cmake/Stripemark/StripemarkTargets.cmake
 $lib/libstripemark.so
 $lib/pkgconfig/stripemark.pc
 usr/include/stripemark/export.h
+usr/include/stripemark/name_pattern.h
 usr/include/stripemark/paper.h
 usr/include/stripemark/stripemark.h
 usr/include/stripemark/version.h"
