@@ -54,8 +54,24 @@ struct ByteRow {
   }
 };
 
+// Runs of 64 white pixels (the label's rows are mostly white) take eight bytes of ones at once.
 void PackRow(const std::uint8_t* pixels, int width, std::uint8_t* bits) {
-  platform::PackOneBitRow(ByteRow{pixels}, width, reinterpret_cast<std::byte*>(bits));
+  int64_t x = 0;
+  for (; x + 64 <= width; x += 64) {
+    uint64_t all = ~uint64_t{0};
+    for (int k = 0; k < 8; ++k) {
+      uint64_t v;
+      std::memcpy(&v, pixels + x + 8 * k, sizeof v);
+      all &= v;
+    }
+    if (all == ~uint64_t{0}) {
+      std::memset(bits + x / 8, 0xFF, 8);
+    } else {
+      platform::PackOneBitRow(ByteRow{pixels + x}, 64, reinterpret_cast<std::byte*>(bits + x / 8));
+    }
+  }
+  platform::PackOneBitRow(ByteRow{pixels + x}, width - x,
+                          reinterpret_cast<std::byte*>(bits + x / 8));
 }
 
 platform::ColourEntry EntryOf(Colour colour) {
