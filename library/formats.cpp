@@ -117,7 +117,8 @@ void AppendBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   for (int k = 0; k < height; ++k) {
     std::uint8_t* bits = rows + static_cast<size_t>(k) * row_size;
     const std::uint8_t* pixels = bitmap.row(height - 1 - k).data();
-    if (k > 0 && std::memcmp(pixels, pixels + width, static_cast<size_t>(width)) == 0) {
+    if (k > 0 && width > 0 &&
+        std::memcmp(pixels, pixels + width, static_cast<size_t>(width)) == 0) {
       std::memcpy(bits, bits - row_size, row_size);
     } else {
       PackRow(pixels, width, bits);
