@@ -24,6 +24,12 @@ const char* Extension(Format format) {
       return ".png";
     case Format::kSvg:
       return ".svg";
+    case Format::kPdf:
+      return ".pdf";
+    case Format::kEps:
+      return ".eps";
+    case Format::kZpl:
+      return ".zpl";
     case Format::kBmp:
       break;
   }
@@ -98,8 +104,8 @@ bool OutputFormat(const DrawSettings& settings, const std::string& path, Format&
     format = FormatOf(path);
   } catch (const Error&) {
     std::fprintf(err,
-                 "stripemark: %s is of no known file type: name it .bmp, .png or .svg, or give "
-                 "--filetype\n",
+                 "stripemark: %s is of no known file type: name it .bmp, .png, .svg, .pdf, .eps or "
+                 ".zpl, or give --filetype\n",
                  Shown(path, path.size()).c_str());
     return false;
   }

@@ -21,7 +21,7 @@ inline constexpr std::size_t kShownCharacters = 40;
 // `limit` characters.
 std::string Shown(std::string_view text, std::size_t limit = kShownCharacters);
 
-// The extension of files of a format: ".bmp", ".png" or ".svg".
+// The extension of files of a format: ".bmp", ".png", ".svg", ".pdf", ".eps" or ".zpl".
 const char* Extension(Format format);
 
 // Names what is wrong with `digits`, given the error the library raised for them:
@@ -40,7 +40,7 @@ void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& b
                      bool make_folders);
 
 // The format of an output: --filetype when given, else the extension of `path`. False, after a
-// message on `err`, when the extension is none of .bmp, .png and .svg.
+// message on `err`, when the extension is of no format the library writes.
 bool OutputFormat(const DrawSettings& settings, const std::string& path, Format& format,
                   std::FILE* err);
 

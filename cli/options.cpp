@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* kDescription =
     "Draws Code 128 barcodes of digits (code set C) with the digits under the bars, and writes\n"
-    "them as BMP, PNG or SVG files.";
+    "them as BMP, PNG, SVG, PDF, EPS or ZPL files, or as PDF sheets of labels.";
 
 constexpr const char* kFooter =
     "Examples:\n"
@@ -42,8 +42,9 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
                  "the file ('-': standard output), or a batch's pattern")
       ->type_name("FILE");
   std::string file_type;
-  app.add_option("--filetype", file_type, "bmp, png or svg (default: the output's extension)")
-      ->check(CLI::IsMember({"bmp", "png", "svg"}));
+  app.add_option("--filetype", file_type,
+                 "bmp, png, svg, pdf, eps or zpl (default: the output's extension)")
+      ->check(CLI::IsMember({"bmp", "png", "svg", "pdf", "eps", "zpl"}));
   app.add_option("--module-width", options.module_width, "the width of a module in pixels")
       ->check(CLI::Range(kMinModuleWidth, kMaxModuleWidth))
       ->capture_default_str();
@@ -103,11 +104,7 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
 
   options.label = !no_text;
   options.rotation = static_cast<Rotation>(rotate / 90);  // checked: 0, 90, 180 or 270
-  if (!file_type.empty()) {
-    settings.file_type = file_type == "png"   ? Format::kPng
-                         : file_type == "svg" ? Format::kSvg
-                                              : Format::kBmp;
-  }
+  if (!file_type.empty()) settings.file_type = FormatOf("." + file_type);  // checked: known
   settings.odd = odd == "refuse" ? OddDigits::kRefuse : OddDigits::kLeadingZero;
   if (batch_option->count() > 0) settings.batch = batch;
   return std::nullopt;

@@ -218,9 +218,9 @@ std::string HiddenName(const std::string& name) {
   return "." + stem + "." + RandomSuffix();
 }
 
-// Appends every byte of the records to `fd`, however many calls the OS takes for it.
-void WriteRecords(int fd, std::span<const std::span<const std::byte>> records) {
-  for (std::span<const std::byte> bytes : records) {
+// Appends every byte of the content to `fd`, however many calls the OS takes for it.
+void WriteRecords(int fd, const ContentWriter& records) {
+  records([fd](std::span<const std::byte> bytes) {
     while (!bytes.empty()) {
       const ssize_t written = write(fd, bytes.data(), bytes.size());
       if (written < 0) {
@@ -230,7 +230,7 @@ void WriteRecords(int fd, std::span<const std::span<const std::byte>> records) {
       if (written == 0) Raise(err::kDeviceIoError);
       bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
-  }
+  });
 }
 
 // The new file being written in the target's folder. It is made without a name (O_TMPFILE) where
@@ -368,7 +368,7 @@ class NewFile {
 
 // Writes the records over the existing file itself: the file is emptied, then written whole.
 // Only this way of saving can leave a partial file behind after a failure.
-void WriteInPlace(Descriptor& file, std::span<const std::span<const std::byte>> records) {
+void WriteInPlace(Descriptor& file, const ContentWriter& records) {
   if (ftruncate(file.get(), 0) != 0) RaiseForWrite(errno);
   WriteRecords(file.get(), records);
   if (const int error = file.Close()) RaiseForWrite(error);
@@ -376,7 +376,7 @@ void WriteInPlace(Descriptor& file, std::span<const std::span<const std::byte>> 
 
 // One attempt at the save; answers false when it has to start again because a file appeared
 // under the new name meanwhile.
-bool TrySave(const std::string& path, std::span<const std::span<const std::byte>> records) {
+bool TrySave(const std::string& path, const ContentWriter& records) {
   Place place = PlaceOf(AT_FDCWD, path);
   // Most saves make a new file. Where the folder takes unnamed files, the file is written first
   // and linked under its name; only when that fails (an entry has the name already: a file, a
@@ -436,6 +436,12 @@ bool TrySave(const std::string& path, std::span<const std::span<const std::byte>
 }  // namespace
 
 void WriteWholeFile(std::u16string_view path, std::span<const std::span<const std::byte>> records) {
+  WriteWholeFile(path, [records](const std::function<void(std::span<const std::byte>)>& write) {
+    for (const std::span<const std::byte> record : records) write(record);
+  });
+}
+
+void WriteWholeFile(std::u16string_view path, const ContentWriter& records) {
   const std::string target = OsPath(path);
   for (int attempt = 0; attempt < kMaxSaveAttempts; ++attempt) {
     if (TrySave(target, records)) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -42,6 +43,13 @@ namespace stripemark::platform {
 //   61 Disk full               no space or quota left while writing
 //   57 Device I/O error        any other failure to write, close or place the file
 void WriteWholeFile(std::u16string_view path, std::span<const std::span<const std::byte>> records);
+
+// The same for content too large to hold at once, handed over in pieces: `content` calls `write`
+// with each piece in turn, from the file's first byte, and may be called again from the start when
+// the save has to begin again.
+using ContentWriter =
+    std::function<void(const std::function<void(std::span<const std::byte>)>& write)>;
+void WriteWholeFile(std::u16string_view path, const ContentWriter& content);
 
 // The same, for records listed at the call: WriteWholeFile(path, {header, info, pixels}).
 inline void WriteWholeFile(std::u16string_view path,

@@ -118,6 +118,9 @@ Format FormatNamed(std::string name) {
   if (name == "bmp") return Format::kBmp;
   if (name == "png") return Format::kPng;
   if (name == "svg") return Format::kSvg;
+  if (name == "pdf") return Format::kPdf;
+  if (name == "eps") return Format::kEps;
+  if (name == "zpl") return Format::kZpl;
   RefuseArgument();
 }
 
@@ -295,13 +298,13 @@ PYBIND11_MODULE(stripemark, module) {
   DefineDrawing(module, "draw", &DrawBytes,
                 "The file bytes of the symbol of `digits` (the characters 0 to 9, "
                 "at least one; an odd count is encoded with a leading zero), drawn "
-                "and turned as the options say. `format` is 'png', 'bmp' or 'svg' (any "
-                "case); any other raises Error 5.\n",
+                "and turned as the options say. `format` is 'png', 'bmp', 'svg', 'pdf', "
+                "'eps' or 'zpl' (any case); any other raises Error 5.\n",
                 py::arg("digits"), py::kw_only(), py::arg("format") = "png");
   DefineDrawing(module, "save", &SaveFile,
                 "Draws the symbol of `digits` and writes it to `path` (a str or "
-                "os.PathLike) in the format of its extension: .png, .bmp or .svg, "
-                "any case; any other raises Error 5. The file is written whole: it "
+                "os.PathLike) in the format of its extension: .png, .bmp, .svg, .pdf, "
+                ".eps or .zpl, any case; any other raises Error 5. The file is written whole: it "
                 "takes the place of what was there only once every byte is written, "
                 "so a failed save (Error 53 to 76) leaves whatever was there.\n",
                 py::arg("digits"), py::arg("path"), py::kw_only());

@@ -40,7 +40,7 @@ class Bitmap:
 def draw(
     digits: str,
     *,
-    format: Literal["png", "bmp", "svg"] = "png",
+    format: Literal["png", "bmp", "svg", "pdf", "eps", "zpl"] = "png",
     module_width: int = 2,
     bar_height: int = 50,
     label: bool = True,
@@ -66,7 +66,7 @@ def save(
     dpi: int = 0,
 ) -> None:
     """Draws the symbol of `digits` and writes it whole to `path`, in the format of its
-    extension (.png, .bmp, .svg)."""
+    extension (.png, .bmp, .svg, .pdf, .eps, .zpl)."""
 
 def encode(digits: str, *, odd: Literal["leading-zero", "refuse"] = "leading-zero") -> Symbol:
     """The symbol of `digits`: its module-width string."""
