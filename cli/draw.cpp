@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/batch.h"
+#include "cli/sheet.h"
 #include "platform/error.h"
 #include "platform/file_output.h"
 #include "platform/text.h"
@@ -165,6 +166,7 @@ int RunDrawCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (const std::optional<int> status = ParseDrawArguments(argc, argv, settings, out, err)) {
     return *status;
   }
+  if (!settings.sheet.page.empty()) return RunSheet(settings, out, err);
   if (settings.batch) return RunBatch(settings, err);
   return RunDraw(settings, out, err);
 }

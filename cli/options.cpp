@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "cli/sheet.h"
+
 namespace stripemark::cli {
 namespace {
 
@@ -81,6 +83,7 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
                  "workers of a batch (default: one per core, at most " +
                      std::to_string(kMaxDefaultJobs) + ")")
       ->check(CLI::Range(1, kMaxJobs));
+  AddSheetOptions(app, settings.sheet);
 
   try {
     app.parse(argc, argv);

@@ -1,0 +1,380 @@
+#include "cli/sheet.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "cli/batch.h"
+#include "cli/draw.h"
+#include "platform/error.h"
+
+namespace stripemark::cli {
+namespace {
+
+constexpr double kPointsPerMm = kPointsPerInch / 25.4;
+
+struct Unit {
+  std::string_view name;
+  double points;
+};
+constexpr Unit kUnits[] = {{"mm", kPointsPerMm}, {"cm", 10 * kPointsPerMm},
+                           {"in", kPointsPerInch}, {"pt", 1.0}};
+
+struct Page {
+  std::string_view name;
+  double width, height;  // points
+};
+constexpr Page kPages[] = {
+    {"a4", 210 * kPointsPerMm, 297 * kPointsPerMm},  {"a5", 148 * kPointsPerMm, 210 * kPointsPerMm},
+    {"a6", 105 * kPointsPerMm, 148 * kPointsPerMm},  {"letter", 8.5 * kPointsPerInch, 11 * kPointsPerInch},
+    {"legal", 8.5 * kPointsPerInch, 14 * kPointsPerInch},
+};
+
+// A decimal number without sign or exponent: "12", "0.5", ".5", "3.".
+std::optional<double> Decimal(std::string_view text) {
+  const bool digits_only = !text.empty() && text != "." &&
+                           std::all_of(text.begin(), text.end(),
+                                       [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) &&
+                           std::count(text.begin(), text.end(), '.') <= 1;
+  if (!digits_only) return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// A whole number from 1 to `high` in decimal digits, or 0 for anything else.
+int WholeOf(std::string_view text, int high) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const bool digits = !text.empty() && text.front() >= '0' && text.front() <= '9';
+  if (!digits || error != std::errc() || end != text.data() + text.size()) return 0;
+  return value >= 1 && value <= high ? value : 0;
+}
+
+// The text of a length in millimetres for messages: "63.5 mm".
+std::string Millimetres(double points) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f", points / kPointsPerMm);
+  std::string shown = text;
+  while (shown.back() == '0') shown.pop_back();
+  if (shown.back() == '.') shown.pop_back();
+  return shown + " mm";
+}
+
+std::string Size(double width, double height) {
+  return Millimetres(width) + " x " + Millimetres(height);
+}
+
+// "WxH": two lengths, each with its unit or the unit given once at the end ("63.5x38.1mm").
+std::optional<std::pair<double, double>> PairOf(std::string_view text, char separator) {
+  const std::size_t at = text.find(separator);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view first = text.substr(0, at), second = text.substr(at + 1);
+  const std::optional<double> b = PointsOf(second);
+  std::optional<double> a = PointsOf(first);
+  if (!a && b) {
+    // The unit of the second for a bare first number.
+    for (const Unit& unit : kUnits) {
+      if (second.ends_with(unit.name)) {
+        if (const std::optional<double> number = Decimal(first)) a = *number * unit.points;
+      }
+    }
+  }
+  if (!a || !b) return std::nullopt;
+  return std::make_pair(*a, *b);
+}
+
+// One length for both directions, or "X,Y".
+std::optional<std::pair<double, double>> EitherOf(std::string_view text) {
+  if (text.find(',') != std::string_view::npos) return PairOf(text, ',');
+  const std::optional<double> both = PointsOf(text);
+  if (!both) return std::nullopt;
+  return std::make_pair(*both, *both);
+}
+
+void Refuse(std::FILE* err, std::string_view option, std::string_view value,
+            std::string_view reason) {
+  std::fprintf(err, "stripemark: %.*s %s: %.*s\n", static_cast<int>(option.size()), option.data(),
+               Shown(value).c_str(), static_cast<int>(reason.size()), reason.data());
+}
+
+constexpr std::string_view kLengthHelp =
+    "not a length: give a number with its unit, mm, cm, in or pt (such as 2.5mm)";
+
+}  // namespace
+
+std::optional<double> PointsOf(std::string_view text) {
+  for (const Unit& unit : kUnits) {
+    if (!text.ends_with(unit.name)) continue;
+    if (const std::optional<double> number = Decimal(text.substr(0, text.size() - unit.name.size()))) {
+      return *number * unit.points;
+    }
+  }
+  return std::nullopt;
+}
+
+void AddSheetOptions(CLI::App& app, SheetRequest& request) {
+  app.add_option("--sheet", request.page,
+                 "lay the symbols out on the pages of a PDF label sheet: a4, a5, a6, letter, legal "
+                 "or WIDTHxHEIGHT (such as 100x150mm)")
+      ->type_name("PAGE");
+  app.add_option("--grid", request.grid, "the sheet's labels across and down, such as 3x8")
+      ->type_name("COLSxROWS");
+  app.add_option("--label-size", request.label_size,
+                 "the size of a label on the sheet, such as 63.5x38.1mm (default: the page "
+                 "shared out by the grid)")
+      ->type_name("WxH");
+  app.add_option("--margins", request.margins,
+                 "the sheet's margins, left and right, top and bottom (such as 7.2mm,15.15mm; one "
+                 "length for both; default 0)")
+      ->type_name("X[,Y]");
+  app.add_option("--gap", request.gap,
+                 "the space between labels across and down (such as 2.5mm,0mm; default 0)")
+      ->type_name("X[,Y]");
+}
+
+bool SheetOf(const SheetRequest& request, Sheet& sheet, std::FILE* err) {
+  sheet = Sheet();
+  const auto page = std::find_if(std::begin(kPages), std::end(kPages), [&](const Page& known) {
+    return known.name == request.page;
+  });
+  if (page != std::end(kPages)) {
+    sheet.page_width = page->width;
+    sheet.page_height = page->height;
+  } else if (const auto size = PairOf(request.page, 'x')) {
+    std::tie(sheet.page_width, sheet.page_height) = *size;
+  } else {
+    Refuse(err, "--sheet", request.page,
+           "not a page: give a4, a5, a6, letter, legal or WIDTHxHEIGHT with a unit (such as "
+           "100x150mm)");
+    return false;
+  }
+  if (sheet.page_width <= 0 || sheet.page_height <= 0 || sheet.page_width > kMaxPageSide ||
+      sheet.page_height > kMaxPageSide) {
+    Refuse(err, "--sheet", request.page,
+           "a page's sides are more than 0 and at most " + Millimetres(kMaxPageSide));
+    return false;
+  }
+  const struct {
+    std::string_view option;
+    const std::string& value;
+    double* x;
+    double* y;
+  } lengths[] = {{"--margins", request.margins, &sheet.margin_x, &sheet.margin_y},
+                 {"--gap", request.gap, &sheet.gap_x, &sheet.gap_y}};
+  for (const auto& length : lengths) {
+    if (length.value.empty()) continue;
+    const auto pair = EitherOf(length.value);
+    if (!pair) {
+      Refuse(err, length.option, length.value, kLengthHelp);
+      return false;
+    }
+    std::tie(*length.x, *length.y) = *pair;
+  }
+  if (!request.label_size.empty()) {
+    const auto size = PairOf(request.label_size, 'x');
+    if (!size) {
+      Refuse(err, "--label-size", request.label_size,
+             "not a size: give WIDTHxHEIGHT with a unit (such as 63.5x38.1mm)");
+      return false;
+    }
+    if (size->first <= 0 || size->second <= 0) {
+      Refuse(err, "--label-size", request.label_size, "a label's sides are more than 0");
+      return false;
+    }
+    std::tie(sheet.label_width, sheet.label_height) = *size;
+  }
+  if (!request.grid.empty()) {
+    const std::size_t at = request.grid.find('x');
+    const int columns = WholeOf(std::string_view(request.grid).substr(0, at), kMaxSheetColumns);
+    const int rows = at == std::string::npos
+                         ? 0
+                         : WholeOf(std::string_view(request.grid).substr(at + 1), kMaxSheetRows);
+    if (columns == 0 || rows == 0) {
+      Refuse(err, "--grid", request.grid,
+             "not a grid: give COLUMNSxROWS, each a whole number from 1 to " +
+                 std::to_string(kMaxSheetColumns) + " (such as 3x8)");
+      return false;
+    }
+    sheet.columns = columns;
+    sheet.rows = rows;
+  } else if (sheet.label_width > 0) {
+    // As many labels as the page takes.
+    const auto count = [](double page, double margin, double gap, double label, int high) {
+      return std::clamp(static_cast<int>(std::floor((page - 2 * margin + gap) / (label + gap) +
+                                                    1e-9)),
+                        1, high);
+    };
+    sheet.columns = count(sheet.page_width, sheet.margin_x, sheet.gap_x, sheet.label_width,
+                          kMaxSheetColumns);
+    sheet.rows =
+        count(sheet.page_height, sheet.margin_y, sheet.gap_y, sheet.label_height, kMaxSheetRows);
+  } else {
+    std::fprintf(err, "stripemark: --sheet %s needs --grid COLSxROWS or --label-size WxH\n",
+                 Shown(request.page).c_str());
+    return false;
+  }
+  const SheetGrid grid = GridOf(sheet);
+  if (!grid.fits) {
+    const std::string grid_text = std::to_string(sheet.columns) + "x" + std::to_string(sheet.rows);
+    std::fprintf(err,
+                 "stripemark: --grid %s does not fit its page: %d x %d labels of %s, margins of "
+                 "%s and gaps of %s need %s, and the page is %s\n",
+                 Shown(grid_text).c_str(), sheet.columns, sheet.rows,
+                 Size(std::max(grid.cell_width, 0.0), std::max(grid.cell_height, 0.0)).c_str(),
+                 Size(sheet.margin_x, sheet.margin_y).c_str(),
+                 Size(sheet.gap_x, sheet.gap_y).c_str(),
+                 Size(grid.needed_width, grid.needed_height).c_str(),
+                 Size(sheet.page_width, sheet.page_height).c_str());
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The lines of the batch, or DIGITS as the only one.
+class Source {
+ public:
+  explicit Source(const DrawSettings& settings) : settings_(settings) {}
+  ~Source() {
+    if (in_ != nullptr && in_ != stdin) std::fclose(in_);
+  }
+
+  bool Open(std::FILE* err) {
+    if (!settings_.batch) return true;
+    const std::string& source = *settings_.batch;
+    in_ = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
+    if (in_ == nullptr) {
+      std::fprintf(err, "stripemark: cannot read %s: %s\n", Shown(source, source.size()).c_str(),
+                   std::strerror(errno));
+      return false;
+    }
+    reader_.emplace(in_);
+    return true;
+  }
+
+  bool Next(long& number, std::string& text) {
+    if (reader_) return reader_->Next(number, text);
+    if (given_) return false;
+    given_ = true;
+    number = 1;
+    text = settings_.digits;
+    return true;
+  }
+
+  const LineReader* reader() const { return reader_ ? &*reader_ : nullptr; }
+
+ private:
+  const DrawSettings& settings_;
+  std::FILE* in_ = nullptr;
+  std::optional<LineReader> reader_;
+  bool given_ = false;
+};
+
+}  // namespace
+
+int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
+  const auto start = std::chrono::steady_clock::now();
+  Sheet sheet;
+  if (!SheetOf(settings.sheet, sheet, err)) return 2;
+  const std::string& path = settings.output;
+  if (path.empty()) {
+    std::fprintf(err, "stripemark: a sheet is one PDF file: name it with -o FILE.pdf ('-': "
+                      "standard output)\n");
+    return 2;
+  }
+  const bool to_standard_output = path == "-";
+  Format format = Format::kPdf;
+  if (!to_standard_output && !OutputFormat(settings, path, format, err)) return 2;
+  if (settings.file_type.value_or(format) != Format::kPdf) {
+    std::fprintf(err, "stripemark: a sheet is a PDF file: name it .pdf, not %s\n",
+                 Shown(path, path.size()).c_str());
+    return 2;
+  }
+  Source source(settings);
+  if (!source.Open(err)) return 2;
+  WarnOfQuietZone(settings.options, err);
+
+  const std::string shown_path = to_standard_output ? "standard output" : Shown(path, path.size());
+  std::optional<SheetWriter> writer;
+  try {
+    if (to_standard_output) {
+      writer.emplace(sheet, settings.options, [out](std::span<const std::uint8_t> bytes) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+          throw Error(platform::err::kDeviceIoError, platform::RuntimeError(57).what());
+        }
+      });
+    } else {
+      writer.emplace(sheet, settings.options, std::filesystem::path(path));
+    }
+  } catch (const Error& error) {
+    std::fprintf(err, "stripemark: cannot write %s: %s\n", shown_path.c_str(), error.what());
+    return 1;
+  }
+
+  long number = 0, skipped = 0, padded = 0, first_padded = 0;
+  std::string digits;
+  while (source.Next(number, digits)) {
+    std::optional<Symbol> symbol;
+    try {
+      symbol.emplace(Encode(digits, settings.odd));
+    } catch (const Error& error) {
+      std::fprintf(err, "stripemark: line %ld: %s\n", number,
+                   DescribeDigitsError(error, digits).c_str());
+      ++skipped;
+      continue;
+    }
+    if (symbol->padded() && padded++ == 0) first_padded = number;
+    try {
+      writer->Add(*symbol);
+    } catch (const Error& error) {
+      if (error.number() != platform::err::kInvalidPropertyValue) {
+        std::fprintf(err, "stripemark: cannot write %s: %s\n", shown_path.c_str(), error.what());
+        return 1;
+      }
+      const PaperSize size = PaperSizeOf(*symbol, settings.options);
+      const SheetGrid grid = GridOf(sheet);
+      std::fprintf(err,
+                   "stripemark: line %ld: %s is %s drawn, larger than its label of %s: give "
+                   "a larger --label-size or a smaller symbol; nothing is written\n",
+                   number, Shown(digits).c_str(), Size(size.width, size.height).c_str(),
+                   Size(grid.cell_width, grid.cell_height).c_str());
+      return 2;
+    }
+  }
+  int status = skipped > 0 ? 1 : 0;
+  if (const LineReader* reader = source.reader(); reader != nullptr && reader->failed()) {
+    std::fprintf(err, "stripemark: reading the lines failed after line %ld: %s\n",
+                 reader->lines(), std::strerror(reader->error()));
+    status = 1;
+  }
+  try {
+    writer->Finish();
+    if (to_standard_output && std::fflush(out) != 0) {
+      throw Error(platform::err::kDeviceIoError, platform::RuntimeError(57).what());
+    }
+  } catch (const Error& error) {
+    std::fprintf(err, "stripemark: cannot write %s: %s\n", shown_path.c_str(), error.what());
+    return 1;
+  }
+  if (padded > 0) {
+    std::fprintf(err,
+                 "stripemark: %ld %s an odd number of digits (the first is line %ld): their "
+                 "symbols encode a leading zero, which scanners read too\n",
+                 padded, padded == 1 ? "line has" : "lines have", first_padded);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fprintf(err, "stripemark: %ld labels on %d %s, %ld skipped in %.2f s\n", writer->labels(),
+               writer->pages(), writer->pages() == 1 ? "page" : "pages", skipped, seconds);
+  return status;
+}
+
+}  // namespace stripemark::cli
