@@ -113,13 +113,14 @@ void PaintSymbol(cairo_t* cr, const Symbol& symbol, const Layout& layout, const 
   int64_t at = static_cast<int64_t>(layout.begin_x);
   for (std::size_t i = 0; i < layout.modules.size(); ++i) {
     const int64_t element = (layout.modules[i] - u'0') * mw;
+    // A fill a bar: a path of one rectangle is written as one short operator.
     if (i % 2 == 0) {
       cairo_rectangle(cr, static_cast<double>(at), layout.begin_y, static_cast<double>(element),
                       layout.bar_height);
+      cairo_fill(cr);
     }
     at += element;
   }
-  cairo_fill(cr);
 
   if (!layout.characters.empty()) {
     cairo_set_font_face(cr, FaceOf(options.bold));
