@@ -1,6 +1,9 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "cli/sheet.h"
@@ -30,6 +33,73 @@ constexpr const char* kFooter =
     "Exit status: 0 when every file was written, 1 when a file could not be written or a batch\n"
     "line was bad, 2 for bad input (nothing is written then).";
 
+// A size option's value in dots at the resolution, or false after a message on `err`. A size that
+// comes out more than 5% off what was asked is said on `err`.
+bool TakeSize(const char* option, const std::string& text, int dpi, int low, int high, Length& size,
+              std::FILE* err) {
+  std::string why;
+  const std::optional<Length> length = ParseLength(text, &why);
+  std::optional<int> dots;
+  if (length) dots = ToDots(*length, dpi, &why);
+  if (!dots) {
+    if (length && length->on_paper() && dpi <= 0) why += ": give --dpi";
+    std::fprintf(err, "stripemark: %s: %s\n", option, why.c_str());
+    return false;
+  }
+  const double asked = length->dots(dpi);
+  std::string drawn = std::to_string(*dots) + (*dots == 1 ? " dot" : " dots");
+  if (length->on_paper()) {
+    const Length size_drawn = Length::Dots(*dots).In(length->unit(), dpi);
+    char value[32];
+    std::snprintf(value, sizeof value, "%.3g", size_drawn.value());
+    drawn += ", " + ToString(Length(std::strtod(value, nullptr), size_drawn.unit()));
+  }
+  if (*dots < low || *dots > high) {
+    std::fprintf(err, "stripemark: %s: %s is %s; the range is %d to %d dots\n", option,
+                 text.c_str(), drawn.c_str(), low, high);
+    return false;
+  }
+  if (std::abs(*dots - asked) > 0.05 * asked) {
+    char dots_asked[32];
+    std::snprintf(dots_asked, sizeof dots_asked, "%.2g", asked);
+    std::fprintf(err, "stripemark: %s at %d dpi is %s dots: drawn with %s\n",
+                 ToString(*length).c_str(), dpi, dots_asked, drawn.c_str());
+  }
+  size = *length;
+  return true;
+}
+
+bool TakeColour(const char* option, const std::string& text, Colour& colour, std::FILE* err) {
+  std::string why;
+  const std::optional<Colour> parsed = ParseColour(text, &why);
+  if (!parsed) {
+    std::fprintf(err, "stripemark: %s: %s\n", option, why.c_str());
+    return false;
+  }
+  colour = *parsed;
+  return true;
+}
+
+bool TakeSizesAndColours(const std::string& module_width, const std::string& bar_height,
+                         const std::string& foreground, const std::string& background,
+                         Options& options, std::FILE* err) {
+  if (!TakeSize("--x-dim", module_width, options.dpi, kMinModuleWidth, kMaxModuleWidth,
+                options.module_width, err) ||
+      !TakeSize("--height", bar_height, options.dpi, kMinBarHeight, kMaxBarHeight,
+                options.bar_height, err) ||
+      !TakeColour("--fg", foreground, options.foreground, err) ||
+      !TakeColour("--bg", background, options.background, err)) {
+    return false;
+  }
+  if (!options.foreground.opaque) {
+    std::fprintf(err, "stripemark: --fg: the bars cannot be transparent\n");
+    return false;
+  }
+  const std::string contrast = DescribeContrast(options.foreground, options.background);
+  if (!contrast.empty()) std::fprintf(err, "stripemark: warning: %s\n", contrast.c_str());
+  return true;
+}
+
 }  // namespace
 
 std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& settings, std::FILE* out,
@@ -47,17 +117,23 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   app.add_option("--filetype", file_type,
                  "bmp, png, svg, pdf, eps or zpl (default: the output's extension)")
       ->check(CLI::IsMember({"bmp", "png", "svg", "pdf", "eps", "zpl"}));
-  app.add_option("--module-width", options.module_width, "the width of a module in pixels")
-      ->check(CLI::Range(kMinModuleWidth, kMaxModuleWidth))
+  std::string module_width = "2";
+  app.add_option("--x-dim,--module-width", module_width,
+                 "the width of a module (the X dimension): dots, or with --dpi a size on paper "
+                 "such as 0.33mm, 0.013in or 13mil")
+      ->type_name("SIZE")
       ->capture_default_str();
-  app.add_option("--height", options.bar_height, "the height of the bars in pixels")
-      ->check(CLI::Range(kMinBarHeight, kMaxBarHeight))
+  std::string bar_height = "50";
+  app.add_option("--height", bar_height,
+                 "the height of the bars: dots, or with --dpi a size on paper such as 15mm")
+      ->type_name("SIZE")
       ->capture_default_str();
   bool no_text = !options.label;
   app.add_flag("--notext", no_text, "leave out the digits under the bars");
-  app.add_option("--font-size", options.font_size, "the size of the digits in points")
-      ->check(CLI::Range(kMinFontSize, kMaxFontSize))
-      ->capture_default_str();
+  app.add_option("--font-size", options.font_size,
+                 "the size of the digits in points on paper (at --dpi, else at 96 dpi; default: "
+                 "a size that suits the module width)")
+      ->check(CLI::Range(kMinFontSize, kMaxFontSize));
   app.add_flag("--bold", options.bold, "the digits in bold");
   app.add_option("--quiet-zone", options.quiet_zone,
                  "modules of white on each side (10 is the Code 128 minimum)")
@@ -67,8 +143,19 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   app.add_option("--rotate", rotate, "a clockwise turn of the whole image in degrees")
       ->check(CLI::IsMember({0, 90, 180, 270}))
       ->capture_default_str();
-  app.add_option("--dpi", options.dpi, "the resolution written into the file (0: none)")
+  app.add_option("--dpi", options.dpi,
+                 "the printer's resolution in dots per inch, for sizes on paper, and written "
+                 "into the file (0: none)")
       ->check(CLI::Range(kMinDpi, kMaxDpi))
+      ->capture_default_str();
+  std::string foreground = "000000";
+  app.add_option("--fg", foreground, "the colour of the bars and the digits")
+      ->type_name("RRGGBB")
+      ->capture_default_str();
+  std::string background = "FFFFFF";
+  app.add_option("--bg", background,
+                 "the background's colour, or transparent (PNG and SVG; white in BMP)")
+      ->type_name("RRGGBB")
       ->capture_default_str();
   std::string odd = "pad";
   app.add_option("--odd", odd, "an odd count: pad (encode a leading zero) or refuse")
@@ -105,6 +192,9 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
     return 2;
   }
 
+  if (!TakeSizesAndColours(module_width, bar_height, foreground, background, options, err)) {
+    return 2;
+  }
   options.label = !no_text;
   options.rotation = static_cast<Rotation>(rotate / 90);  // checked: 0, 90, 180 or 270
   if (!file_type.empty()) settings.file_type = FormatOf("." + file_type);  // checked: known

@@ -18,35 +18,17 @@ namespace {
 
 constexpr double kPointsPerMm = kPointsPerInch / 25.4;
 
-struct Unit {
-  std::string_view name;
-  double points;
-};
-constexpr Unit kUnits[] = {{"mm", kPointsPerMm}, {"cm", 10 * kPointsPerMm},
-                           {"in", kPointsPerInch}, {"pt", 1.0}};
-
 struct Page {
   std::string_view name;
-  double width, height;  // points
+  Length width, height;
 };
 constexpr Page kPages[] = {
-    {"a4", 210 * kPointsPerMm, 297 * kPointsPerMm},  {"a5", 148 * kPointsPerMm, 210 * kPointsPerMm},
-    {"a6", 105 * kPointsPerMm, 148 * kPointsPerMm},  {"letter", 8.5 * kPointsPerInch, 11 * kPointsPerInch},
-    {"legal", 8.5 * kPointsPerInch, 14 * kPointsPerInch},
+    {"a4", Length::Millimetres(210), Length::Millimetres(297)},
+    {"a5", Length::Millimetres(148), Length::Millimetres(210)},
+    {"a6", Length::Millimetres(105), Length::Millimetres(148)},
+    {"letter", Length::Inches(8.5), Length::Inches(11)},
+    {"legal", Length::Inches(8.5), Length::Inches(14)},
 };
-
-// A decimal number without sign or exponent: "12", "0.5", ".5", "3.".
-std::optional<double> Decimal(std::string_view text) {
-  const bool digits_only = !text.empty() && text != "." &&
-                           std::all_of(text.begin(), text.end(),
-                                       [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) &&
-                           std::count(text.begin(), text.end(), '.') <= 1;
-  if (!digits_only) return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 // A whole number from 1 to `high` in decimal digits, or 0 for anything else.
 int WholeOf(std::string_view text, int high) {
@@ -67,33 +49,49 @@ std::string Millimetres(double points) {
   return shown + " mm";
 }
 
+// "63.5 x 38.1 mm".
 std::string Size(double width, double height) {
-  return Millimetres(width) + " x " + Millimetres(height);
+  std::string across = Millimetres(width);
+  across.resize(across.size() - 3);
+  return across + " x " + Millimetres(height);
 }
 
-// "WxH": two lengths, each with its unit or the unit given once at the end ("63.5x38.1mm").
-std::optional<std::pair<double, double>> PairOf(std::string_view text, char separator) {
-  const std::size_t at = text.find(separator);
-  if (at == std::string_view::npos) return std::nullopt;
-  const std::string_view first = text.substr(0, at), second = text.substr(at + 1);
-  const std::optional<double> b = PointsOf(second);
-  std::optional<double> a = PointsOf(first);
-  if (!a && b) {
-    // The unit of the second for a bare first number.
-    for (const Unit& unit : kUnits) {
-      if (second.ends_with(unit.name)) {
-        if (const std::optional<double> number = Decimal(first)) a = *number * unit.points;
-      }
-    }
+// A length on paper; its reason in *why for anything else, a number of dots included.
+std::optional<Length> PaperLength(std::string_view text, std::string* why) {
+  const std::optional<Length> length = ParseLength(text, why);
+  if (length && !length->on_paper()) {
+    *why = "a length on a sheet takes its unit, mm, in or mil (such as 2.5mm)";
+    return std::nullopt;
   }
-  if (!a || !b) return std::nullopt;
-  return std::make_pair(*a, *b);
+  return length;
+}
+
+// "WxH" (with `separator` 'x') or "X,Y": two lengths, each with its unit or the unit given once
+// at the end ("63.5x38.1mm").
+std::optional<std::pair<Length, Length>> PairOf(std::string_view text, char separator,
+                                                std::string* why) {
+  const std::size_t at = text.find(separator);
+  if (at == std::string_view::npos) {
+    *why = std::string("two lengths are needed, with '") + separator + "' between";
+    return std::nullopt;
+  }
+  const std::optional<Length> second = PaperLength(text.substr(at + 1), why);
+  if (!second) return std::nullopt;
+  std::string_view first_text = text.substr(0, at);
+  std::optional<Length> first = ParseLength(first_text, why);
+  // A bare number takes the second's unit.
+  const bool bare = !first_text.empty() && first_text.find_first_not_of("0123456789.") ==
+                                               std::string_view::npos;
+  if (first && bare) first = Length(first->value(), second->unit());
+  if (first && !first->on_paper()) first = PaperLength(first_text, why);
+  if (!first) return std::nullopt;
+  return std::make_pair(*first, *second);
 }
 
 // One length for both directions, or "X,Y".
-std::optional<std::pair<double, double>> EitherOf(std::string_view text) {
-  if (text.find(',') != std::string_view::npos) return PairOf(text, ',');
-  const std::optional<double> both = PointsOf(text);
+std::optional<std::pair<Length, Length>> EitherOf(std::string_view text, std::string* why) {
+  if (text.find(',') != std::string_view::npos) return PairOf(text, ',', why);
+  const std::optional<Length> both = PaperLength(text, why);
   if (!both) return std::nullopt;
   return std::make_pair(*both, *both);
 }
@@ -104,20 +102,7 @@ void Refuse(std::FILE* err, std::string_view option, std::string_view value,
                Shown(value).c_str(), static_cast<int>(reason.size()), reason.data());
 }
 
-constexpr std::string_view kLengthHelp =
-    "not a length: give a number with its unit, mm, cm, in or pt (such as 2.5mm)";
-
 }  // namespace
-
-std::optional<double> PointsOf(std::string_view text) {
-  for (const Unit& unit : kUnits) {
-    if (!text.ends_with(unit.name)) continue;
-    if (const std::optional<double> number = Decimal(text.substr(0, text.size() - unit.name.size()))) {
-      return *number * unit.points;
-    }
-  }
-  return std::nullopt;
-}
 
 void AddSheetOptions(CLI::App& app, SheetRequest& request) {
   app.add_option("--sheet", request.page,
@@ -139,24 +124,26 @@ void AddSheetOptions(CLI::App& app, SheetRequest& request) {
       ->type_name("X[,Y]");
 }
 
-bool SheetOf(const SheetRequest& request, Sheet& sheet, std::FILE* err) {
+bool SheetOf(const SheetRequest& request, int dpi, Sheet& sheet, std::FILE* err) {
   sheet = Sheet();
+  std::string why;
   const auto page = std::find_if(std::begin(kPages), std::end(kPages), [&](const Page& known) {
     return known.name == request.page;
   });
   if (page != std::end(kPages)) {
     sheet.page_width = page->width;
     sheet.page_height = page->height;
-  } else if (const auto size = PairOf(request.page, 'x')) {
+  } else if (const auto size = PairOf(request.page, 'x', &why)) {
     std::tie(sheet.page_width, sheet.page_height) = *size;
   } else {
+    const std::string reason = request.page.find('x') == std::string::npos ? "" : " (" + why + ")";
     Refuse(err, "--sheet", request.page,
-           "not a page: give a4, a5, a6, letter, legal or WIDTHxHEIGHT with a unit (such as "
-           "100x150mm)");
+           "not a page" + reason +
+               ": give a4, a5, a6, letter, legal or WIDTHxHEIGHT (such as 100x150mm)");
     return false;
   }
-  if (sheet.page_width <= 0 || sheet.page_height <= 0 || sheet.page_width > kMaxPageSide ||
-      sheet.page_height > kMaxPageSide) {
+  const double width = PointsOf(sheet.page_width), height = PointsOf(sheet.page_height);
+  if (width <= 0 || height <= 0 || width > kMaxPageSide || height > kMaxPageSide) {
     Refuse(err, "--sheet", request.page,
            "a page's sides are more than 0 and at most " + Millimetres(kMaxPageSide));
     return false;
@@ -164,27 +151,27 @@ bool SheetOf(const SheetRequest& request, Sheet& sheet, std::FILE* err) {
   const struct {
     std::string_view option;
     const std::string& value;
-    double* x;
-    double* y;
+    Length* x;
+    Length* y;
   } lengths[] = {{"--margins", request.margins, &sheet.margin_x, &sheet.margin_y},
                  {"--gap", request.gap, &sheet.gap_x, &sheet.gap_y}};
   for (const auto& length : lengths) {
     if (length.value.empty()) continue;
-    const auto pair = EitherOf(length.value);
+    const auto pair = EitherOf(length.value, &why);
     if (!pair) {
-      Refuse(err, length.option, length.value, kLengthHelp);
+      Refuse(err, length.option, length.value, why);
       return false;
     }
     std::tie(*length.x, *length.y) = *pair;
   }
   if (!request.label_size.empty()) {
-    const auto size = PairOf(request.label_size, 'x');
+    const auto size = PairOf(request.label_size, 'x', &why);
     if (!size) {
       Refuse(err, "--label-size", request.label_size,
-             "not a size: give WIDTHxHEIGHT with a unit (such as 63.5x38.1mm)");
+             "not a size (" + why + "): give WIDTHxHEIGHT (such as 63.5x38.1mm)");
       return false;
     }
-    if (size->first <= 0 || size->second <= 0) {
+    if (PointsOf(size->first) <= 0 || PointsOf(size->second) <= 0) {
       Refuse(err, "--label-size", request.label_size, "a label's sides are more than 0");
       return false;
     }
@@ -204,23 +191,23 @@ bool SheetOf(const SheetRequest& request, Sheet& sheet, std::FILE* err) {
     }
     sheet.columns = columns;
     sheet.rows = rows;
-  } else if (sheet.label_width > 0) {
+  } else if (!request.label_size.empty()) {
     // As many labels as the page takes.
+    const SheetGrid one = GridOf(sheet, dpi);
     const auto count = [](double page, double margin, double gap, double label, int high) {
-      return std::clamp(static_cast<int>(std::floor((page - 2 * margin + gap) / (label + gap) +
-                                                    1e-9)),
-                        1, high);
+      return std::clamp(
+          static_cast<int>(std::floor((page - 2 * margin + gap) / (label + gap) + 1e-9)), 1,
+          high);
     };
-    sheet.columns = count(sheet.page_width, sheet.margin_x, sheet.gap_x, sheet.label_width,
+    sheet.columns = count(one.page_width, one.margin_x, one.gap_x, one.cell_width,
                           kMaxSheetColumns);
-    sheet.rows =
-        count(sheet.page_height, sheet.margin_y, sheet.gap_y, sheet.label_height, kMaxSheetRows);
+    sheet.rows = count(one.page_height, one.margin_y, one.gap_y, one.cell_height, kMaxSheetRows);
   } else {
     std::fprintf(err, "stripemark: --sheet %s needs --grid COLSxROWS or --label-size WxH\n",
                  Shown(request.page).c_str());
     return false;
   }
-  const SheetGrid grid = GridOf(sheet);
+  const SheetGrid grid = GridOf(sheet, dpi);
   if (!grid.fits) {
     const std::string grid_text = std::to_string(sheet.columns) + "x" + std::to_string(sheet.rows);
     std::fprintf(err,
@@ -228,10 +215,9 @@ bool SheetOf(const SheetRequest& request, Sheet& sheet, std::FILE* err) {
                  "%s and gaps of %s need %s, and the page is %s\n",
                  Shown(grid_text).c_str(), sheet.columns, sheet.rows,
                  Size(std::max(grid.cell_width, 0.0), std::max(grid.cell_height, 0.0)).c_str(),
-                 Size(sheet.margin_x, sheet.margin_y).c_str(),
-                 Size(sheet.gap_x, sheet.gap_y).c_str(),
+                 Size(grid.margin_x, grid.margin_y).c_str(), Size(grid.gap_x, grid.gap_y).c_str(),
                  Size(grid.needed_width, grid.needed_height).c_str(),
-                 Size(sheet.page_width, sheet.page_height).c_str());
+                 Size(grid.page_width, grid.page_height).c_str());
     return false;
   }
   return true;
@@ -283,7 +269,7 @@ class Source {
 int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   const auto start = std::chrono::steady_clock::now();
   Sheet sheet;
-  if (!SheetOf(settings.sheet, sheet, err)) return 2;
+  if (!SheetOf(settings.sheet, settings.options.dpi, sheet, err)) return 2;
   const std::string& path = settings.output;
   if (path.empty()) {
     std::fprintf(err, "stripemark: a sheet is one PDF file: name it with -o FILE.pdf ('-': "
@@ -340,7 +326,7 @@ int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
         return 1;
       }
       const PaperSize size = PaperSizeOf(*symbol, settings.options);
-      const SheetGrid grid = GridOf(sheet);
+      const SheetGrid grid = GridOf(sheet, settings.options.dpi);
       std::fprintf(err,
                    "stripemark: line %ld: %s is %s drawn, larger than its label of %s: give "
                    "a larger --label-size or a smaller symbol; nothing is written\n",

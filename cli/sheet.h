@@ -19,14 +19,10 @@ namespace stripemark::cli {
 // Adds --sheet, --grid, --label-size, --margins and --gap, kept as given in `request`.
 void AddSheetOptions(CLI::App& app, SheetRequest& request);
 
-// A length on paper in points: a decimal number and its unit, mm, cm, in or pt ("63.5mm",
-// "0.5in"). Nothing for anything else, a bare number included.
-std::optional<double> PointsOf(std::string_view text);
-
-// The sheet the options ask for. False, after one message naming the value and what is wrong
+// The sheet the options ask for (lengths in dots at `dpi`). False, after one message naming the value and what is wrong
 // with it on `err`, for a size that is none, a grid of no cells, or a grid that does not fit its
 // page.
-bool SheetOf(const SheetRequest& request, Sheet& sheet, std::FILE* err);
+bool SheetOf(const SheetRequest& request, int dpi, Sheet& sheet, std::FILE* err);
 
 // Sheet mode. Exit status 0 when every label is on the sheet and the sheet is written, 1 when a
 // line was bad (the others are on the sheet) or the file could not be written, 2 for bad input

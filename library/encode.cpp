@@ -1,4 +1,7 @@
 // The middle tier's first half: digits to a Symbol, and the options' ranges.
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,14 +39,39 @@ bool InRange(int value, int low, int high) {
 
 }  // namespace
 
+int DefaultFontSize(int module_dots, int dpi) {
+  // An em of 20/3 modules: the module in points is module_dots * 72 / dpi.
+  constexpr int kSmallest = 6;
+  const double points = module_dots * 480.0 / (dpi > 0 ? dpi : kScreenDpi);
+  return static_cast<int>(std::clamp<double>(std::round(points), kSmallest, kMaxFontSize));
+}
+
+DrawnSizes SizesOf(const Options& options) {
+  DrawnSizes sizes;
+  // Sizes and dpi first: the sizes are taken at the resolution.
+  if (!InRange(options.dpi, kMinDpi, kMaxDpi)) library::Fail(platform::err::kInvalidPropertyValue);
+  const std::optional<int> module = ToDots(options.module_width, options.dpi);
+  const std::optional<int> bar = ToDots(options.bar_height, options.dpi);
+  const bool valid = module && InRange(*module, kMinModuleWidth, kMaxModuleWidth) && bar &&
+                     InRange(*bar, kMinBarHeight, kMaxBarHeight) &&
+                     (options.font_size == kAutoFontSize ||
+                      InRange(options.font_size, kMinFontSize, kMaxFontSize));
+  if (!valid) library::Fail(platform::err::kInvalidPropertyValue);
+  sizes.module_width = *module;
+  sizes.bar_height = *bar;
+  sizes.dpi = options.dpi > 0 ? options.dpi : kScreenDpi;
+  sizes.font_size = options.font_size == kAutoFontSize
+                        ? DefaultFontSize(sizes.module_width, options.dpi)
+                        : options.font_size;
+  return sizes;
+}
+
 void Validate(const Options& options) {
-  const bool valid = InRange(options.module_width, kMinModuleWidth, kMaxModuleWidth) &&
-                     InRange(options.bar_height, kMinBarHeight, kMaxBarHeight) &&
-                     InRange(options.font_size, kMinFontSize, kMaxFontSize) &&
-                     InRange(options.quiet_zone, kMinQuietZone, kMaxQuietZone) &&
-                     InRange(options.dpi, kMinDpi, kMaxDpi) &&
+  SizesOf(options);
+  const bool valid = InRange(options.quiet_zone, kMinQuietZone, kMaxQuietZone) &&
                      InRange(static_cast<int>(options.rotation), static_cast<int>(Rotation::k0),
-                             static_cast<int>(Rotation::k270));
+                             static_cast<int>(Rotation::k270)) &&
+                     options.foreground.opaque;
   if (!valid) library::Fail(platform::err::kInvalidPropertyValue);
 }
 

@@ -55,6 +55,10 @@ void PackRow(const std::uint8_t* pixels, int width, std::uint8_t* bits) {
   platform::PackOneBitRow(ByteRow{pixels}, width, reinterpret_cast<std::byte*>(bits));
 }
 
+platform::ColourEntry EntryOf(Colour colour) {
+  return {colour.blue, colour.green, colour.red, 0};
+}
+
 }  // namespace
 
 void AppendBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
@@ -74,8 +78,9 @@ void AppendBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   info.header.image_size = static_cast<uint32_t>(size);
   info.header.x_pixels_per_metre = ppm;
   info.header.y_pixels_per_metre = ppm;
-  info.colours[0] = platform::kEntryBlack;
-  info.colours[1] = platform::kEntryWhite;
+  // Black pixels are index 0, white ones 1.
+  info.colours[0] = EntryOf(bitmap.foreground());
+  info.colours[1] = EntryOf(bitmap.background());
   const auto file_header =
       bitmap::FileHeaderRecord(static_cast<int32_t>(size + bitmap::kPixelDataOffset));
   const auto info_record = bitmap::InfoRecordBytes(info);
@@ -127,9 +132,21 @@ bool WritePngRows(const Bitmap& bitmap, PngSink& sink, std::vector<png_bytep>& r
     return false;
   }
   png_set_write_fn(png, &sink, WritePng, FlushPng);
+  // Black on white is a grey image; other colours a palette, black pixels index 0, white ones 1.
+  const Colour fg = bitmap.foreground(), bg = bitmap.background();
+  const bool grey = fg == kBlack && bg == kWhite;
   png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width()),
-               static_cast<png_uint_32>(bitmap.height()), 1, PNG_COLOR_TYPE_GRAY,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               static_cast<png_uint_32>(bitmap.height()), 1,
+               grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!grey) {
+    png_color palette[2] = {{fg.red, fg.green, fg.blue}, {bg.red, bg.green, bg.blue}};
+    png_set_PLTE(png, info, palette, 2);
+    if (!bg.opaque) {
+      png_byte alpha[2] = {255, 0};
+      png_set_tRNS(png, info, alpha, 2, nullptr);
+    }
+  }
   if (bitmap.dpi() > 0) {
     const auto ppm = static_cast<png_uint_32>(PixelsPerMetre(bitmap.dpi()));
     png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
@@ -164,6 +181,11 @@ std::string Number(double value) {
   return text;
 }
 
+// "#RRGGBB".
+std::string Hex(Colour colour) {
+  return "#" + ToString(Colour{colour.red, colour.green, colour.blue, true});
+}
+
 }  // namespace
 
 void AppendSvg(const Symbol& symbol, const Options& options, std::vector<std::uint8_t>& out) {
@@ -182,8 +204,10 @@ void AppendSvg(const Symbol& symbol, const Options& options, std::vector<std::ui
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" " +
       size + " viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) + "\">\n";
-  svg += "<rect width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-         "\" fill=\"#fff\"/>\n";
+  if (options.background.opaque) {
+    svg += "<rect width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           "\" fill=\"" + Hex(options.background) + "\"/>\n";
+  }
   const std::string lw = std::to_string(layout.width);
   const std::string lh = std::to_string(layout.height);
   switch (options.rotation) {
@@ -201,24 +225,26 @@ void AppendSvg(const Symbol& symbol, const Options& options, std::vector<std::ui
       break;
   }
   // One rect a bar, its place and width in modules scaled to pixels.
-  const int mw = options.module_width;
+  const int mw = layout.sizes.module_width;
+  const std::string fill = Hex(options.foreground);
   int64_t at = static_cast<int64_t>(layout.begin_x);
-  const std::string bar_height = std::to_string(layout.bar_height);
+  const std::string bar_height = std::to_string(layout.sizes.bar_height);
   const std::string top = std::to_string(static_cast<int64_t>(layout.begin_y));
   for (size_t i = 0; i < layout.modules.size(); ++i) {
     const int64_t element = (layout.modules[i] - u'0') * mw;
     if (i % 2 == 0) {
       svg += "<rect x=\"" + std::to_string(at) + "\" y=\"" + top + "\" width=\"" +
-             std::to_string(element) + "\" height=\"" + bar_height + "\" fill=\"#000\"/>\n";
+             std::to_string(element) + "\" height=\"" + bar_height + "\" fill=\"" + fill + "\"/>\n";
     }
     at += element;
   }
-  const std::string font = "font-family=\"sans-serif\" font-size=\"" + std::to_string(layout.em) +
-                           "\"" + (options.bold ? " font-weight=\"bold\"" : "") + " fill=\"#000\"";
-  for (size_t k = 0; k < layout.characters.size() && k < symbol.digits().size(); ++k) {
-    const LabelCharacter& c = layout.characters[k];
-    svg += "<text x=\"" + std::to_string(c.x) + "\" y=\"" + std::to_string(c.y + layout.ascender) +
-           "\" " + font + ">" + symbol.digits()[k] + "</text>\n";
+  // The label: one text, centred on the middle of its advance, on its baseline.
+  if (layout.label) {
+    svg += "<text x=\"" + Number(static_cast<double>(layout.text_x) + layout.advance / 2.0) +
+           "\" y=\"" + std::to_string(layout.text_y + layout.ascender) +
+           "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"" +
+           std::to_string(layout.em) + "\"" + (options.bold ? " font-weight=\"bold\"" : "") +
+           " fill=\"" + fill + "\">" + symbol.digits() + "</text>\n";
   }
   svg += "</g>\n</svg>\n";
   out.insert(out.end(), svg.begin(), svg.end());

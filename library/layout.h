@@ -4,37 +4,42 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "stripemark/stripemark.h"
 
 namespace stripemark::library {
 
-struct LabelCharacter {
-  int32_t x;  // the pen's start
-  int32_t y;  // the top of the line
-};
-
 struct Layout {
   int32_t width = 0;   // pixels, unturned
   int32_t height = 0;  // pixels, unturned
-  // The arguments the drawing steps take: where the first bar starts, the bar height as the steps
-  // read it, and whether the label is printed.
+  // The arguments the drawing steps take: where the first bar starts and the bar height as the
+  // steps read it (they draw no label: the label is set apart).
   double begin_x = 0.0;
   double begin_y = 0.0;
   double height_argument = 0.0;
-  bool label = false;
-  int32_t bar_height = 0;
+  DrawnSizes sizes;
   std::u16string modules;  // the module widths, as the drawing steps read them
-  std::u16string text;     // the label
-  std::vector<LabelCharacter> characters;
-  int32_t ascender = 0;  // of the label's line, pixels
-  int32_t em = 0;        // of the label's font, pixels
+  // The label, set as type: its text, where its pen starts and the top of its line (the baseline
+  // lies the ascender below), its advance, and its size as the font takes it.
+  bool label = false;
+  std::u16string text;
+  int64_t text_x = 0;
+  int64_t text_y = 0;
+  int32_t ascender = 0;
+  int32_t advance = 0;
+  float points = 0.0f;  // at 96 pixels per inch
+  int32_t em = 0;       // pixels
 };
 
-// The layout of `symbol` drawn as `options` say (the rotation aside). Refuses options outside
-// their ranges (380), a symbol whose module widths are not '1' to '4' (5) and an image of more
-// than kMaxImagePixels (6).
+// The gap between the bars and the top of the label's ink, and below the ink to the image's edge,
+// as a fraction of the em.
+inline constexpr double kLabelGap = 0.25;
+
+// The layout of `symbol` drawn as `options` say (the rotation aside): the quiet zones beside the
+// bars, the label centred under the bars (its ink centred on theirs, within half a pixel), a gap
+// of kLabelGap em above and below it; the image is wider than the symbol and its quiet zones only
+// when the label is, by the same on both sides. Refuses options outside their ranges (380), a
+// symbol whose module widths are not '1' to '4' (5) and an image of more than kMaxImagePixels (6).
 Layout LayOut(const Symbol& symbol, const Options& options);
 
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 28;

@@ -25,52 +25,9 @@ int64_t PixelOf(double coordinate) {
   return static_cast<int64_t>(std::floor(coordinate + 0.5));
 }
 
-// Follows the drawing steps without drawing: where each label character goes and the box its
-// ink takes, relative to where the steps start.
-class Measure {
- public:
-  void Line(double, double, double x2, double y2) {
-    x_ = PixelOf(x2);
-    y_ = PixelOf(y2);
-  }
-  void ForeColor(int32_t) {}
-  void FontSize(int16_t size) { font_size_ = size; }
-  void FontBold(Bool16 bold) { bold_ = bold != platform::kFalse; }
-  void PrintWord(std::u16string_view word) {
-    const platform::TextInk ink = platform::MeasureInk(word, font_size_, bold_);
-    characters.push_back({static_cast<int32_t>(x_), static_cast<int32_t>(y_)});
-    ascender = ink.ascender;
-    // The whole line, and any ink beyond it.
-    Grow(x_, y_, x_ + ink.extent.width, y_ + ink.extent.height);
-    if (ink.right > ink.left) Grow(x_ + ink.left, y_ + ink.top, x_ + ink.right, y_ + ink.bottom);
-  }
-  void Width(int32_t) {}
-  void Height(int32_t) {}
-  int LinesPerModule(double dblWidth) const { return static_cast<int>(dblWidth); }
-
-  std::vector<LabelCharacter> characters;
-  int32_t ascender = 0;
-  bool any = false;
-  int64_t left = 0, top = 0, right = 0, bottom = 0;
-
- private:
-  void Grow(int64_t l, int64_t t, int64_t r, int64_t b) {
-    if (!any) {
-      left = l, top = t, right = r, bottom = b;
-      any = true;
-      return;
-    }
-    left = std::min(left, l), top = std::min(top, t);
-    right = std::max(right, r), bottom = std::max(bottom, b);
-  }
-
-  int64_t x_ = 0, y_ = 0;
-  int16_t font_size_ = 0;
-  bool bold_ = false;
-};
-
-// Draws the steps' lines and characters on the image, seen through `plane` (turned as the
-// options say): lines in black, the end pixel left out, as the control's surfaces draw them.
+// Draws the steps' lines on the image, seen through `plane` (turned as the options say): in
+// black, the end pixel left out, as the control's surfaces draw them. The steps print no label
+// here: the library sets its own.
 class Canvas {
  public:
   Canvas(platform::BytePlane plane, int module_width)
@@ -78,8 +35,6 @@ class Canvas {
 
   void Line(double x1, double y1, double x2, double y2) {
     const int64_t ax = PixelOf(x1), ay = PixelOf(y1), bx = PixelOf(x2), by = PixelOf(y2);
-    x_ = bx;
-    y_ = by;
     if (ax == bx) {
       if (ax < 0 || ax >= plane_.width) return;
       const int64_t from = std::max<int64_t>(std::min(ay, by), 0);
@@ -98,13 +53,10 @@ class Canvas {
       Run(&plane_.at(from, ay), plane_.x_step, to - from);
     }
   }
-  void ForeColor(int32_t) {}  // the label is always black
-  void FontSize(int16_t size) { font_size_ = size; }
-  void FontBold(Bool16 bold) { bold_ = bold != platform::kFalse; }
-  void PrintWord(std::u16string_view word) {
-    Flush();
-    platform::DrawText(plane_, x_, y_, word, font_size_, bold_, Bitmap::kBlack);
-  }
+  void ForeColor(int32_t) {}
+  void FontSize(int16_t) {}
+  void FontBold(Bool16) {}
+  void PrintWord(std::u16string_view) {}
   void Width(int32_t) {}
   void Height(int32_t) {}
   int LinesPerModule(double) const { return module_width_; }
@@ -151,9 +103,6 @@ class Canvas {
 
   platform::BytePlane plane_;
   int module_width_;
-  int64_t x_ = 0, y_ = 0;
-  int16_t font_size_ = 0;
-  bool bold_ = false;
   bool deferring_ = false;
   bool done_ = false;
   int64_t from_ = 0, to_ = 0;
@@ -178,14 +127,19 @@ platform::BytePlane Turned(Bitmap& image, int32_t w, int32_t h, Rotation rotatio
   return {data, w, h, 1, wide};
 }
 
+// The bars: the drawing steps without their label, which would lengthen the bars by its font size
+// and 4 (so the size given is 0 and the height 4 short).
 template <typename Target>
-void RunSteps(Target& target, const Layout& layout, const Options& options) {
-  const Bool16 bold = platform::ToBool16(options.bold);
+void RunSteps(Target& target, const Layout& layout) {
   render::DrawStripemark(
-      target, [&]() -> const std::u16string& { return layout.modules; }, layout.text,
+      target, [&]() -> const std::u16string& { return layout.modules; }, std::u16string_view(),
       layout.begin_x, layout.begin_y, layout.height_argument,
-      static_cast<double>(options.module_width), static_cast<int16_t>(options.font_size), bold, 1.0,
-      1.0, platform::kTrue, platform::ToBool16(layout.label));
+      static_cast<double>(layout.sizes.module_width), int16_t{0}, platform::kFalse, 1.0, 1.0,
+      platform::kTrue, platform::kFalse);
+}
+
+int64_t FloorHalf(int64_t value) {
+  return value >= 0 ? value / 2 : -((-value + 1) / 2);
 }
 
 }  // namespace
@@ -198,46 +152,44 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
   if (!well_formed) Fail(platform::err::kInvalidCall);
 
   Layout layout;
+  layout.sizes = SizesOf(options);
+  const DrawnSizes& sizes = layout.sizes;
   layout.modules.assign(modules.begin(), modules.end());
-  layout.text.assign(symbol.digits().begin(), symbol.digits().end());
+  layout.height_argument = sizes.bar_height - 4.0;
   layout.label = options.label;
-  layout.bar_height = options.bar_height;
-  // Without a label the steps lengthen the bars by the font size and 4; the bars are to be
-  // bar_height all the same.
-  layout.height_argument =
-      options.label ? options.bar_height : options.bar_height - options.font_size - 4.0;
-  layout.em = std::max(1, static_cast<int>(std::lround(options.font_size * 96.0 / 72.0)));
 
-  const int64_t quiet = int64_t{options.quiet_zone} * options.module_width;
-  const int64_t bars = int64_t{symbol.module_count()} * options.module_width;
-  int64_t shift = 0;  // to the right, for ink left of the bars' start
-  int64_t drop = 0;   // downwards, for ink above the top
-  int64_t width = 2 * quiet + bars;
-  int64_t height = options.bar_height;
-  Measure measure;
+  const int64_t quiet = int64_t{options.quiet_zone} * sizes.module_width;
+  const int64_t bars = int64_t{symbol.module_count()} * sizes.module_width;
+  const int64_t symbol_width = 2 * quiet + bars;
+  int64_t margin = 0;  // white beyond the quiet zones, on each side, for a wider label
+  int64_t height = sizes.bar_height;
   if (options.label) {
-    layout.begin_x = static_cast<double>(quiet);
-    Guarded([&] { RunSteps(measure, layout, options); });
-    if (measure.any) {
-      shift = std::max<int64_t>(0, -measure.left);
-      drop = std::max<int64_t>(0, -measure.top);
-      width = std::max(width, measure.right) + shift;
-      height = std::max(height, measure.bottom) + drop;
-    }
+    layout.text.assign(symbol.digits().begin(), symbol.digits().end());
+    layout.points =
+        static_cast<float>(sizes.font_size * static_cast<double>(sizes.dpi) / kScreenDpi);
+    layout.em = std::max(1, static_cast<int>(std::lround(layout.points * 96.0 / 72.0)));
+    const platform::TextInk ink = Guarded([&] {
+      return platform::MeasureInk(layout.text, layout.points, options.bold,
+                                  platform::Spacing::kKerned);
+    });
+    layout.ascender = ink.ascender;
+    layout.advance = ink.extent.width;
+    const int64_t gap = std::max<int64_t>(1, std::lround(layout.em * kLabelGap));
+    const int64_t ink_width = int64_t{ink.right} - ink.left;
+    // The ink's left edge from the quiet zone's, centred on the bars.
+    const int64_t offset = quiet + FloorHalf(bars - ink_width);
+    margin = std::max({int64_t{0}, -offset, offset + ink_width - symbol_width});
+    layout.text_x = margin + offset - ink.left;
+    layout.text_y = sizes.bar_height + gap - ink.top;
+    height += gap + (int64_t{ink.bottom} - ink.top) + gap;
   }
+  const int64_t width = symbol_width + 2 * margin;
   if (width > kMaxImagePixels || height > kMaxImagePixels || width * height > kMaxImagePixels) {
     Fail(platform::err::kOverflow);
   }
   layout.width = static_cast<int32_t>(width);
   layout.height = static_cast<int32_t>(height);
-  layout.begin_x = static_cast<double>(quiet + shift);
-  layout.begin_y = static_cast<double>(drop);
-  layout.ascender = measure.ascender;
-  layout.characters = std::move(measure.characters);
-  for (LabelCharacter& character : layout.characters) {
-    character.x += static_cast<int32_t>(shift);
-    character.y += static_cast<int32_t>(drop);
-  }
+  layout.begin_x = static_cast<double>(margin + quiet);
   return layout;
 }
 
@@ -257,11 +209,19 @@ Bitmap Render(const Symbol& symbol, const Options& options) {
   const bool quarter = options.rotation == Rotation::k90 || options.rotation == Rotation::k270;
   Bitmap image(quarter ? layout.height : layout.width, quarter ? layout.width : layout.height);
   // Drawn turned: every pixel lands where the turn of the unturned image puts it.
-  library::Canvas canvas(library::Turned(image, layout.width, layout.height, options.rotation),
-                         options.module_width);
-  library::Guarded([&] { library::RunSteps(canvas, layout, options); });
-  canvas.Flush();
+  const platform::BytePlane plane =
+      library::Turned(image, layout.width, layout.height, options.rotation);
+  library::Canvas canvas(plane, layout.sizes.module_width);
+  library::Guarded([&] {
+    library::RunSteps(canvas, layout);
+    canvas.Flush();
+    if (layout.label) {
+      platform::DrawText(plane, layout.text_x, layout.text_y, layout.text, layout.points,
+                         options.bold, Bitmap::kBlack, platform::Spacing::kKerned);
+    }
+  });
   image.set_dpi(options.dpi);
+  image.set_colours(options.foreground, options.background);
   return image;
 }
 

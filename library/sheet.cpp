@@ -28,8 +28,9 @@ constexpr double kTolerance = 1e-6;
 // Bytes read back from the spool at a time.
 constexpr std::size_t kSpoolPiece = 64 * 1024;
 
-bool Length(double value, double high) {
-  return std::isfinite(value) && value >= 0.0 && value <= high;
+// A length of 0 to `high` points.
+bool InRange(double points, double high) {
+  return std::isfinite(points) && points >= 0.0 && points <= high;
 }
 
 // The sheet's share of the page for one cell across (or down), when the label's size is not given.
@@ -44,30 +45,43 @@ void FailWrite(int error) {
 
 }  // namespace
 
-SheetGrid GridOf(const Sheet& sheet) {
+double PointsOf(const Length& length, int dpi) {
+  if (length.on_paper()) return length.millimetres(0) * kPointsPerInch / 25.4;
+  return length.value() * kPointsPerInch / (dpi > 0 ? dpi : kScreenDpi);
+}
+
+SheetGrid GridOf(const Sheet& sheet, int dpi) {
   SheetGrid grid;
-  const bool valid =
-      sheet.page_width > 0.0 && sheet.page_height > 0.0 &&
-      Length(sheet.page_width, kMaxPageSide) && Length(sheet.page_height, kMaxPageSide) &&
-      sheet.columns >= 1 && sheet.columns <= kMaxSheetColumns && sheet.rows >= 1 &&
-      sheet.rows <= kMaxSheetRows && Length(sheet.label_width, kMaxPageSide) &&
-      Length(sheet.label_height, kMaxPageSide) && Length(sheet.margin_x, kMaxPageSide) &&
-      Length(sheet.margin_y, kMaxPageSide) && Length(sheet.gap_x, kMaxPageSide) &&
-      Length(sheet.gap_y, kMaxPageSide);
+  grid.page_width = PointsOf(sheet.page_width, dpi);
+  grid.page_height = PointsOf(sheet.page_height, dpi);
+  grid.margin_x = PointsOf(sheet.margin_x, dpi);
+  grid.margin_y = PointsOf(sheet.margin_y, dpi);
+  grid.gap_x = PointsOf(sheet.gap_x, dpi);
+  grid.gap_y = PointsOf(sheet.gap_y, dpi);
+  const double label_width = PointsOf(sheet.label_width, dpi);
+  const double label_height = PointsOf(sheet.label_height, dpi);
+  const bool valid = grid.page_width > 0.0 && grid.page_height > 0.0 &&
+                     InRange(grid.page_width, kMaxPageSide) &&
+                     InRange(grid.page_height, kMaxPageSide) && sheet.columns >= 1 &&
+                     sheet.columns <= kMaxSheetColumns && sheet.rows >= 1 &&
+                     sheet.rows <= kMaxSheetRows && InRange(label_width, kMaxPageSide) &&
+                     InRange(label_height, kMaxPageSide) && InRange(grid.margin_x, kMaxPageSide) &&
+                     InRange(grid.margin_y, kMaxPageSide) && InRange(grid.gap_x, kMaxPageSide) &&
+                     InRange(grid.gap_y, kMaxPageSide);
   if (!valid) return grid;
-  grid.cell_width = sheet.label_width > 0.0
-                        ? sheet.label_width
-                        : Share(sheet.page_width, sheet.margin_x, sheet.gap_x, sheet.columns);
-  grid.cell_height = sheet.label_height > 0.0
-                         ? sheet.label_height
-                         : Share(sheet.page_height, sheet.margin_y, sheet.gap_y, sheet.rows);
-  grid.needed_width = 2.0 * sheet.margin_x + sheet.columns * grid.cell_width +
-                      (sheet.columns - 1) * sheet.gap_x;
+  grid.cell_width = label_width > 0.0
+                        ? label_width
+                        : Share(grid.page_width, grid.margin_x, grid.gap_x, sheet.columns);
+  grid.cell_height = label_height > 0.0
+                         ? label_height
+                         : Share(grid.page_height, grid.margin_y, grid.gap_y, sheet.rows);
+  grid.needed_width =
+      2.0 * grid.margin_x + sheet.columns * grid.cell_width + (sheet.columns - 1) * grid.gap_x;
   grid.needed_height =
-      2.0 * sheet.margin_y + sheet.rows * grid.cell_height + (sheet.rows - 1) * sheet.gap_y;
+      2.0 * grid.margin_y + sheet.rows * grid.cell_height + (sheet.rows - 1) * grid.gap_y;
   grid.fits = grid.cell_width > kTolerance && grid.cell_height > kTolerance &&
-              grid.needed_width <= sheet.page_width + kTolerance &&
-              grid.needed_height <= sheet.page_height + kTolerance;
+              grid.needed_width <= grid.page_width + kTolerance &&
+              grid.needed_height <= grid.page_height + kTolerance;
   return grid;
 }
 
@@ -75,7 +89,7 @@ struct SheetWriter::State {
   State(const Sheet& sheet_in, const Options& options_in)
       : sheet(sheet_in),
         options(options_in),
-        grid(GridOf(sheet_in)),
+        grid(GridOf(sheet_in, options_in.dpi)),
         output(Write, this),
         surface(nullptr, cairo_surface_destroy),
         cr(nullptr, cairo_destroy) {
@@ -92,7 +106,7 @@ struct SheetWriter::State {
 
   void Open() {
     surface.reset(library::MakePdfSurface(&library::CairoOutput::Callback, &output,
-                                          sheet.page_width, sheet.page_height));
+                                          grid.page_width, grid.page_height));
     cr.reset(cairo_create(surface.get()));
     Check();
   }
@@ -178,8 +192,8 @@ void SheetWriter::Add(const Symbol& symbol) {
   if (state.cell == 0) ++state.pages;
   const int column = state.cell % state.sheet.columns;
   const int row = state.cell / state.sheet.columns;
-  const double left = state.sheet.margin_x + column * (grid.cell_width + state.sheet.gap_x);
-  const double top = state.sheet.margin_y + row * (grid.cell_height + state.sheet.gap_y);
+  const double left = grid.margin_x + column * (grid.cell_width + grid.gap_x);
+  const double top = grid.margin_y + row * (grid.cell_height + grid.gap_y);
   // Centred, on the page's grid of dots, so that a printer of the options' resolution puts every
   // edge on a dot's edge; but never out of its cell.
   const double dot = library::PointsPerDot(state.options);

@@ -7,8 +7,10 @@
 #include <cairo-ps.h>
 #include <fontconfig/fontconfig.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <new>
 #include <numbers>
@@ -25,8 +27,12 @@ namespace stripemark {
 namespace library {
 namespace {
 
-// The label's resolution when the options name none.
-constexpr int kLabelDpi = 96;
+// How far, in points, each edge of a bar lies inside the edge of its dots. cairo writes
+// coordinates rounded to 1/256 point (and to three decimals); a rasteriser that paints every
+// pixel a shape touches, as PostScript's rule has it, would paint the dot beyond an edge
+// rounded outwards. Inside by more than the rounding, every bar covers exactly its dots at the
+// resolution, and its middle stays where it is.
+constexpr double kBarInset = 0.01;
 
 // The face fontconfig gives for the pattern, as cairo resolves it.
 cairo_font_face_t* MakeFace(const char* name) {
@@ -68,10 +74,45 @@ void PaintDocument(const Symbol& symbol, const Options& options, std::vector<std
   output.Check(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished);
 }
 
+void SetColour(cairo_t* cr, Colour colour) {
+  cairo_set_source_rgb(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
+}
+
+// The label in the embedded face at the layout's em, its glyphs spaced by the face's own advances
+// (unhinted, as on paper), the run centred where the image centres its own, on the same baseline.
+void PaintLabel(cairo_t* cr, const std::string& text, const Layout& layout, bool bold) {
+  cairo_set_font_face(cr, FaceOf(bold));
+  cairo_set_font_size(cr, layout.em);
+  cairo_font_options_t* font_options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(font_options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(font_options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, font_options);
+  cairo_font_options_destroy(font_options);
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  if (cairo_scaled_font_text_to_glyphs(font, 0, 0, text.data(), static_cast<int>(text.size()),
+                                       &glyphs, &count, nullptr, nullptr,
+                                       nullptr) != CAIRO_STATUS_SUCCESS) {
+    return;  // the context's status tells
+  }
+  cairo_text_extents_t extents;
+  cairo_scaled_font_glyph_extents(font, glyphs, count, &extents);
+  const double centre = static_cast<double>(layout.text_x) + layout.advance / 2.0;
+  const double dx = centre - extents.x_advance / 2.0;
+  const double baseline = static_cast<double>(layout.text_y) + layout.ascender;
+  for (int i = 0; i < count; ++i) {
+    glyphs[i].x += dx;
+    glyphs[i].y += baseline;
+  }
+  cairo_show_glyphs(cr, glyphs, count);
+  cairo_glyph_free(glyphs);
+}
+
 }  // namespace
 
 double PointsPerDot(const Options& options) {
-  return kPointsPerInch / (options.dpi > 0 ? options.dpi : kLabelDpi);
+  return kPointsPerInch / (options.dpi > 0 ? options.dpi : kScreenDpi);
 }
 
 PaperSize PaperSizeOf(const Layout& layout, const Options& options) {
@@ -104,48 +145,29 @@ void PaintSymbol(cairo_t* cr, const Symbol& symbol, const Layout& layout, const 
       cairo_rotate(cr, -std::numbers::pi / 2);
       break;
   }
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_rectangle(cr, 0, 0, w, h);
-  cairo_fill(cr);
+  if (options.background.opaque) {
+    SetColour(cr, options.background);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+  }
 
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  const int mw = options.module_width;
+  SetColour(cr, options.foreground);
+  const int mw = layout.sizes.module_width;
+  const double inset = kBarInset / dot;
   int64_t at = static_cast<int64_t>(layout.begin_x);
   for (std::size_t i = 0; i < layout.modules.size(); ++i) {
     const int64_t element = (layout.modules[i] - u'0') * mw;
     // A fill a bar: a path of one rectangle is written as one short operator.
     if (i % 2 == 0) {
-      cairo_rectangle(cr, static_cast<double>(at), layout.begin_y, static_cast<double>(element),
-                      layout.bar_height);
+      cairo_rectangle(cr, static_cast<double>(at) + inset, layout.begin_y + inset,
+                      static_cast<double>(element) - 2 * inset,
+                      layout.sizes.bar_height - 2 * inset);
       cairo_fill(cr);
     }
     at += element;
   }
 
-  if (!layout.characters.empty()) {
-    cairo_set_font_face(cr, FaceOf(options.bold));
-    cairo_set_font_size(cr, layout.em);
-    cairo_font_options_t* font_options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(font_options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(font_options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, font_options);
-    cairo_font_options_destroy(font_options);
-    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
-    std::vector<cairo_glyph_t> glyphs;
-    const std::string& text = symbol.digits();
-    for (std::size_t k = 0; k < layout.characters.size() && k < text.size(); ++k) {
-      const LabelCharacter& c = layout.characters[k];
-      cairo_glyph_t* run = nullptr;
-      int count = 0;
-      if (cairo_scaled_font_text_to_glyphs(font, c.x, c.y + layout.ascender, &text[k], 1, &run,
-                                           &count, nullptr, nullptr,
-                                           nullptr) == CAIRO_STATUS_SUCCESS) {
-        glyphs.insert(glyphs.end(), run, run + count);
-      }
-      cairo_glyph_free(run);
-    }
-    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-  }
+  if (layout.label) PaintLabel(cr, symbol.digits(), layout, options.bold);
   cairo_restore(cr);
 }
 
@@ -199,19 +221,28 @@ void AppendEps(const Symbol& symbol, const Options& options, std::vector<std::ui
                   cairo_ps_surface_set_eps(surface, 1);
                   return surface;
                 });
-  // cairo dates the header with the time of writing; the comment is optional, and without it the
-  // same symbol makes the same file.
-  constexpr std::string_view kDate = "%%CreationDate:";
-  constexpr std::string_view kEnd = "%%EndComments";
-  const std::string_view header(reinterpret_cast<const char*>(out.data() + start),
-                                out.size() - start);
-  const std::size_t end = header.find(kEnd);
-  const std::size_t date = header.substr(0, end).find(kDate);
-  if (date == std::string_view::npos) return;
-  const std::size_t line_end = header.find('\n', date);
-  if (line_end == std::string_view::npos) return;
-  const auto first = out.begin() + static_cast<std::ptrdiff_t>(start + date);
-  out.erase(first, first + static_cast<std::ptrdiff_t>(line_end + 1 - date));
+  // cairo dates the header with the time of writing, and bounds the picture by its ink, which
+  // leaves out a background that is not painted. The date goes (the comment is optional: the same
+  // symbol makes the same file), and the bounding boxes are the symbol's whole box.
+  const PaperSize size = PaperSizeOf(symbol, options);
+  const std::string box = "0 0 " + std::to_string(static_cast<int64_t>(std::ceil(size.width))) +
+                          " " + std::to_string(static_cast<int64_t>(std::ceil(size.height)));
+  std::string eps(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+  const std::size_t header_end = eps.find("%%EndComments");
+  const auto replace_line = [&eps](std::size_t from, std::size_t to, std::string_view comment,
+                                   const std::string* value) {
+    const std::size_t at = eps.find(comment, from);
+    if (at == std::string::npos || at >= to) return;
+    const std::size_t end = eps.find('\n', at);
+    if (end == std::string::npos) return;
+    const std::string line = value != nullptr ? std::string(comment) + " " + *value + "\n" : "";
+    eps.replace(at, end + 1 - at, line);
+  };
+  replace_line(0, header_end, "%%CreationDate:", nullptr);
+  replace_line(0, eps.find("%%EndComments"), "%%BoundingBox:", &box);
+  replace_line(eps.find("%%Page: 1 1"), eps.size(), "%%PageBoundingBox:", &box);
+  out.resize(start);
+  out.insert(out.end(), eps.begin(), eps.end());
 }
 
 }  // namespace library

@@ -37,6 +37,7 @@ constexpr size_t kMaxCachedBytes = size_t{32} << 20;
 // its bitmap, rendered only when some of that box falls on a raster. The bitmap is one bit a
 // pixel, rows top first, most significant bit leftmost.
 struct Glyph {
+  FT_UInt index = 0;    // in the face
   int32_t advance = 0;  // pixels the pen moves on
   // The box, from the pen and the baseline (up is positive), a pixel wider on every side than the
   // outline's own box so that rounding in the rendering cannot leave it.
@@ -132,6 +133,10 @@ struct Recent {
   static constexpr size_t kMaxBytes = size_t{4} << 20;
 
   static uint64_t Key(uint64_t style, char32_t c) { return (style << 32) | uint64_t{c}; }
+  // Styles take 14 bits and characters 21.
+  static uint64_t PairKey(uint64_t style, char32_t first, char32_t second) {
+    return (style << 42) | (uint64_t{first} << 21) | uint64_t{second};
+  }
 
   void Keep(uint64_t style, int32_t ascender, int32_t descender) {
     metrics[style] = {ascender, descender};
@@ -146,8 +151,14 @@ struct Recent {
     }
   }
 
+  void Keep(uint64_t style, char32_t first, char32_t second, int32_t kerning) {
+    if (kernings.size() >= kMaxGlyphs) kernings.clear();
+    kernings[PairKey(style, first, second)] = kerning;
+  }
+
   std::unordered_map<uint64_t, std::pair<int32_t, int32_t>> metrics;
   std::unordered_map<uint64_t, std::shared_ptr<const Glyph>> glyphs;
+  std::unordered_map<uint64_t, int32_t> kernings;  // pixels between two characters
   size_t bytes = 0;
 };
 
@@ -163,10 +174,12 @@ class Fonts {
 
   // Lays out `text` with the top of its line at y and the pen starting at x, handing the glyphs
   // that `reach` asks for to sink(left, top, glyph), rendered, with their top left pixel at
-  // (left, top). Returns the pen advance, the line height and the ascender.
+  // (left, top). Returns the pen advance, the line height and the ascender. With kKerned the pen
+  // also moves by the face's kerning between each two characters.
   template <typename Sink>
-  TextInk Run(int64_t x, int64_t y, std::u16string_view text, float points, bool bold, Reach reach,
-              Sink&& sink) {
+  TextInk Run(int64_t x, int64_t y, std::u16string_view text, float points, bool bold,
+              Spacing spacing, Reach reach, Sink&& sink) {
+    const bool kerned = spacing == Spacing::kKerned;
     if (text.empty() || !(points > 0)) return {};
     if (points > kMaxTextPoints) Raise(err::kInvalidPropertyValue);
     const auto em = std::max<int32_t>(1, static_cast<int32_t>(std::lround(points * 96.0 / 72.0)));
@@ -189,12 +202,23 @@ class Fonts {
       descender = metrics->second.second;
       found = true;
       const Int128 baseline = Int128{y} + ascender;
-      for (size_t i = 0; i < text.size();) {
-        const auto glyph = recent.glyphs.find(Recent::Key(style, NextCodePoint(text, i)));
+      char32_t previous = 0;
+      for (size_t start = 0, i = 0; i < text.size(); start = i) {
+        const char32_t c = NextCodePoint(text, i);
+        const auto glyph = recent.glyphs.find(Recent::Key(style, c));
         if (glyph == recent.glyphs.end()) {
           found = false;
           break;
         }
+        if (kerned && start > 0) {
+          const auto kerning = recent.kernings.find(Recent::PairKey(style, previous, c));
+          if (kerning == recent.kernings.end()) {
+            found = false;
+            break;
+          }
+          pen += kerning->second;
+        }
+        previous = c;
         if (reach.Takes(pen, baseline, *glyph->second)) {
           placed.push_back(
               {pen + glyph->second->left, baseline - glyph->second->top, glyph->second});
@@ -218,9 +242,21 @@ class Fonts {
       recent.Keep(style, ascender, descender);
 
       const Int128 baseline = Int128{y} + ascender;
-      for (size_t i = 0; i < text.size();) {
+      const bool kerns = kerned && FT_HAS_KERNING(face);
+      char32_t previous = 0;
+      FT_UInt previous_index = 0;
+      for (size_t start = 0, i = 0; i < text.size(); start = i) {
         const char32_t c = NextCodePoint(text, i);
         const std::shared_ptr<Glyph>& glyph = Get(face, embolden, em, c);
+        if (kerned && start > 0) {
+          FT_Vector delta{0, 0};
+          if (kerns) FT_Get_Kerning(face, previous_index, glyph->index, FT_KERNING_DEFAULT, &delta);
+          const auto kerning = static_cast<int32_t>((delta.x + 32) >> 6);
+          recent.Keep(style, previous, c, kerning);
+          pen += kerning;
+        }
+        previous = c;
+        previous_index = glyph->index;
         if (reach.Takes(pen, baseline, *glyph)) {
           if (!glyph->rendered) Render(face, embolden, FT_Get_Char_Index(face, c), *glyph);
           placed.push_back({pen + glyph->left, baseline - glyph->top, glyph});
@@ -291,6 +327,7 @@ class Fonts {
       cache_bytes_ = 0;
     }
     auto glyph = std::make_shared<Glyph>();
+    glyph->index = index;
     Load(face, embolden, index, *glyph);
     cache_bytes_ += sizeof(Glyph);
     return cache_.emplace(key, std::move(glyph)).first->second;
@@ -400,27 +437,29 @@ TextExtent DrawText(Raster& raster, int64_t x, int64_t y, std::u16string_view te
                     bool bold, Colour colour) {
   const auto set = [&raster, colour](int64_t px, int64_t py) { raster.Set(px, py, colour); };
   return Fonts::Instance()
-      .Run(x, y, text, points, bold, Reach::Picture(raster.width(), raster.height()),
+      .Run(x, y, text, points, bold, Spacing::kAdvances,
+           Reach::Picture(raster.width(), raster.height()),
            Fonts::Blitter(raster.width(), raster.height(), set))
       .extent;
 }
 
 TextExtent DrawText(BytePlane plane, int64_t x, int64_t y, std::u16string_view text, float points,
-                    bool bold, uint8_t value) {
+                    bool bold, uint8_t value, Spacing spacing) {
   const auto set = [plane, value](int64_t px, int64_t py) { plane.at(px, py) = value; };
   return Fonts::Instance()
-      .Run(x, y, text, points, bold, Reach::Picture(plane.width, plane.height),
+      .Run(x, y, text, points, bold, spacing, Reach::Picture(plane.width, plane.height),
            Fonts::Blitter(plane.width, plane.height, set))
       .extent;
 }
 
 TextExtent MeasureText(std::u16string_view text, float points, bool bold) {
   return Fonts::Instance()
-      .Run(0, 0, text, points, bold, Reach{}, [](Int128, Int128, const Glyph&) {})
+      .Run(0, 0, text, points, bold, Spacing::kAdvances, Reach{},
+           [](Int128, Int128, const Glyph&) {})
       .extent;
 }
 
-TextInk MeasureInk(std::u16string_view text, float points, bool bold) {
+TextInk MeasureInk(std::u16string_view text, float points, bool bold, Spacing spacing) {
   bool any = false;
   Int128 left = 0, top = 0, right = 0, bottom = 0;
   // The glyphs' bitmaps hold all of their ink.
@@ -436,7 +475,8 @@ TextInk MeasureInk(std::u16string_view text, float points, bool bold) {
       right = std::max(right, glyph_right), bottom = std::max(bottom, glyph_bottom);
     }
   };
-  TextInk ink = Fonts::Instance().Run(0, 0, text, points, bold, Reach{Reach::Kind::kAll}, grow);
+  TextInk ink =
+      Fonts::Instance().Run(0, 0, text, points, bold, spacing, Reach{Reach::Kind::kAll}, grow);
   ink.left = static_cast<int32_t>(left);
   ink.top = static_cast<int32_t>(top);
   ink.right = static_cast<int32_t>(right);

@@ -21,6 +21,11 @@ struct TextExtent {
 // nearest whole pixel (and at least one). Sizes above this raise "Invalid property value" (380).
 inline constexpr float kMaxTextPoints = 3072.0f;  // an em of 4096 pixels
 
+// How the pen moves from one character to the next: by the glyph's advance (the control's text),
+// or by the advance and the face's kerning between the two (text set as type). Both are whole
+// pixels, as FreeType's hinting gives them.
+enum class Spacing { kAdvances, kKerned };
+
 // Draws `text` (UTF-16; an unpaired surrogate shows as U+FFFD) with the top of its line, the
 // ascender line, at y and the pen starting at x. Every pixel of ink is set to `colour`; all other
 // pixels are left untouched. Ink falling outside the raster is clipped. A size of 0 or less (or
@@ -46,7 +51,7 @@ struct BytePlane {
 
 // The same on a picture of one byte a pixel: every pixel of ink is set to `value`.
 TextExtent DrawText(BytePlane plane, int64_t x, int64_t y, std::u16string_view text, float points,
-                    bool bold, uint8_t value);
+                    bool bold, uint8_t value, Spacing spacing = Spacing::kAdvances);
 
 // What DrawText would return, without drawing.
 TextExtent MeasureText(std::u16string_view text, float points, bool bold);
@@ -64,6 +69,7 @@ struct TextInk {
 };
 
 // The ink box, the ascender and what DrawText would return, without drawing.
-TextInk MeasureInk(std::u16string_view text, float points, bool bold);
+TextInk MeasureInk(std::u16string_view text, float points, bool bold,
+                   Spacing spacing = Spacing::kAdvances);
 
 }  // namespace stripemark::platform

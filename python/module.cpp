@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -83,20 +84,73 @@ Rotation RotationOf(int degrees) {
   }
 }
 
-// The options a call names, checked before anything is drawn.
-Options OptionsOf(const py::int_& module_width, const py::int_& bar_height, bool label,
+// A size argument: an int or a float is dots, a str a length as the command takes it ("0.33mm",
+// "15 mm", "3"). Raises Error 380, naming the argument, the value and the reason, for anything
+// else, and for a size that no dots at `dpi` can draw or that lies outside `low` to `high` dots.
+Length SizeOf(const char* name, const py::object& value, int dpi, int low, int high) {
+  const std::string shown = std::string(name) + "=" + py::repr(value).cast<std::string>();
+  const auto refuse = [&](const std::string& why) -> Length {
+    throw Error(380, shown + ": " + why);
+  };
+  Length length;
+  std::string why;
+  if (py::isinstance<py::bool_>(value)) {
+    return refuse("a size is a number of dots or a str such as '0.33mm'");
+  } else if (py::isinstance<py::int_>(value)) {
+    length = Saturated(value.cast<py::int_>());
+  } else if (py::isinstance<py::float_>(value)) {
+    length = Length::Dots(value.cast<double>());
+  } else if (py::isinstance<py::str>(value)) {
+    const std::optional<Length> parsed = ParseLength(value.cast<std::string>(), &why);
+    if (!parsed) return refuse(why);
+    length = *parsed;
+  } else {
+    return refuse("a size is a number of dots or a str such as '0.33mm'");
+  }
+  const std::optional<int> dots = ToDots(length, dpi, &why);
+  if (!dots) return refuse(why);
+  if (*dots < low || *dots > high) {
+    return refuse("drawn with " + std::to_string(*dots) + " dots, outside " + std::to_string(low) +
+                  " to " + std::to_string(high));
+  }
+  return length;
+}
+
+// A colour argument: "RRGGBB", "#RRGGBB" or "transparent"; Error 380 naming it otherwise.
+Colour ColourOf(const char* name, const std::string& value) {
+  std::string why;
+  const std::optional<Colour> colour = ParseColour(value, &why);
+  if (!colour) throw Error(380, std::string(name) + ": " + why);
+  return *colour;
+}
+
+// The options a call names, checked before anything is drawn. A colour pair that scanners may
+// not read draws with a UserWarning.
+Options OptionsOf(const py::object& module_width, const py::object& bar_height, bool label,
                   const py::int_& font_size, bool bold, const py::int_& quiet_zone,
-                  const py::int_& rotation, const py::int_& dpi) {
+                  const py::int_& rotation, const py::int_& dpi, const std::string& fg,
+                  const std::string& bg) {
   Options options;
-  options.module_width = Saturated(module_width);
-  options.bar_height = Saturated(bar_height);
+  options.dpi = Saturated(dpi);
+  if (options.dpi >= kMinDpi && options.dpi <= kMaxDpi) {
+    options.module_width =
+        SizeOf("module_width", module_width, options.dpi, kMinModuleWidth, kMaxModuleWidth);
+    options.bar_height =
+        SizeOf("bar_height", bar_height, options.dpi, kMinBarHeight, kMaxBarHeight);
+  }
   options.label = label;
   options.font_size = Saturated(font_size);
   options.bold = bold;
   options.quiet_zone = Saturated(quiet_zone);
   options.rotation = RotationOf(Saturated(rotation));
-  options.dpi = Saturated(dpi);
+  options.foreground = ColourOf("fg", fg);
+  options.background = ColourOf("bg", bg);
+  if (!options.foreground.opaque) throw Error(380, "fg: the bars cannot be transparent");
   Validate(options);
+  const std::string contrast = DescribeContrast(options.foreground, options.background);
+  if (!contrast.empty() && PyErr_WarnEx(PyExc_UserWarning, contrast.c_str(), 1) != 0) {
+    throw py::error_already_set();
+  }
   return options;
 }
 
@@ -104,10 +158,11 @@ Options OptionsOf(const py::int_& module_width, const py::int_& bar_height, bool
 auto OptionArguments() {
   const Options defaults;
   return std::make_tuple(
-      py::arg("module_width") = defaults.module_width, py::arg("bar_height") = defaults.bar_height,
-      py::arg("label") = defaults.label, py::arg("font_size") = defaults.font_size,
-      py::arg("bold") = defaults.bold, py::arg("quiet_zone") = defaults.quiet_zone,
-      py::arg("rotation") = 0, py::arg("dpi") = defaults.dpi);
+      py::arg("module_width") = 2, py::arg("bar_height") = 50, py::arg("label") = defaults.label,
+      py::arg("font_size") = defaults.font_size, py::arg("bold") = defaults.bold,
+      py::arg("quiet_zone") = defaults.quiet_zone, py::arg("rotation") = 0,
+      py::arg("dpi") = defaults.dpi, py::arg("fg") = ToString(defaults.foreground),
+      py::arg("bg") = ToString(defaults.background));
 }
 
 // A format by its name, in any case; error 5 for any other name.
@@ -125,12 +180,13 @@ Format FormatNamed(std::string name) {
 }
 
 py::bytes DrawBytes(const std::string& digits, const std::string& format,
-                    const py::int_& module_width, const py::int_& bar_height, bool label,
+                    const py::object& module_width, const py::object& bar_height, bool label,
                     const py::int_& font_size, bool bold, const py::int_& quiet_zone,
-                    const py::int_& rotation, const py::int_& dpi) {
+                    const py::int_& rotation, const py::int_& dpi, const std::string& fg,
+                    const std::string& bg) {
   const Format chosen = FormatNamed(format);
-  const Options options =
-      OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
+  const Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                                    rotation, dpi, fg, bg);
   std::vector<std::uint8_t> bytes;
   {
     py::gil_scoped_release unlocked;
@@ -140,11 +196,12 @@ py::bytes DrawBytes(const std::string& digits, const std::string& format,
 }
 
 void SaveFile(const std::string& digits, const std::filesystem::path& path,
-              const py::int_& module_width, const py::int_& bar_height, bool label,
+              const py::object& module_width, const py::object& bar_height, bool label,
               const py::int_& font_size, bool bold, const py::int_& quiet_zone,
-              const py::int_& rotation, const py::int_& dpi) {
-  const Options options =
-      OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
+              const py::int_& rotation, const py::int_& dpi, const std::string& fg,
+              const std::string& bg) {
+  const Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                                    rotation, dpi, fg, bg);
   py::gil_scoped_release unlocked;
   Save(digits, path, options);
 }
@@ -160,11 +217,12 @@ Symbol EncodeDigits(const std::string& digits, const std::string& odd) {
   return Encode(digits, chosen);
 }
 
-Bitmap RenderSymbol(const Symbol& symbol, const py::int_& module_width, const py::int_& bar_height,
-                    bool label, const py::int_& font_size, bool bold, const py::int_& quiet_zone,
-                    const py::int_& rotation, const py::int_& dpi) {
-  const Options options =
-      OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone, rotation, dpi);
+Bitmap RenderSymbol(const Symbol& symbol, const py::object& module_width,
+                    const py::object& bar_height, bool label, const py::int_& font_size, bool bold,
+                    const py::int_& quiet_zone, const py::int_& rotation, const py::int_& dpi,
+                    const std::string& fg, const std::string& bg) {
+  const Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                                    rotation, dpi, fg, bg);
   py::gil_scoped_release unlocked;
   return Render(symbol, options);
 }
@@ -177,19 +235,19 @@ std::string OptionsDoc() {
   };
   const auto flag = [](bool value) { return std::string(value ? "True" : "False"); };
   return "\nOptions (keyword-only):\n"
-         "  module_width  pixels per module, " +
-         range(kMinModuleWidth, kMaxModuleWidth) + " (default " +
-         std::to_string(defaults.module_width) +
-         ")\n"
-         "  bar_height    pixels, " +
-         range(kMinBarHeight, kMaxBarHeight) + " (default " + std::to_string(defaults.bar_height) +
-         ")\n"
+         "  module_width  the X dimension: dots (an int), or with dpi a str such as '0.33mm', "
+         "'0.013in' or '13mil'; the nearest whole dots, " +
+         range(kMinModuleWidth, kMaxModuleWidth) +
+         " (default 2)\n"
+         "  bar_height    dots, or with dpi a size on paper such as '15mm'; " +
+         range(kMinBarHeight, kMaxBarHeight) +
+         " dots (default 50)\n"
          "  label         the digits under the bars (default " +
          flag(defaults.label) +
          ")\n"
-         "  font_size     the label's size in points at 96 dpi, " +
-         range(kMinFontSize, kMaxFontSize) + " (default " + std::to_string(defaults.font_size) +
-         ")\n"
+         "  font_size     the label's size in points on paper (at dpi, else at 96 dpi), " +
+         range(kMinFontSize, kMaxFontSize) +
+         ", or 0 for a size that suits the module width (default 0)\n"
          "  bold          the label in bold (default " +
          flag(defaults.bold) +
          ")\n"
@@ -197,10 +255,15 @@ std::string OptionsDoc() {
          range(kMinQuietZone, kMaxQuietZone) + " (default " + std::to_string(defaults.quiet_zone) +
          "; 10 is the Code 128 minimum)\n"
          "  rotation      0, 90, 180 or 270 degrees clockwise, the whole image turned (default 0)\n"
-         "  dpi           the resolution written into the file, " +
+         "  dpi           the printer's resolution, for sizes on paper and the font, and written "
+         "into the file, " +
          range(kMinDpi, kMaxDpi) + "; 0 writes none (default " + std::to_string(defaults.dpi) +
-         ")\n\n"
-         "A value outside its range raises Error 380 before anything is drawn.";
+         ")\n"
+         "  fg            the colour of the bars and the label, 'RRGGBB' (default '000000')\n"
+         "  bg            the background's colour, 'RRGGBB' or 'transparent' (PNG and SVG; white "
+         "in BMP) (default 'FFFFFF')\n\n"
+         "A value outside its range raises Error 380 before anything is drawn; a colour pair "
+         "that scanners may not read draws with a UserWarning.";
 }
 
 // Defines a module function whose leading arguments come first and the options after them; its

@@ -8,9 +8,10 @@
 //   ToBmp / ToPng / ToZpl  an image to file bytes; ToSvg / ToPdf / ToEps a symbol to vector file
 //                          bytes; SheetWriter symbols to the pages of a label sheet.
 //
-// Widths 1 and 2 give exactly the pixels the PicBox control draws for the same symbol; wider
-// modules follow the same rules with every bar `module_width` pixels wide. The image holds the
-// quiet zones on both sides and the whole label.
+// Widths 1 and 2 give exactly the bars the PicBox control draws for the same symbol; wider
+// modules follow the same rules with every bar `module_width` dots wide. The label is typeset
+// (FreeType's advances and kerning) and centred under the bars, not placed digit by digit as the
+// control places it. The image holds the quiet zones on both sides and the whole label.
 //
 // Every function here is safe to call from many threads at once; nothing is shared between
 // calls. Failures throw stripemark::Error, whose number() is the run-time error number and whose
@@ -28,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "stripemark/paper.h"
 #include "stripemark/version.h"
 
 namespace stripemark {
@@ -62,26 +64,59 @@ enum class OddDigits {
 };
 
 // Ranges of the Options values, inclusive; anything outside is refused with error 380 before
-// anything is drawn.
+// anything is drawn. The module width and the bar height are whole dots (pixels), once a size on
+// paper is turned into dots at the resolution.
 inline constexpr int kMinModuleWidth = 1, kMaxModuleWidth = 16;
 inline constexpr int kMinBarHeight = 1, kMaxBarHeight = 4000;
 inline constexpr int kMinFontSize = 1, kMaxFontSize = 72;
 inline constexpr int kMinQuietZone = 0, kMaxQuietZone = 100;
 inline constexpr int kMinDpi = 0, kMaxDpi = 100000;
+// Options::font_size for the size that suits the module width (DefaultFontSize).
+inline constexpr int kAutoFontSize = 0;
+// The resolution font sizes are taken at when Options::dpi is 0.
+inline constexpr int kScreenDpi = 96;
 
 struct Options {
-  int module_width = 2;  // pixels per module, kMinModuleWidth to kMaxModuleWidth
-  int bar_height = 50;   // pixels, kMinBarHeight to kMaxBarHeight
-  bool label = true;     // the digits under the bars
-  int font_size = 10;    // points at 96 dpi, as the control's; kMinFontSize to kMaxFontSize
-  bool bold = false;     // the label in bold
-  int quiet_zone = 10;   // modules of white on each side, kMinQuietZone to kMaxQuietZone
-                         // (10 is the Code 128 minimum: scanners may refuse fewer)
+  // The X dimension: the width of a module, in dots (pixels) or, with dpi set, as a size on paper.
+  // Drawn with a whole number of dots, the nearest: kMinModuleWidth to kMaxModuleWidth.
+  Length module_width = 2;
+  // The height of the bars, in dots or, with dpi set, on paper; the nearest whole number of dots,
+  // kMinBarHeight to kMaxBarHeight.
+  Length bar_height = 50;
+  bool label = true;  // the digits under the bars
+  // Points on paper at dpi (at kScreenDpi when dpi is 0), kMinFontSize to kMaxFontSize, or
+  // kAutoFontSize for the size that suits the module width.
+  int font_size = kAutoFontSize;
+  bool bold = false;    // the label in bold
+  int quiet_zone = 10;  // modules of white on each side, kMinQuietZone to kMaxQuietZone
+                        // (10 is the Code 128 minimum: scanners may refuse fewer)
   Rotation rotation = Rotation::k0;
-  int dpi = 0;  // resolution written into the file, kMinDpi to kMaxDpi; 0 writes none
+  // The resolution in dots per inch, kMinDpi to kMaxDpi: written into the file, and the scale of
+  // sizes on paper and of the font; 0 writes none, and sizes are then dots only.
+  int dpi = 0;
+  Colour foreground = kBlack;  // the bars and the label; opaque
+  Colour background = kWhite;  // kTransparent (or any colour not opaque) for none
 };
 
-// Throws Error 380 when a value of `options` lies outside its range.
+// The sizes Options draw with: whole dots (pixels) and the label's points.
+struct DrawnSizes {
+  int module_width = 0;  // dots
+  int bar_height = 0;    // dots
+  int font_size = 0;     // points on paper at the resolution; never kAutoFontSize
+  int dpi = 0;           // the resolution sizes were taken at: Options::dpi, or kScreenDpi
+};
+
+// The font size that suits a module of `module_dots` dots at `dpi` (kScreenDpi when 0): an em of
+// about 6.7 modules (10 points for two-pixel modules at 96 dpi, as the control's default), at
+// least 6 points and at most kMaxFontSize.
+int DefaultFontSize(int module_dots, int dpi);
+
+// The sizes `options` draw with. Throws Error 380 when a value lies outside its range, or a size
+// on paper has no resolution or rounds to no dot.
+DrawnSizes SizesOf(const Options& options);
+
+// Throws Error 380 when a value of `options` lies outside its range (SizesOf's refusals, and a
+// foreground that is not opaque).
 void Validate(const Options& options);
 
 // An encoded symbol: the digits as given (the label's text) and the module-width string from
@@ -130,6 +165,13 @@ class Bitmap {
   // The resolution to write into files, 0 for none.
   int dpi() const noexcept { return dpi_; }
   void set_dpi(int dpi) noexcept { dpi_ = dpi; }
+  // The colours the files give black and white pixels.
+  Colour foreground() const noexcept { return foreground_; }
+  Colour background() const noexcept { return background_; }
+  void set_colours(Colour foreground, Colour background) noexcept {
+    foreground_ = foreground;
+    background_ = background;
+  }
 
   static constexpr std::uint8_t kBlack = 0;
   static constexpr std::uint8_t kWhite = 255;
@@ -143,6 +185,8 @@ class Bitmap {
   int width_ = 0;
   int height_ = 0;
   int dpi_ = 0;
+  Colour foreground_ = stripemark::kBlack;
+  Colour background_ = stripemark::kWhite;
   std::vector<std::uint8_t> data_;
 };
 
@@ -168,13 +212,15 @@ Symbol Encode(std::string_view digits, OddDigits odd = OddDigits::kLeadingZero);
 Bitmap Render(const Symbol& symbol, const Options& options = {});
 
 // Low tier.
-// A one-bit BMP: with dpi 0 exactly the bytes the control's export writes for the same pixels;
-// with dpi set, the pixels-per-metre fields filled.
+// A one-bit BMP: with dpi 0 and black on white exactly the bytes the control's export writes for
+// the same pixels; with dpi set, the pixels-per-metre fields filled. The palette holds the
+// bitmap's two colours (a transparent background as its colour, BMP having no transparency).
 std::vector<std::uint8_t> ToBmp(const Bitmap& bitmap);
-// A one-bit greyscale PNG, with a pHYs chunk when dpi is set.
+// A one-bit PNG, with a pHYs chunk when dpi is set: greyscale for black on white, else a palette
+// of the bitmap's two colours, the background transparent (tRNS) when it is not opaque.
 std::vector<std::uint8_t> ToPng(const Bitmap& bitmap);
-// An SVG document: a white background, one rect per bar, the label as text, a viewBox in pixels
-// (the size in millimetres when dpi is set).
+// An SVG document: the background (none when transparent), one rect per bar, the label as one
+// centred text, a viewBox in pixels (the size in millimetres when dpi is set).
 std::vector<std::uint8_t> ToSvg(const Symbol& symbol, const Options& options = {});
 
 // The vector formats draw the image's geometry on paper: every pixel of Render's image is a dot
@@ -204,33 +250,42 @@ std::vector<std::uint8_t> ToZpl(const Bitmap& bitmap);
 
 // A label sheet: PDF pages of the page size, each a grid of `columns` x `rows` cells of the label's
 // size, `margin_x` from the page's left and right edges and `margin_y` from its top and bottom,
-// `gap_x` and `gap_y` between neighbouring cells. All lengths are in points (1/72 inch). A label
-// size of 0 takes the whole share of its cell: (page - 2 margins - gaps) / columns (or rows).
-// Refused with error 380: a page, grid or label size outside its range, and a grid that does not
-// fit within its page's margins.
+// `gap_x` and `gap_y` between neighbouring cells. Lengths on paper are exact; lengths in dots
+// count at the options' resolution (kScreenDpi when none). A label size of 0 takes the whole share
+// of its cell: (page - 2 margins - gaps) / columns (or rows). Refused with error 380: a page,
+// grid or label size outside its range, and a grid that does not fit within its page's margins.
 struct Sheet {
-  double page_width = 595.2756;  // A4, 210 mm
-  double page_height = 841.8898;  // 297 mm
+  Length page_width = Length::Millimetres(210);  // A4
+  Length page_height = Length::Millimetres(297);
   int columns = 1;
   int rows = 1;
-  double label_width = 0.0;
-  double label_height = 0.0;
+  Length label_width = 0;
+  Length label_height = 0;
+  Length margin_x = 0;
+  Length margin_y = 0;
+  Length gap_x = 0;
+  Length gap_y = 0;
+};
+inline constexpr int kMaxSheetColumns = 100, kMaxSheetRows = 100;
+inline constexpr double kMaxPageSide = 14400.0;  // points: 200 inches, PDF's largest page
+// Where a sheet's cells go, as its writer lays them out, in points.
+struct SheetGrid {
+  double page_width = 0.0;
+  double page_height = 0.0;
   double margin_x = 0.0;
   double margin_y = 0.0;
   double gap_x = 0.0;
   double gap_y = 0.0;
-};
-inline constexpr int kMaxSheetColumns = 100, kMaxSheetRows = 100;
-inline constexpr double kMaxPageSide = 14400.0;  // points: 200 inches, PDF's largest page
-// Where a sheet's cells go, as its writer lays them out.
-struct SheetGrid {
-  double cell_width = 0.0;   // the label's size, or its share of the page
+  double cell_width = 0.0;  // the label's size, or its share of the page
   double cell_height = 0.0;
   double needed_width = 0.0;  // the margins, cells and gaps across
   double needed_height = 0.0;
   bool fits = false;  // the sizes are in range and the grid fits the page
 };
-SheetGrid GridOf(const Sheet& sheet);
+// The grid of `sheet`, its lengths in dots taken at `dpi` (kScreenDpi when 0).
+SheetGrid GridOf(const Sheet& sheet, int dpi = 0);
+// Points of a length, its dots taken at `dpi` (kScreenDpi when 0).
+double PointsOf(const Length& length, int dpi = 0);
 
 // Writes symbols to a label sheet as they come: left to right, then top to bottom, each centred in
 // its cell, a new page when one is full. A finished page is written out at once, so the memory

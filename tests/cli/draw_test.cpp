@@ -61,9 +61,10 @@ TEST_P(DrawnFile, IsTheLibrarysDrawingAndScansWithItsQuietZones) {
   ASSERT_TRUE(picture);
   const bool vertical = c.options.rotation == Rotation::k90 || c.options.rotation == Rotation::k270;
   const auto [before, after] = testing_support::QuietZones(*picture, vertical);
-  EXPECT_GE(before, 10 * c.options.module_width);
-  EXPECT_GE(after, 10 * c.options.module_width);
-  EXPECT_EQ(testing_support::DecodePnm(pnm, c.options.module_width == 1 ? 3 : 1), c.decoded + "\n");
+  const int module_width = SizesOf(c.options).module_width;
+  EXPECT_GE(before, 10 * module_width);
+  EXPECT_GE(after, 10 * module_width);
+  EXPECT_EQ(testing_support::DecodePnm(pnm, module_width == 1 ? 3 : 1), c.decoded + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

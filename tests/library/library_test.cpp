@@ -173,6 +173,8 @@ TEST(RenderTest, TheLabelIsNeverClipped) {
       options.quiet_zone = 0;
       options.module_width = 1;
       options.bold = font_size % 2 == 0;
+      const int kBarHeight = 50;
+      options.bar_height = kBarHeight;
       const Bitmap image = Render(Encode(digits), options);
       int first_bar = 0;
       while (!image.pixel(first_bar, 0)) ++first_bar;
@@ -181,7 +183,7 @@ TEST(RenderTest, TheLabelIsNeverClipped) {
       const render::LabelLayout layout = render::LabelLayoutFor(digits.size(), 1.0);
       for (size_t k = 1; k <= digits.size(); ++k) {
         const int x = layout.offset + first_bar + render::PlaceOnLabel(layout, int16_t(k));
-        platform::DrawText(free, kMargin + x, kMargin + options.bar_height,
+        platform::DrawText(free, kMargin + x, kMargin + kBarHeight,
                            std::u16string(1, digits[k - 1]), float(font_size), options.bold,
                            platform::kBlack);
       }
@@ -190,14 +192,14 @@ TEST(RenderTest, TheLabelIsNeverClipped) {
         for (int x = 0; x < free.width(); ++x) {
           if (free.Get(x, y) != platform::kBlack) continue;
           const int ix = x - kMargin, iy = y - kMargin;
-          if (iy >= options.bar_height) ++ink;  // a tiny font's ink may reach up into the bars
+          if (iy >= kBarHeight) ++ink;  // a tiny font's ink may reach up into the bars
           ASSERT_TRUE(ix >= 0 && iy >= 0 && ix < image.width() && iy < image.height())
               << font_size << " " << digits << " ink at " << ix << "," << iy;
           ASSERT_TRUE(image.pixel(ix, iy));
         }
       }
       int label_ink = 0;
-      for (int y = options.bar_height; y < image.height(); ++y) {
+      for (int y = kBarHeight; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) label_ink += image.pixel(x, y);
       }
       EXPECT_GT(ink, 0);

@@ -222,7 +222,7 @@ TEST(ReadersTest, TheTypedQuietZonesAreExactlyTheModulesAsked) {
         std::string line;
         // Through the middle of the bars, along the symbol: the unturned row bar_height / 2 is
         // the column W - 1 - bar_height / 2 of the k90 turn, the column bar_height / 2 of k270.
-        const int middle = options.bar_height / 2;
+        const int middle = SizesOf(options).bar_height / 2;
         const int column = rotation == Rotation::k90 ? image.width() - 1 - middle : middle;
         for (int i = 0; i < across; ++i) {
           const bool black = quarter ? image.pixel(column, i) : image.pixel(i, middle);
