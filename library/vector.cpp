@@ -56,16 +56,21 @@ void Append(void* context, std::span<const std::uint8_t> bytes) {
   out->insert(out->end(), bytes.begin(), bytes.end());
 }
 
-// Paints the symbol on a surface of one page of its size, made by `make` for the output stream.
+// Paints the symbol on a surface of one page, made by `make` for the output stream. The page is
+// the symbol's size, or with `whole_points` that size rounded up to whole points with the symbol
+// at its bottom left (where PostScript's origin is).
 template <typename Make>
 void PaintDocument(const Symbol& symbol, const Options& options, std::vector<std::uint8_t>& out,
-                   Make make) {
+                   Make make, bool whole_points) {
   const Layout layout = LayOut(symbol, options);
   const PaperSize size = PaperSizeOf(layout, options);
+  const double width = whole_points ? std::ceil(size.width) : size.width;
+  const double height = whole_points ? std::ceil(size.height) : size.height;
   CairoOutput output(Append, &out);
-  const Surface surface(make(&CairoOutput::Callback, &output, size.width, size.height),
+  const Surface surface(make(&CairoOutput::Callback, &output, width, height),
                         cairo_surface_destroy);
   const Context cr(cairo_create(surface.get()), cairo_destroy);
+  cairo_translate(cr.get(), 0, height - size.height);
   PaintSymbol(cr.get(), symbol, layout, options);
   cairo_show_page(cr.get());
   const cairo_status_t drawn = cairo_status(cr.get());
@@ -209,7 +214,7 @@ cairo_surface_t* MakePdfSurface(cairo_write_func_t write, void* output, double w
 }
 
 void AppendPdf(const Symbol& symbol, const Options& options, std::vector<std::uint8_t>& out) {
-  PaintDocument(symbol, options, out, MakePdfSurface);
+  PaintDocument(symbol, options, out, MakePdfSurface, false);
 }
 
 void AppendEps(const Symbol& symbol, const Options& options, std::vector<std::uint8_t>& out) {
@@ -220,10 +225,12 @@ void AppendEps(const Symbol& symbol, const Options& options, std::vector<std::ui
                       cairo_ps_surface_create_for_stream(write, closure, width, height);
                   cairo_ps_surface_set_eps(surface, 1);
                   return surface;
-                });
+                },
+                true);
   // cairo dates the header with the time of writing, and bounds the picture by its ink, which
   // leaves out a background that is not painted. The date goes (the comment is optional: the same
-  // symbol makes the same file), and the bounding boxes are the symbol's whole box.
+  // symbol makes the same file), and the bounding boxes are the symbol's whole box: the page in
+  // whole points and, for the readers that take it, the symbol exactly.
   const PaperSize size = PaperSizeOf(symbol, options);
   const std::string box = "0 0 " + std::to_string(static_cast<int64_t>(std::ceil(size.width))) +
                           " " + std::to_string(static_cast<int64_t>(std::ceil(size.height)));
@@ -239,7 +246,10 @@ void AppendEps(const Symbol& symbol, const Options& options, std::vector<std::ui
     eps.replace(at, end + 1 - at, line);
   };
   replace_line(0, header_end, "%%CreationDate:", nullptr);
-  replace_line(0, eps.find("%%EndComments"), "%%BoundingBox:", &box);
+  char exact[64];
+  std::snprintf(exact, sizeof exact, "%.4f %.4f", size.width, size.height);
+  const std::string hires = box + "\n%%HiResBoundingBox: 0 0 " + exact;
+  replace_line(0, eps.find("%%EndComments"), "%%BoundingBox:", &hires);
   replace_line(eps.find("%%Page: 1 1"), eps.size(), "%%PageBoundingBox:", &box);
   out.resize(start);
   out.insert(out.end(), eps.begin(), eps.end());
