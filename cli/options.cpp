@@ -197,7 +197,7 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   }
   options.label = !no_text;
   options.rotation = static_cast<Rotation>(rotate / 90);  // checked: 0, 90, 180 or 270
-  if (!file_type.empty()) settings.file_type = FormatOf("." + file_type);  // checked: known
+  if (!file_type.empty()) settings.file_type = FormatOf("-." + file_type);  // checked: known
   settings.odd = odd == "refuse" ? OddDigits::kRefuse : OddDigits::kLeadingZero;
   if (batch_option->count() > 0) settings.batch = batch;
   return std::nullopt;
