@@ -42,7 +42,7 @@ bool TakeSize(const char* option, const std::string& text, int dpi, int low, int
   std::optional<int> dots;
   if (length) dots = ToDots(*length, dpi, &why);
   if (!dots) {
-    if (length && length->on_paper() && dpi <= 0) why += ": give --dpi";
+    if (length && length->on_paper() && dpi <= 0) why += " (--dpi)";
     std::fprintf(err, "stripemark: %s: %s\n", option, why.c_str());
     return false;
   }
@@ -55,8 +55,13 @@ bool TakeSize(const char* option, const std::string& text, int dpi, int low, int
     drawn += ", " + ToString(Length(std::strtod(value, nullptr), size_drawn.unit()));
   }
   if (*dots < low || *dots > high) {
-    std::fprintf(err, "stripemark: %s: %s is %s; the range is %d to %d dots\n", option,
-                 text.c_str(), drawn.c_str(), low, high);
+    if (length->on_paper()) {
+      std::fprintf(err, "stripemark: %s: %s at %d dpi is %d dots, outside %d to %d\n", option,
+                   ToString(*length).c_str(), dpi, *dots, low, high);
+    } else {
+      std::fprintf(err, "stripemark: %s: %s is outside %d to %d dots\n", option, text.c_str(), low,
+                   high);
+    }
     return false;
   }
   if (std::abs(*dots - asked) > 0.05 * asked) {
@@ -80,10 +85,10 @@ bool TakeColour(const char* option, const std::string& text, Colour& colour, std
   return true;
 }
 
-bool TakeSizesAndColours(const std::string& module_width, const std::string& bar_height,
-                         const std::string& foreground, const std::string& background,
-                         Options& options, std::FILE* err) {
-  if (!TakeSize("--x-dim", module_width, options.dpi, kMinModuleWidth, kMaxModuleWidth,
+bool TakeSizesAndColours(const char* module_option, const std::string& module_width,
+                         const std::string& bar_height, const std::string& foreground,
+                         const std::string& background, Options& options, std::FILE* err) {
+  if (!TakeSize(module_option, module_width, options.dpi, kMinModuleWidth, kMaxModuleWidth,
                 options.module_width, err) ||
       !TakeSize("--height", bar_height, options.dpi, kMinBarHeight, kMaxBarHeight,
                 options.bar_height, err) ||
@@ -118,11 +123,15 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
                  "bmp, png, svg, pdf, eps or zpl (default: the output's extension)")
       ->check(CLI::IsMember({"bmp", "png", "svg", "pdf", "eps", "zpl"}));
   std::string module_width = "2";
-  app.add_option("--x-dim,--module-width", module_width,
-                 "the width of a module (the X dimension): dots, or with --dpi a size on paper "
-                 "such as 0.33mm, 0.013in or 13mil")
+  CLI::Option* x_dim =
+      app.add_option("--x-dim", module_width,
+                     "the width of a module (the X dimension): dots, or with --dpi a size on "
+                     "paper such as 0.33mm, 0.013in or 13mil")
+          ->type_name("SIZE")
+          ->capture_default_str();
+  app.add_option("--module-width", module_width, "the same as --x-dim")
       ->type_name("SIZE")
-      ->capture_default_str();
+      ->excludes(x_dim);
   std::string bar_height = "50";
   app.add_option("--height", bar_height,
                  "the height of the bars: dots, or with --dpi a size on paper such as 15mm")
@@ -192,10 +201,26 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
     return 2;
   }
 
-  if (!TakeSizesAndColours(module_width, bar_height, foreground, background, options, err)) {
+  const char* module_option = x_dim->count() > 0 ? "--x-dim" : "--module-width";
+  if (!TakeSizesAndColours(module_option, module_width, bar_height, foreground, background, options,
+                           err)) {
     return 2;
   }
   options.label = !no_text;
+  if (options.label) {
+    const int points =
+        options.font_size != kAutoFontSize
+            ? options.font_size
+            : DefaultFontSize(*ToDots(options.module_width, options.dpi), options.dpi);
+    const int em = LabelEm(points, options.dpi);
+    if (em > kMaxLabelEm) {
+      std::fprintf(err,
+                   "stripemark: --font-size: %d points at %d dpi is an em of %d dots, more than "
+                   "the %d a label may take (give a smaller --font-size or --notext)\n",
+                   points, options.dpi > 0 ? options.dpi : kScreenDpi, em, kMaxLabelEm);
+      return 2;
+    }
+  }
   options.rotation = static_cast<Rotation>(rotate / 90);  // checked: 0, 90, 180 or 270
   if (!file_type.empty()) settings.file_type = FormatOf("-." + file_type);  // checked: known
   settings.odd = odd == "refuse" ? OddDigits::kRefuse : OddDigits::kLeadingZero;

@@ -40,10 +40,15 @@ bool InRange(int value, int low, int high) {
 }  // namespace
 
 int DefaultFontSize(int module_dots, int dpi) {
-  // An em of 20/3 modules: the module in points is module_dots * 72 / dpi.
+  // An em of 8 modules: the module in points is module_dots * 72 / dpi.
   constexpr int kSmallest = 6;
-  const double points = module_dots * 480.0 / (dpi > 0 ? dpi : kScreenDpi);
+  const double points = module_dots * 576.0 / (dpi > 0 ? dpi : kScreenDpi);
   return static_cast<int>(std::clamp<double>(std::round(points), kSmallest, kMaxFontSize));
+}
+
+int LabelEm(int points, int dpi) {
+  return static_cast<int>(
+      std::lround(points * static_cast<double>(dpi > 0 ? dpi : kScreenDpi) / 72.0));
 }
 
 DrawnSizes SizesOf(const Options& options) {
@@ -63,6 +68,9 @@ DrawnSizes SizesOf(const Options& options) {
   sizes.font_size = options.font_size == kAutoFontSize
                         ? DefaultFontSize(sizes.module_width, options.dpi)
                         : options.font_size;
+  if (options.label && LabelEm(sizes.font_size, sizes.dpi) > kMaxLabelEm) {
+    library::Fail(platform::err::kInvalidPropertyValue);
+  }
   return sizes;
 }
 

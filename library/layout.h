@@ -37,9 +37,10 @@ inline constexpr double kLabelGap = 0.25;
 
 // The layout of `symbol` drawn as `options` say (the rotation aside): the quiet zones beside the
 // bars, the label centred under the bars (its ink centred on theirs, within half a pixel), a gap
-// of kLabelGap em above and below it; the image is wider than the symbol and its quiet zones only
-// when the label is, by the same on both sides. Refuses options outside their ranges (380), a
-// symbol whose module widths are not '1' to '4' (5) and an image of more than kMaxImagePixels (6).
+// of kLabelGap em above, below and beside it; the image is wider than the symbol and its quiet
+// zones only when the label is, by the same on both sides. Refuses options outside their ranges
+// (380), a symbol whose module widths are not '1' to '4' (5) and an image of more than
+// kMaxImagePixels (6).
 Layout LayOut(const Symbol& symbol, const Options& options);
 
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 28;

@@ -171,16 +171,17 @@ std::optional<int> ToDots(const Length& length, int dpi, std::string* why) {
     return std::nullopt;
   }
   if (length.on_paper() && dpi <= 0) {
-    Say(why, ToString(length) + " is a size on paper: it needs a resolution (dpi)");
+    Say(why, ToString(length) + " is a size on paper: it needs a resolution");
     return std::nullopt;
   }
   const double dots = length.dots(dpi);
   const double rounded = std::round(dots);
   if (rounded < 1.0) {
     std::string reason = ToString(length);
-    if (length.on_paper())
-      reason += " at " + std::to_string(dpi) + " dpi is " + Short(dots, 2) + " dots,";
-    Say(why, reason + " which rounds to no dot");
+    if (length.on_paper()) {
+      reason += " at " + std::to_string(dpi) + " dpi is " + Short(dots, 2) + " dots, which";
+    }
+    Say(why, reason + " rounds to no dot");
     return std::nullopt;
   }
   if (rounded > 1e9) {

@@ -167,7 +167,7 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
     layout.text.assign(symbol.digits().begin(), symbol.digits().end());
     layout.points =
         static_cast<float>(sizes.font_size * static_cast<double>(sizes.dpi) / kScreenDpi);
-    layout.em = std::max(1, static_cast<int>(std::lround(layout.points * 96.0 / 72.0)));
+    layout.em = std::max(1, LabelEm(sizes.font_size, sizes.dpi));
     const platform::TextInk ink = Guarded([&] {
       return platform::MeasureInk(layout.text, layout.points, options.bold,
                                   platform::Spacing::kKerned);
@@ -178,7 +178,8 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
     const int64_t ink_width = int64_t{ink.right} - ink.left;
     // The ink's left edge from the quiet zone's, centred on the bars.
     const int64_t offset = quiet + FloorHalf(bars - ink_width);
-    margin = std::max({int64_t{0}, -offset, offset + ink_width - symbol_width});
+    // A label wider than the symbol and its quiet zones keeps the gap beside it too.
+    margin = std::max({int64_t{0}, gap - offset, offset + ink_width + gap - symbol_width});
     layout.text_x = margin + offset - ink.left;
     layout.text_y = sizes.bar_height + gap - ink.top;
     height += gap + (int64_t{ink.bottom} - ink.top) + gap;

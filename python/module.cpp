@@ -84,9 +84,10 @@ Rotation RotationOf(int degrees) {
   }
 }
 
-// A size argument: an int or a float is dots, a str a length as the command takes it ("0.33mm",
-// "15 mm", "3"). Raises Error 380, naming the argument, the value and the reason, for anything
-// else, and for a size that no dots at `dpi` can draw or that lies outside `low` to `high` dots.
+// A size argument: an int is dots, a str a length as the command takes it ("0.33mm", "15 mm",
+// "3"); TypeError for anything else. Raises Error 380, naming the argument, the value and the
+// reason, for a str that is not a length, and for a size that no dots at `dpi` can draw or that
+// lies outside `low` to `high` dots.
 Length SizeOf(const char* name, const py::object& value, int dpi, int low, int high) {
   const std::string shown = std::string(name) + "=" + py::repr(value).cast<std::string>();
   const auto refuse = [&](const std::string& why) -> Length {
@@ -94,24 +95,29 @@ Length SizeOf(const char* name, const py::object& value, int dpi, int low, int h
   };
   Length length;
   std::string why;
-  if (py::isinstance<py::bool_>(value)) {
-    return refuse("a size is a number of dots or a str such as '0.33mm'");
-  } else if (py::isinstance<py::int_>(value)) {
+  if (py::isinstance<py::int_>(value)) {
     length = Saturated(value.cast<py::int_>());
-  } else if (py::isinstance<py::float_>(value)) {
-    length = Length::Dots(value.cast<double>());
   } else if (py::isinstance<py::str>(value)) {
     const std::optional<Length> parsed = ParseLength(value.cast<std::string>(), &why);
     if (!parsed) return refuse(why);
     length = *parsed;
   } else {
-    return refuse("a size is a number of dots or a str such as '0.33mm'");
+    throw py::type_error(std::string(name) +
+                         " takes an int (dots) or a str such as '0.33mm', not " +
+                         py::str(value.get_type().attr("__name__")).cast<std::string>());
+  }
+  const std::string range = "outside " + std::to_string(low) + " to " + std::to_string(high);
+  if (!length.on_paper() && (length.value() < low || length.value() > high)) {
+    throw Error(380, shown + " is " + range);
   }
   const std::optional<int> dots = ToDots(length, dpi, &why);
-  if (!dots) return refuse(why);
+  if (!dots) {
+    if (length.on_paper() && dpi <= 0) why += " (dpi=)";
+    return refuse(why);
+  }
   if (*dots < low || *dots > high) {
-    return refuse("drawn with " + std::to_string(*dots) + " dots, outside " + std::to_string(low) +
-                  " to " + std::to_string(high));
+    throw Error(380, shown + " at " + std::to_string(dpi) + " dpi is " + std::to_string(*dots) +
+                         " dots, " + range);
   }
   return length;
 }
@@ -146,6 +152,19 @@ Options OptionsOf(const py::object& module_width, const py::object& bar_height, 
   options.foreground = ColourOf("fg", fg);
   options.background = ColourOf("bg", bg);
   if (!options.foreground.opaque) throw Error(380, "fg: the bars cannot be transparent");
+  if (options.label && options.dpi >= kMinDpi && options.dpi <= kMaxDpi && options.font_size >= 0 &&
+      options.font_size <= kMaxFontSize) {
+    const int points =
+        options.font_size != kAutoFontSize
+            ? options.font_size
+            : DefaultFontSize(*ToDots(options.module_width, options.dpi), options.dpi);
+    const int em = LabelEm(points, options.dpi);
+    if (em > kMaxLabelEm) {
+      throw Error(380, "font_size=" + std::to_string(points) + " at dpi=" +
+                           std::to_string(options.dpi) + " is an em of " + std::to_string(em) +
+                           " dots, more than " + std::to_string(kMaxLabelEm) + " (label=False?)");
+    }
+  }
   Validate(options);
   const std::string contrast = DescribeContrast(options.foreground, options.background);
   if (!contrast.empty() && PyErr_WarnEx(PyExc_UserWarning, contrast.c_str(), 1) != 0) {

@@ -41,14 +41,16 @@ def draw(
     digits: str,
     *,
     format: Literal["png", "bmp", "svg", "pdf", "eps", "zpl"] = "png",
-    module_width: int = 2,
-    bar_height: int = 50,
+    module_width: Union[int, float, str] = 2,
+    bar_height: Union[int, float, str] = 50,
     label: bool = True,
-    font_size: int = 10,
+    font_size: int = 0,
     bold: bool = False,
     quiet_zone: int = 10,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
+    fg: str = "000000",
+    bg: str = "FFFFFF",
 ) -> bytes:
     """The file bytes of the symbol of `digits`, drawn and turned as the options say."""
 
@@ -56,14 +58,16 @@ def save(
     digits: str,
     path: Union[str, os.PathLike[str]],
     *,
-    module_width: int = 2,
-    bar_height: int = 50,
+    module_width: Union[int, float, str] = 2,
+    bar_height: Union[int, float, str] = 50,
     label: bool = True,
-    font_size: int = 10,
+    font_size: int = 0,
     bold: bool = False,
     quiet_zone: int = 10,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
+    fg: str = "000000",
+    bg: str = "FFFFFF",
 ) -> None:
     """Draws the symbol of `digits` and writes it whole to `path`, in the format of its
     extension (.png, .bmp, .svg, .pdf, .eps, .zpl)."""
@@ -74,13 +78,15 @@ def encode(digits: str, *, odd: Literal["leading-zero", "refuse"] = "leading-zer
 def render(
     symbol: Symbol,
     *,
-    module_width: int = 2,
-    bar_height: int = 50,
+    module_width: Union[int, float, str] = 2,
+    bar_height: Union[int, float, str] = 50,
     label: bool = True,
-    font_size: int = 10,
+    font_size: int = 0,
     bold: bool = False,
     quiet_zone: int = 10,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
+    fg: str = "000000",
+    bg: str = "FFFFFF",
 ) -> Bitmap:
     """The image of an encoded symbol: quiet zones, bars and label, turned as `rotation` says."""

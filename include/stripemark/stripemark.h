@@ -75,6 +75,8 @@ inline constexpr int kMinDpi = 0, kMaxDpi = 100000;
 inline constexpr int kAutoFontSize = 0;
 // The resolution font sizes are taken at when Options::dpi is 0.
 inline constexpr int kScreenDpi = 96;
+// The largest em of a label, in dots: the font size at the resolution may come to no more.
+inline constexpr int kMaxLabelEm = 4096;
 
 struct Options {
   // The X dimension: the width of a module, in dots (pixels) or, with dpi set, as a size on paper.
@@ -107,12 +109,15 @@ struct DrawnSizes {
 };
 
 // The font size that suits a module of `module_dots` dots at `dpi` (kScreenDpi when 0): an em of
-// about 6.7 modules (10 points for two-pixel modules at 96 dpi, as the control's default), at
-// least 6 points and at most kMaxFontSize.
+// 8 modules (digits about 5.8 modules tall) to the nearest point, at least 6 points and at most
+// kMaxFontSize: 12 points for two-pixel modules at 96 dpi, 8 points for 0.33 mm modules.
 int DefaultFontSize(int module_dots, int dpi);
 
-// The sizes `options` draw with. Throws Error 380 when a value lies outside its range, or a size
-// on paper has no resolution or rounds to no dot.
+// The em of a label of `points` at `dpi` (kScreenDpi when 0), in dots, to the nearest.
+int LabelEm(int points, int dpi);
+
+// The sizes `options` draw with. Throws Error 380 when a value lies outside its range, a size on
+// paper has no resolution or rounds to no dot, or the label's em exceeds kMaxLabelEm.
 DrawnSizes SizesOf(const Options& options);
 
 // Throws Error 380 when a value of `options` lies outside its range (SizesOf's refusals, and a

@@ -58,11 +58,25 @@ int main(int argc, char** argv) {
   const QCommandLineOption no_label(QStringLiteral("no-label"),
                                     QStringLiteral("No digits under the bars."));
   const QCommandLineOption turned(QStringLiteral("turned"), QStringLiteral("Turned upright."));
+  const QCommandLineOption dpi(QStringLiteral("dpi"),
+                               QStringLiteral("Printing: the resolution of PNG and SVG files."),
+                               QStringLiteral("N"));
+  const QCommandLineOption x_dim(
+      QStringLiteral("x-dim"),
+      QStringLiteral("Printing: the module width of PNG and SVG files, such as 0.33mm."),
+      QStringLiteral("SIZE"));
+  const QCommandLineOption fg(QStringLiteral("fg"),
+                              QStringLiteral("Printing: the colour of the bars, RRGGBB."),
+                              QStringLiteral("RRGGBB"));
+  const QCommandLineOption bg(
+      QStringLiteral("bg"),
+      QStringLiteral("Printing: the background's colour, RRGGBB or transparent."),
+      QStringLiteral("RRGGBB"));
   const QCommandLineOption grab_file(QStringLiteral("grab"),
                                      QStringLiteral("Save a picture of the window and exit."),
                                      QStringLiteral("FILE.png"));
-  parser.addOptions(
-      {digits, module_width, bar_height, font_size, bold, no_label, turned, grab_file});
+  parser.addOptions({digits, module_width, bar_height, font_size, bold, no_label, turned, dpi,
+                     x_dim, fg, bg, grab_file});
   if (!parser.parse(QApplication::arguments())) {
     std::fprintf(stderr, "stripemark-studio: %s\n", qPrintable(parser.errorText()));
     return 2;
@@ -81,7 +95,17 @@ int main(int argc, char** argv) {
       !number(bar_height, StudioWindow::kMinBarHeight, StudioWindow::kMaxBarHeight,
               options.bar_height) ||
       !number(font_size, StudioWindow::kMinFontSize, StudioWindow::kMaxFontSize,
-              options.font_size)) {
+              options.font_size) ||
+      !number(dpi, 0, 100000, options.dpi)) {
+    return 2;
+  }
+  if (parser.isSet(x_dim)) options.x_dim = parser.value(x_dim);
+  if (parser.isSet(fg)) options.fg = parser.value(fg);
+  if (parser.isSet(bg)) options.bg = parser.value(bg);
+  bool usable = true;
+  const QString note = StudioWindow::PrintNote(options, &usable);
+  if (!usable) {
+    std::fprintf(stderr, "stripemark-studio: %s\n", qPrintable(note));
     return 2;
   }
   options.bold = parser.isSet(bold);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #if defined(STRIPEMARK_STUDIO_TYPED)
@@ -73,6 +74,75 @@ Geometry GeometryOf(const StudioOptions& options) {
   return g;
 }
 
+#if defined(STRIPEMARK_STUDIO_TYPED)
+// The typed library's options for a PNG or SVG file of `options`: the preview's, with the
+// printing options over them. Nothing, with the reason in `why`, for a size or colour that is
+// not one.
+std::optional<stripemark::Options> TypedOptions(const StudioOptions& options, QString& why) {
+  stripemark::Options typed;
+  typed.module_width = options.module_width;
+  typed.bar_height = options.bar_height;
+  typed.label = options.label;
+  typed.font_size = options.font_size;
+  typed.bold = options.bold;
+  typed.quiet_zone = kQuietModules;
+  typed.rotation = options.turned ? stripemark::Rotation::k90 : stripemark::Rotation::k0;
+  typed.dpi = options.dpi;
+  std::string reason;
+  const auto size = [&](const QString& text, const char* name, int most,
+                        stripemark::Length& length) {
+    if (text.trimmed().isEmpty()) return true;
+    const std::optional<stripemark::Length> parsed =
+        stripemark::ParseLength(text.trimmed().toStdString(), &reason);
+    std::optional<int> dots;
+    if (parsed) dots = stripemark::ToDots(*parsed, options.dpi, &reason);
+    if (!dots) {
+      why = QStringLiteral("%1: %2").arg(QLatin1String(name), QString::fromStdString(reason));
+      return false;
+    }
+    if (*dots > most) {
+      why = QStringLiteral("%1: %2 is %3 dots, more than %4")
+                .arg(QLatin1String(name), text.trimmed())
+                .arg(*dots)
+                .arg(most);
+      return false;
+    }
+    length = *parsed;
+    return true;
+  };
+  const auto colour = [&](const QString& text, const char* name, stripemark::Colour& colour) {
+    const std::optional<stripemark::Colour> parsed =
+        stripemark::ParseColour(text.trimmed().toStdString(), &reason);
+    if (!parsed) {
+      why = QStringLiteral("%1: %2").arg(QLatin1String(name), QString::fromStdString(reason));
+      return false;
+    }
+    colour = *parsed;
+    return true;
+  };
+  if (!size(options.x_dim, "X dimension", stripemark::kMaxModuleWidth, typed.module_width) ||
+      !size(options.print_height, "Bar height", stripemark::kMaxBarHeight, typed.bar_height) ||
+      !colour(options.fg, "Bars", typed.foreground) ||
+      !colour(options.bg, "Background", typed.background)) {
+    return std::nullopt;
+  }
+  if (!typed.foreground.opaque) {
+    why = QStringLiteral("Bars: the bars cannot be transparent");
+    return std::nullopt;
+  }
+  try {
+    stripemark::Validate(typed);
+  } catch (const stripemark::Error&) {
+    // The sizes and colours are checked above: what is left is the label's em.
+    why = QStringLiteral("a %1-point label at %2 dpi is larger than a label may be")
+              .arg(options.font_size)
+              .arg(options.dpi);
+    return std::nullopt;
+  }
+  return typed;
+}
+#endif
+
 }  // namespace
 
 // Passes every notice on and counts them, so that the studio knows whether a call reported.
@@ -115,6 +185,21 @@ StudioWindow::StudioWindow(const StudioOptions& options,
   orientation_ = new QComboBox(this);
   orientation_->addItem(QStringLiteral("Horizontal"));
   orientation_->addItem(QStringLiteral("Turned"));
+  dpi_ = new QSpinBox(this);
+  dpi_->setRange(0, 100000);
+  dpi_->setSuffix(QStringLiteral(" dpi"));
+  dpi_->setSpecialValueText(QStringLiteral("none (screen)"));
+  x_dim_ = new QLineEdit(this);
+  x_dim_->setPlaceholderText(QStringLiteral("the module width; or 0.33mm, 13mil"));
+  print_height_ = new QLineEdit(this);
+  print_height_->setPlaceholderText(QStringLiteral("the bar height; or 15mm, 0.5in"));
+  fg_ = new QComboBox(this);
+  fg_->setEditable(true);
+  fg_->addItems({QStringLiteral("000000"), QStringLiteral("1F3A5C"), QStringLiteral("3B1F5C")});
+  bg_ = new QComboBox(this);
+  bg_->setEditable(true);
+  bg_->addItems(
+      {QStringLiteral("FFFFFF"), QStringLiteral("transparent"), QStringLiteral("FFF8E0")});
   save_ = new QPushButton(QStringLiteral("Save as..."), this);
   status_ = new QLabel(this);
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -131,6 +216,17 @@ StudioWindow::StudioWindow(const StudioOptions& options,
   form->addRow(QStringLiteral("Font size"), font_row);
   form->addRow(QString(), label_);
   form->addRow(QStringLiteral("Orientation"), orientation_);
+  // PNG and SVG files only: the preview is the control's, in pixels, black on white.
+  form->addRow(QStringLiteral("Printing (PNG, SVG)"), dpi_);
+  form->addRow(QStringLiteral("X dimension"), x_dim_);
+  form->addRow(QStringLiteral("Bar height on paper"), print_height_);
+  auto* colour_row = new QHBoxLayout;
+  colour_row->addWidget(new QLabel(QStringLiteral("Bars"), this));
+  colour_row->addWidget(fg_);
+  colour_row->addWidget(new QLabel(QStringLiteral("on"), this));
+  colour_row->addWidget(bg_);
+  colour_row->addStretch();
+  form->addRow(QStringLiteral("Colours"), colour_row);
 
   scroll_ = new QScrollArea(this);
   scroll_->setWidget(preview_);
@@ -155,6 +251,13 @@ StudioWindow::StudioWindow(const StudioOptions& options,
   connect(bold_, &QCheckBox::toggled, this, &StudioWindow::ScheduleRender);
   connect(label_, &QCheckBox::toggled, this, &StudioWindow::ScheduleRender);
   connect(orientation_, &QComboBox::currentIndexChanged, this, &StudioWindow::ScheduleRender);
+  // The printing options change only the note on the status line.
+  const auto note = [this] { SetStatus(status_text_); };
+  connect(dpi_, &QSpinBox::valueChanged, this, note);
+  connect(x_dim_, &QLineEdit::textChanged, this, note);
+  connect(print_height_, &QLineEdit::textChanged, this, note);
+  connect(fg_, &QComboBox::currentTextChanged, this, note);
+  connect(bg_, &QComboBox::currentTextChanged, this, note);
   connect(save_, &QPushButton::clicked, this, &StudioWindow::AskAndSave);
 }
 
@@ -167,14 +270,20 @@ StudioOptions StudioWindow::options() const {
   options.bold = bold_->isChecked();
   options.label = label_->isChecked();
   options.turned = orientation_->currentIndex() == 1;
+  options.dpi = dpi_->value();
+  options.x_dim = x_dim_->text();
+  options.print_height = print_height_->text();
+  options.fg = fg_->currentText();
+  options.bg = bg_->currentText();
   return options;
 }
 
 void StudioWindow::SetOptions(const StudioOptions& options) {
-  const QSignalBlocker blockers[] = {QSignalBlocker(digits_),     QSignalBlocker(module_width_),
-                                     QSignalBlocker(bar_height_), QSignalBlocker(font_size_),
-                                     QSignalBlocker(bold_),       QSignalBlocker(label_),
-                                     QSignalBlocker(orientation_)};
+  const QSignalBlocker blockers[] = {
+      QSignalBlocker(digits_),       QSignalBlocker(module_width_), QSignalBlocker(bar_height_),
+      QSignalBlocker(font_size_),    QSignalBlocker(bold_),         QSignalBlocker(label_),
+      QSignalBlocker(orientation_),  QSignalBlocker(dpi_),          QSignalBlocker(x_dim_),
+      QSignalBlocker(print_height_), QSignalBlocker(fg_),           QSignalBlocker(bg_)};
   digits_->setText(options.digits);
   module_width_->setValue(options.module_width);
   bar_height_->setValue(options.bar_height);
@@ -182,6 +291,11 @@ void StudioWindow::SetOptions(const StudioOptions& options) {
   bold_->setChecked(options.bold);
   label_->setChecked(options.label);
   orientation_->setCurrentIndex(options.turned ? 1 : 0);
+  dpi_->setValue(options.dpi);
+  x_dim_->setText(options.x_dim);
+  print_height_->setText(options.print_height);
+  fg_->setCurrentText(options.fg);
+  bg_->setCurrentText(options.bg);
   ScheduleRender();
 }
 
@@ -298,16 +412,18 @@ bool StudioWindow::SaveAs(const QString& path) {
   }
 #if defined(STRIPEMARK_STUDIO_TYPED)
   if (kind == QStringLiteral("png") || kind == QStringLiteral("svg")) {
-    // The typed library draws the same symbol from the options, with its own quiet zones.
+    // The typed library draws the same symbol from the options, with its own quiet zones, its
+    // own label and the printing options.
     const StudioOptions shown = options();
-    stripemark::Options typed;
-    typed.module_width = shown.module_width;
-    typed.bar_height = shown.bar_height;
-    typed.label = shown.label;
-    typed.font_size = shown.font_size;
-    typed.bold = shown.bold;
-    typed.quiet_zone = kQuietModules;
-    typed.rotation = shown.turned ? stripemark::Rotation::k90 : stripemark::Rotation::k0;
+    QString why;
+    const std::optional<stripemark::Options> printing = TypedOptions(shown, why);
+    if (!printing) {
+      const QString text = QStringLiteral("Cannot save \"%1\": %2").arg(path, why);
+      SetStatus(text);
+      notifier_->Show(text.toStdU16String(), platform::kStyleWarning, u"Stripemark Studio");
+      return false;
+    }
+    const stripemark::Options& typed = *printing;
     try {
       stripemark::Save(shown.digits.toStdString(), QFile::encodeName(path).toStdString(), typed);
       SetStatus(QStringLiteral("Saved %1").arg(path));
@@ -334,8 +450,39 @@ void StudioWindow::AskAndSave() {
   if (!path.isEmpty()) SaveAs(path);
 }
 
+QString StudioWindow::PrintNote(const StudioOptions& options, bool* usable) {
+  if (usable != nullptr) *usable = true;
+#if defined(STRIPEMARK_STUDIO_TYPED)
+  QString why;
+  const std::optional<stripemark::Options> typed = TypedOptions(options, why);
+  if (!typed) {
+    if (usable != nullptr) *usable = false;
+    return QStringLiteral("printing: %1").arg(why);
+  }
+  const stripemark::DrawnSizes sizes = stripemark::SizesOf(*typed);
+  QString note = QStringLiteral("printing: a module of %1 dots, bars of %2 dots")
+                     .arg(sizes.module_width)
+                     .arg(sizes.bar_height);
+  if (typed->dpi > 0) {
+    note += QStringLiteral(" (%1 mm, %2 mm at %3 dpi)")
+                .arg(sizes.module_width * 25.4 / typed->dpi, 0, 'g', 3)
+                .arg(sizes.bar_height * 25.4 / typed->dpi, 0, 'g', 3)
+                .arg(typed->dpi);
+  }
+  const std::string contrast = stripemark::DescribeContrast(typed->foreground, typed->background);
+  if (!contrast.empty())
+    note += QStringLiteral("; warning: %1").arg(QString::fromStdString(contrast));
+  return note;
+#else
+  (void)options;
+  return {};
+#endif
+}
+
 void StudioWindow::SetStatus(const QString& text) {
-  status_->setText(text);
+  status_text_ = text;
+  const QString note = PrintNote(options());
+  status_->setText(note.isEmpty() ? text : text + QStringLiteral("; ") + note);
 }
 
 QString StudioWindow::status() const {

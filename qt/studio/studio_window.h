@@ -29,6 +29,14 @@ struct StudioOptions {
   bool bold = false;
   bool label = true;
   bool turned = false;
+  // Printing: what PNG and SVG files are drawn with. The resolution (0: none), the module width and
+  // the bar height as sizes ("0.33mm", "15mm", or dots; empty: the preview's) and the two colours
+  // ("RRGGBB"; the background may be "transparent").
+  int dpi = 0;
+  QString x_dim;
+  QString print_height;
+  QString fg = QStringLiteral("000000");
+  QString bg = QStringLiteral("FFFFFF");
 };
 
 class StudioWindow : public QWidget {
@@ -59,6 +67,10 @@ class StudioWindow : public QWidget {
   bool SaveAs(const QString& path);
   // The kinds "Save as" offers, as file dialog filters.
   static QStringList SaveFilters();
+  // What the printing options say about a PNG or SVG file: its module and bars in dots, and a
+  // warning for colours scanners may not read; or, for a size or colour that is not one, why
+  // (and `usable` is false).
+  static QString PrintNote(const StudioOptions& options, bool* usable = nullptr);
 
   // Grows the window, up to `most`, so that the preview shows the whole drawing.
   void FitPreview(const QSize& most);
@@ -78,8 +90,14 @@ class StudioWindow : public QWidget {
   QCheckBox* bold_;
   QCheckBox* label_;
   QComboBox* orientation_;
+  QSpinBox* dpi_;
+  QLineEdit* x_dim_;
+  QLineEdit* print_height_;
+  QComboBox* fg_;
+  QComboBox* bg_;
   QPushButton* save_;
   QLabel* status_;
+  QString status_text_;  // without the printing note
   QScrollArea* scroll_;
   PicBoxWidget* preview_;
   class CountingNotifier;

@@ -1,7 +1,8 @@
 // The typed library against the control: the same symbols drawn through PicBox by member name and
-// through Render give the same pixels, and the same BMP bytes where the sizes agree; the typed
-// quarter turn is the exact turn of the control's horizontal drawing, and the control's own turn
-// agrees with it one column over, inside the area that turn covers.
+// through Render give the same bars, pixel for pixel, and without a label the same pixels and BMP
+// bytes (with a label each sets its own: the control digit by digit, the library as type); the
+// typed quarter turn is the exact turn of the control's horizontal drawing, and the control's own
+// turn agrees with it one column over, inside the area that turn covers.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -130,12 +131,15 @@ TEST(ControlTableTest, TheControlByNameAndRenderDrawTheSamePixelsAndBmpBytes) {
     const platform::Raster& raster = drawn.box->picBarCode().raster();
     ASSERT_EQ(raster.width(), image.width());
     ASSERT_EQ(raster.height(), image.height());
+    // The bars' rows; without a label, every row.
+    const int rows = c.label ? kBarHeight : image.height();
     int differing = 0;
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < rows; ++y) {
       for (int x = 0; x < image.width(); ++x)
         differing += Black(raster.Get(x, y)) != image.pixel(x, y);
     }
     ASSERT_EQ(differing, 0);
+    if (c.label) continue;
 
     const std::string path = folder / "control.bmp";
     const Ref<Object> self(drawn.box);
@@ -168,12 +172,15 @@ TEST(ControlTableTest, TheQuarterTurnIsTheExactTurnOfTheControlsDrawing) {
     ASSERT_EQ(vertical.height(), w);
     int differing = 0;
     int differing_from_control_turn = 0;
+    // The turned pixel (x, y) is the unturned (y, h - 1 - x): with a label, only the bars' rows
+    // are compared.
+    const int first = c.label ? h - kBarHeight : 0;
     for (int y = 0; y < w; ++y) {
-      for (int x = 0; x < h; ++x) {
+      for (int x = first; x < h; ++x) {
         differing += Black(horizontal.Get(y, h - 1 - x)) != turned.pixel(x, y);
         // The control's turn leaves row 0 and column 0 as they were and shows the unturned
         // pixel (y, H - x) at (x, y), one column to the right of the exact turn.
-        if (x >= 1 && y >= 1) {
+        if (x >= first + 1 && y >= 1) {
           differing_from_control_turn += Black(vertical.Get(x, y)) != turned.pixel(x - 1, y);
         }
       }

@@ -12,7 +12,6 @@
 
 #include "platform/font.h"
 #include "platform/raster.h"
-#include "render/renderer.h"
 #include "stripemark/stripemark.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
@@ -92,13 +91,16 @@ TEST(ValidateTest, RefusesEveryValueOutsideItsRange) {
       [](Options& o) { o.module_width = kMaxModuleWidth + 1; },
       [](Options& o) { o.bar_height = kMinBarHeight - 1; },
       [](Options& o) { o.bar_height = kMaxBarHeight + 1; },
-      [](Options& o) { o.font_size = kMinFontSize - 1; },
+      [](Options& o) { o.font_size = -1; },  // 0 is kAutoFontSize, just below kMinFontSize
       [](Options& o) { o.font_size = kMaxFontSize + 1; },
       [](Options& o) { o.quiet_zone = kMinQuietZone - 1; },
       [](Options& o) { o.quiet_zone = kMaxQuietZone + 1; },
       [](Options& o) { o.dpi = kMinDpi - 1; },
       [](Options& o) { o.dpi = kMaxDpi + 1; },
       [](Options& o) { o.rotation = static_cast<Rotation>(4); },
+      [](Options& o) { o.module_width = Length::Millimetres(0.33); },  // no resolution
+      [](Options& o) { o.bar_height = Length::Dots(0.4); },            // no dot
+      [](Options& o) { o.foreground = kTransparent; },
   };
   TempFolder folder("library_test");
   for (size_t i = 0; i < changes.size(); ++i) {
@@ -116,7 +118,10 @@ TEST(ValidateTest, RefusesEveryValueOutsideItsRange) {
   edges.font_size = kMaxFontSize;
   edges.quiet_zone = kMinQuietZone;
   edges.dpi = kMaxDpi;
+  edges.label = false;  // points are on paper: at kMaxDpi a label's em exceeds kMaxLabelEm
   EXPECT_EQ(ErrorNumber([&] { Validate(edges); }), 0);
+  edges.label = true;
+  EXPECT_EQ(ErrorNumber([&] { Validate(edges); }), 380);
 }
 
 // The columns of the unturned image that hold a bar, read from the top row.
@@ -163,11 +168,13 @@ TEST(RenderTest, BarsAndQuietZonesAreWhereTheModulesSay) {
 }
 
 TEST(RenderTest, TheLabelIsNeverClipped) {
-  // Each character drawn on its own, on a raster with a wide margin, where the label's rule puts
-  // it (from the first bar): all of that ink must lie inside the image, and be the image's label.
+  // The label drawn on its own, set as the library sets it, on a raster with a wide margin, its
+  // ink's top left corner where the image's label ink starts: all of that ink must lie inside the
+  // image, below the bars, and be the image's label.
   constexpr int kMargin = 200;
   for (const int font_size : {1, 8, 20, 48, 72}) {
     for (const std::string digits : {"1", "12", "0123456789012", "1111111111"}) {
+      SCOPED_TRACE(std::to_string(font_size) + " " + digits);
       Options options;
       options.font_size = font_size;
       options.quiet_zone = 0;
@@ -176,34 +183,34 @@ TEST(RenderTest, TheLabelIsNeverClipped) {
       const int kBarHeight = 50;
       options.bar_height = kBarHeight;
       const Bitmap image = Render(Encode(digits), options);
-      int first_bar = 0;
-      while (!image.pixel(first_bar, 0)) ++first_bar;
+      int left = image.width(), top = image.height(), label_ink = 0;
+      for (int y = kBarHeight; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          if (!image.pixel(x, y)) continue;
+          left = std::min(left, x), top = std::min(top, y);
+          ++label_ink;
+        }
+      }
+      const std::u16string text(digits.begin(), digits.end());
+      const platform::TextInk set =
+          platform::MeasureInk(text, float(font_size), options.bold, platform::Spacing::kKerned);
       platform::Raster free(image.width() + 2 * kMargin, image.height() + 2 * kMargin,
                             platform::kWhite);
-      const render::LabelLayout layout = render::LabelLayoutFor(digits.size(), 1.0);
-      for (size_t k = 1; k <= digits.size(); ++k) {
-        const int x = layout.offset + first_bar + render::PlaceOnLabel(layout, int16_t(k));
-        platform::DrawText(free, kMargin + x, kMargin + kBarHeight,
-                           std::u16string(1, digits[k - 1]), float(font_size), options.bold,
-                           platform::kBlack);
-      }
+      platform::DrawText(free, kMargin + left - set.left, kMargin + top - set.top, text,
+                         float(font_size), options.bold, platform::kBlack);
       int ink = 0;
       for (int y = 0; y < free.height(); ++y) {
         for (int x = 0; x < free.width(); ++x) {
           if (free.Get(x, y) != platform::kBlack) continue;
           const int ix = x - kMargin, iy = y - kMargin;
-          if (iy >= kBarHeight) ++ink;  // a tiny font's ink may reach up into the bars
-          ASSERT_TRUE(ix >= 0 && iy >= 0 && ix < image.width() && iy < image.height())
-              << font_size << " " << digits << " ink at " << ix << "," << iy;
+          ++ink;
+          ASSERT_TRUE(ix >= 0 && iy >= kBarHeight && ix < image.width() && iy < image.height())
+              << "ink at " << ix << "," << iy;
           ASSERT_TRUE(image.pixel(ix, iy));
         }
       }
-      int label_ink = 0;
-      for (int y = kBarHeight; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) label_ink += image.pixel(x, y);
-      }
       EXPECT_GT(ink, 0);
-      EXPECT_EQ(label_ink, ink) << font_size << " " << digits;
+      EXPECT_EQ(label_ink, ink);
     }
   }
 }
@@ -337,7 +344,8 @@ TEST_F(FormatTest, SvgDrawsTheSameBarsAsTheImage) {
     const Symbol symbol = Encode("555123");
     const std::string svg = Text(ToSvg(symbol, options));
     EXPECT_NE(svg.find("viewBox"), std::string::npos);
-    EXPECT_NE(svg.find(">1</text>"), std::string::npos);
+    EXPECT_NE(svg.find("text-anchor=\"middle\""), std::string::npos);
+    EXPECT_NE(svg.find(">555123</text>"), std::string::npos);  // one text, set as type
     const std::string path = Write("symbol.svg", ToSvg(symbol, options));
     const std::string png = folder_ / "svg.png";
     ASSERT_EQ(Shell("rsvg-convert " + Quoted(path) + " -o " + Quoted(png)).status, 0);

@@ -229,6 +229,48 @@ TEST_F(FontTest, ExtentFollowsTheFaceAtTheNearestPixelEm) {
   }
 }
 
+// Text set as type moves the pen by the face's own kerning between each two characters as well,
+// as FreeType gives it at the em (grid-fitted, whole pixels), and draws its ink there: "AV" and
+// "To" close up, and the kerned run's ink is the kerned measure's.
+TEST_F(FontTest, KernedTextTakesTheFacesKerning) {
+  ASSERT_TRUE(FT_HAS_KERNING(face_));
+  for (const float points : {12.0f, 36.0f, 72.0f}) {
+    const auto em = static_cast<int32_t>(std::lround(points * 96.0 / 72.0));
+    for (const std::u16string pair : {u"AV", u"To", u"12"}) {
+      SCOPED_TRACE(ToUtf8(pair) + " at " + std::to_string(points) + " pt");
+      ASSERT_EQ(FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(em)), 0);
+      FT_Vector delta{0, 0};
+      ASSERT_EQ(FT_Get_Kerning(face_, FT_Get_Char_Index(face_, pair[0]),
+                               FT_Get_Char_Index(face_, pair[1]), FT_KERNING_DEFAULT, &delta),
+                0);
+      const int32_t kerning = static_cast<int32_t>((delta.x + 32) >> 6);
+      if (pair != u"12") {
+        EXPECT_LT(kerning, 0);
+      }
+      const TextInk plain = MeasureInk(pair, points, false);
+      const TextInk kerned = MeasureInk(pair, points, false, Spacing::kKerned);
+      EXPECT_EQ(kerned.extent.width, Advance(pair[0], em) + Advance(pair[1], em) + kerning);
+      EXPECT_EQ(plain.extent.width, Advance(pair[0], em) + Advance(pair[1], em));
+      // The second glyph's ink moves by the kerning; twice, so that the thread's kept kerning
+      // serves too.
+      for (int pass = 0; pass < 2; ++pass) {
+        const int32_t width = kerned.right + 20, height = kerned.bottom + 20;
+        std::vector<uint8_t> bytes(static_cast<size_t>(width * height), 255);
+        const BytePlane plane{bytes.data(), width, height, 1, width};
+        DrawText(plane, 10, 10, pair, points, false, 0, Spacing::kKerned);
+        int32_t right = -1;
+        for (int32_t y = 0; y < plane.height; ++y) {
+          for (int32_t x = 0; x < plane.width; ++x) {
+            if (plane.at(x, y) == 0) right = std::max(right, x);
+          }
+        }
+        EXPECT_EQ(right + 1, 10 + kerned.right);
+        EXPECT_EQ(plain.right - kerned.right, -kerning);
+      }
+    }
+  }
+}
+
 // A surrogate pair is one character; a surrogate on its own reads as U+FFFD.
 TEST_F(FontTest, SurrogatePairsAreDecoded) {
   const int32_t replacement = MeasureText(u"\uFFFD", 12, false).width;

@@ -18,7 +18,8 @@ def child_env():
 
 def option_arguments(options):
     """Options as the reference program's NAME=VALUE arguments."""
-    return [f"{name}={int(value)}" for name, value in options.items()]
+    return [f"{name}={value if isinstance(value, str) else int(value)}"
+            for name, value in options.items()]
 
 
 class LibraryRefused(Exception):

@@ -4,10 +4,12 @@
 //                                                  byte each, rows top first
 //   reference encode ODD DIGITS                    Encode's module-width string (ODD
 //                                                  leading-zero or refuse)
-// NAME is an Options field (rotation in degrees, label and bold 0 or 1). On a stripemark::Error
-// it prints "error NUMBER\nTEXT" and exits with status 3.
+// NAME is an Options field (rotation in degrees, label and bold 0 or 1, module_width and
+// bar_height lengths such as 3 or 0.33mm, fg and bg colours such as 1F3A5C or transparent). On a
+// stripemark::Error it prints "error NUMBER\nTEXT" and exits with status 3.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,11 +46,16 @@ stripemark::Options OptionsOf(int count, char** arguments) {
     const std::size_t equals = argument.find('=');
     if (equals == std::string_view::npos) Fail("not NAME=VALUE: " + std::string(argument));
     const std::string name(argument.substr(0, equals));
-    const int value = std::atoi(arguments[i] + equals + 1);
-    if (name == "module_width") {
-      options.module_width = value;
-    } else if (name == "bar_height") {
-      options.bar_height = value;
+    const char* text = arguments[i] + equals + 1;
+    const int value = std::atoi(text);
+    if (name == "module_width" || name == "bar_height") {
+      const std::optional<stripemark::Length> length = stripemark::ParseLength(text);
+      if (!length) Fail("not a length: " + std::string(text));
+      (name == "module_width" ? options.module_width : options.bar_height) = *length;
+    } else if (name == "fg" || name == "bg") {
+      const std::optional<stripemark::Colour> colour = stripemark::ParseColour(text);
+      if (!colour) Fail("not a colour: " + std::string(text));
+      (name == "fg" ? options.foreground : options.background) = *colour;
     } else if (name == "label") {
       options.label = value != 0;
     } else if (name == "font_size") {

@@ -43,7 +43,7 @@ def test_every_string_of_330_digits_draws(reference):
 OUT_OF_RANGE = [
     ("module_width", 0), ("module_width", 17), ("module_width", -2),
     ("bar_height", 0), ("bar_height", 4001),
-    ("font_size", 0), ("font_size", 73),
+    ("font_size", -1), ("font_size", 73),  # 0 is the size that suits the module
     ("quiet_zone", -1), ("quiet_zone", 101),
     ("dpi", -1), ("dpi", 100001),
     ("rotation", 45), ("rotation", -90), ("rotation", 360), ("rotation", 1),
@@ -64,7 +64,11 @@ def test_options_out_of_range_raise_380_and_draw_nothing(tmp_path, name, value, 
         else:
             stripemark.render(stripemark.encode("1234"), **{name: value})
     assert raised.value.number == 380
-    assert str(raised.value) == "380: Invalid property value"
+    if name in ("module_width", "bar_height"):
+        # Sizes name the argument, the value and why.
+        assert str(raised.value).startswith(f"{name}={value!r} is outside ")
+    else:
+        assert str(raised.value) == "380: Invalid property value"
     assert target.read_bytes() == b"what was there"
 
 
@@ -74,8 +78,17 @@ def test_options_out_of_range_raise_380_and_draw_nothing(tmp_path, name, value, 
 ])
 def test_the_ends_of_each_range_draw(reference, name, low, high):
     for value in (low, high):
-        assert stripemark.draw("12", format="bmp", **{name: value}) == reference.draw(
-            "12", "bmp", **{name: value})
+        # Points are on paper: at 100000 dpi a label's em would be beyond the font's largest.
+        options = {name: value, **({"label": False} if (name, value) == ("dpi", high) else {})}
+        assert stripemark.draw("12", format="bmp", **options) == reference.draw(
+            "12", "bmp", **options)
+
+
+def test_a_label_too_large_for_its_resolution_raises_380():
+    with pytest.raises(stripemark.Error) as raised:
+        stripemark.draw("12", dpi=100000)
+    assert raised.value.number == 380
+    assert str(raised.value).startswith("font_size=6 at dpi=100000 is an em of 8333 dots")
 
 
 def test_an_option_refused_before_a_bad_file_name_or_digits(tmp_path):

@@ -8,11 +8,13 @@
 #include <QtTest>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
 #include "qt/event_loop_yield.h"
 #include "qt/studio/studio_window.h"
+#include "stripemark/stripemark.h"
 #include "support/temp_folder.h"
 
 using stripemark::platform::RecordingNotifier;
@@ -110,6 +112,12 @@ class StudioTest : public QObject {
                                                  QStringLiteral("0")};
     QTest::newRow("font size x") << QStringList{QStringLiteral("--font-size"), QStringLiteral("x")};
     QTest::newRow("unknown") << QStringList{QStringLiteral("--colour")};
+    QTest::newRow("x-dim not a size")
+        << QStringList{QStringLiteral("--dpi"), QStringLiteral("300"), QStringLiteral("--x-dim"),
+                       QStringLiteral("3 furlongs")};
+    QTest::newRow("x-dim without dpi")
+        << QStringList{QStringLiteral("--x-dim"), QStringLiteral("0.33mm")};
+    QTest::newRow("fg not a colour") << QStringList{QStringLiteral("--fg"), QStringLiteral("red")};
   }
 
   void badOptionsAreRefused() {
@@ -197,6 +205,58 @@ class StudioTest : public QObject {
     QCOMPARE(Read(png), QByteArray("CODE-128:0123456789"));
     const QImage image(png);
     QCOMPARE(image.height() > image.width(), turned);
+  }
+
+  // The printing options reach PNG and SVG files: sizes on paper at the resolution and the two
+  // colours, as the typed library draws them; the status line says what a module and the bars
+  // come to, and warns of a pair scanners may not read.
+  void saveAsPrintsWithThePrintingOptions() {
+    if (StudioWindow::SaveFilters().size() < 3) QSKIP("built without the typed library");
+    auto notices = std::make_shared<RecordingNotifier>();
+    StudioOptions options;
+    options.dpi = 300;
+    options.x_dim = QStringLiteral("0.33mm");
+    options.print_height = QStringLiteral("15mm");
+    options.fg = QStringLiteral("1F3A5C");
+    options.bg = QStringLiteral("transparent");
+    StudioWindow window(options, notices);
+    QVERIFY(window.Render());
+    QVERIFY2(window.status().contains(QStringLiteral(
+                 "printing: a module of 4 dots, bars of 177 dots (0.339 mm, 15 mm at 300 dpi)")),
+             qPrintable(window.status()));
+    QVERIFY(!window.status().contains(QStringLiteral("warning")));
+    TempFolder folder("studio-print-");
+    const QString file = QString::fromStdString(folder.path() + "/print.png");
+    QVERIFY(window.SaveAs(file));
+    QVERIFY(notices->notices().empty());
+    stripemark::Options typed;
+    typed.dpi = 300;
+    typed.module_width = stripemark::Length::Millimetres(0.33);
+    typed.bar_height = stripemark::Length::Millimetres(15);
+    typed.font_size = options.font_size;
+    typed.foreground = stripemark::Colour{0x1F, 0x3A, 0x5C, true};
+    typed.background = stripemark::kTransparent;
+    const std::vector<std::uint8_t> drawn =
+        stripemark::Draw(options.digits.toStdString(), typed, stripemark::Format::kPng);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray(reinterpret_cast<const char*>(drawn.data()),
+                                           static_cast<qsizetype>(drawn.size())));
+    QCOMPARE(Read(file), QByteArray("CODE-128:0123456789"));
+
+    options.fg = QStringLiteral("FF0000");
+    window.SetOptions(options);
+    QVERIFY(window.Render());
+    QVERIFY(window.status().contains(QStringLiteral("warning: bars of FF0000 on transparent")));
+    options.x_dim = QStringLiteral("3 furlongs");
+    window.SetOptions(options);
+    QVERIFY(window.Render());
+    QVERIFY(window.status().contains(
+        QStringLiteral("printing: X dimension: '3 furlongs' is not a size")));
+    const QString refused = QString::fromStdString(folder.path() + "/refused.svg");
+    QVERIFY(!window.SaveAs(refused));
+    QCOMPARE(notices->notices().size(), size_t{1});
+    QVERIFY(!QFile::exists(refused));
   }
 
   // A kind that cannot be saved is refused with a notice, and no file is made.
