@@ -53,9 +53,8 @@ void BM_SheetLabel(benchmark::State& state) {
   sheet.columns = 2;
   sheet.rows = 8;
   std::size_t bytes = 0;
-  SheetWriter writer(sheet, Options(), [&bytes](std::span<const std::uint8_t> piece) {
-    bytes += piece.size();
-  });
+  SheetWriter writer(sheet, Options(),
+                     [&bytes](std::span<const std::uint8_t> piece) { bytes += piece.size(); });
   for (auto _ : state) writer.Add(Encode(kDigits));
   writer.Finish();
   benchmark::DoNotOptimize(bytes);

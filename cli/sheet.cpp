@@ -80,8 +80,8 @@ std::optional<std::pair<Length, Length>> PairOf(std::string_view text, char sepa
   std::string_view first_text = text.substr(0, at);
   std::optional<Length> first = ParseLength(first_text, why);
   // A bare number takes the second's unit.
-  const bool bare = !first_text.empty() && first_text.find_first_not_of("0123456789.") ==
-                                               std::string_view::npos;
+  const bool bare =
+      !first_text.empty() && first_text.find_first_not_of("0123456789.") == std::string_view::npos;
   if (first && bare) first = Length(first->value(), second->unit());
   if (first && !first->on_paper()) first = PaperLength(first_text, why);
   if (!first) return std::nullopt;
@@ -127,9 +127,8 @@ void AddSheetOptions(CLI::App& app, SheetRequest& request) {
 bool SheetOf(const SheetRequest& request, int dpi, Sheet& sheet, std::FILE* err) {
   sheet = Sheet();
   std::string why;
-  const auto page = std::find_if(std::begin(kPages), std::end(kPages), [&](const Page& known) {
-    return known.name == request.page;
-  });
+  const auto page = std::find_if(std::begin(kPages), std::end(kPages),
+                                 [&](const Page& known) { return known.name == request.page; });
   if (page != std::end(kPages)) {
     sheet.page_width = page->width;
     sheet.page_height = page->height;
@@ -196,11 +195,10 @@ bool SheetOf(const SheetRequest& request, int dpi, Sheet& sheet, std::FILE* err)
     const SheetGrid one = GridOf(sheet, dpi);
     const auto count = [](double page, double margin, double gap, double label, int high) {
       return std::clamp(
-          static_cast<int>(std::floor((page - 2 * margin + gap) / (label + gap) + 1e-9)), 1,
-          high);
+          static_cast<int>(std::floor((page - 2 * margin + gap) / (label + gap) + 1e-9)), 1, high);
     };
-    sheet.columns = count(one.page_width, one.margin_x, one.gap_x, one.cell_width,
-                          kMaxSheetColumns);
+    sheet.columns =
+        count(one.page_width, one.margin_x, one.gap_x, one.cell_width, kMaxSheetColumns);
     sheet.rows = count(one.page_height, one.margin_y, one.gap_y, one.cell_height, kMaxSheetRows);
   } else {
     std::fprintf(err, "stripemark: --sheet %s needs --grid COLSxROWS or --label-size WxH\n",
@@ -272,8 +270,9 @@ int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   if (!SheetOf(settings.sheet, settings.options.dpi, sheet, err)) return 2;
   const std::string& path = settings.output;
   if (path.empty()) {
-    std::fprintf(err, "stripemark: a sheet is one PDF file: name it with -o FILE.pdf ('-': "
-                      "standard output)\n");
+    std::fprintf(err,
+                 "stripemark: a sheet is one PDF file: name it with -o FILE.pdf ('-': "
+                 "standard output)\n");
     return 2;
   }
   const bool to_standard_output = path == "-";
@@ -337,8 +336,8 @@ int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   }
   int status = skipped > 0 ? 1 : 0;
   if (const LineReader* reader = source.reader(); reader != nullptr && reader->failed()) {
-    std::fprintf(err, "stripemark: reading the lines failed after line %ld: %s\n",
-                 reader->lines(), std::strerror(reader->error()));
+    std::fprintf(err, "stripemark: reading the lines failed after line %ld: %s\n", reader->lines(),
+                 std::strerror(reader->error()));
     status = 1;
   }
   try {

@@ -19,9 +19,9 @@ namespace stripemark::cli {
 // Adds --sheet, --grid, --label-size, --margins and --gap, kept as given in `request`.
 void AddSheetOptions(CLI::App& app, SheetRequest& request);
 
-// The sheet the options ask for (lengths in dots at `dpi`). False, after one message naming the value and what is wrong
-// with it on `err`, for a size that is none, a grid of no cells, or a grid that does not fit its
-// page.
+// The sheet the options ask for (lengths in dots at `dpi`). False, after one message naming the
+// value and what is wrong with it on `err`, for a size that is none, a grid of no cells, or a grid
+// that does not fit its page.
 bool SheetOf(const SheetRequest& request, int dpi, Sheet& sheet, std::FILE* err);
 
 // Sheet mode. Exit status 0 when every label is on the sheet and the sheet is written, 1 when a

@@ -60,14 +60,13 @@ SheetGrid GridOf(const Sheet& sheet, int dpi) {
   grid.gap_y = PointsOf(sheet.gap_y, dpi);
   const double label_width = PointsOf(sheet.label_width, dpi);
   const double label_height = PointsOf(sheet.label_height, dpi);
-  const bool valid = grid.page_width > 0.0 && grid.page_height > 0.0 &&
-                     InRange(grid.page_width, kMaxPageSide) &&
-                     InRange(grid.page_height, kMaxPageSide) && sheet.columns >= 1 &&
-                     sheet.columns <= kMaxSheetColumns && sheet.rows >= 1 &&
-                     sheet.rows <= kMaxSheetRows && InRange(label_width, kMaxPageSide) &&
-                     InRange(label_height, kMaxPageSide) && InRange(grid.margin_x, kMaxPageSide) &&
-                     InRange(grid.margin_y, kMaxPageSide) && InRange(grid.gap_x, kMaxPageSide) &&
-                     InRange(grid.gap_y, kMaxPageSide);
+  const bool valid =
+      grid.page_width > 0.0 && grid.page_height > 0.0 && InRange(grid.page_width, kMaxPageSide) &&
+      InRange(grid.page_height, kMaxPageSide) && sheet.columns >= 1 &&
+      sheet.columns <= kMaxSheetColumns && sheet.rows >= 1 && sheet.rows <= kMaxSheetRows &&
+      InRange(label_width, kMaxPageSide) && InRange(label_height, kMaxPageSide) &&
+      InRange(grid.margin_x, kMaxPageSide) && InRange(grid.margin_y, kMaxPageSide) &&
+      InRange(grid.gap_x, kMaxPageSide) && InRange(grid.gap_y, kMaxPageSide);
   if (!valid) return grid;
   grid.cell_width = label_width > 0.0
                         ? label_width
@@ -105,8 +104,8 @@ struct SheetWriter::State {
   }
 
   void Open() {
-    surface.reset(library::MakePdfSurface(&library::CairoOutput::Callback, &output,
-                                          grid.page_width, grid.page_height));
+    surface.reset(library::MakePdfSurface(&library::CairoOutput::Callback, &output, grid.page_width,
+                                          grid.page_height));
     cr.reset(cairo_create(surface.get()));
     Check();
   }

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <memory>
 #include <new>
 #include <numbers>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -219,14 +219,15 @@ void AppendPdf(const Symbol& symbol, const Options& options, std::vector<std::ui
 
 void AppendEps(const Symbol& symbol, const Options& options, std::vector<std::uint8_t>& out) {
   const std::size_t start = out.size();
-  PaintDocument(symbol, options, out,
-                [](cairo_write_func_t write, void* closure, double width, double height) {
-                  cairo_surface_t* surface =
-                      cairo_ps_surface_create_for_stream(write, closure, width, height);
-                  cairo_ps_surface_set_eps(surface, 1);
-                  return surface;
-                },
-                true);
+  PaintDocument(
+      symbol, options, out,
+      [](cairo_write_func_t write, void* closure, double width, double height) {
+        cairo_surface_t* surface =
+            cairo_ps_surface_create_for_stream(write, closure, width, height);
+        cairo_ps_surface_set_eps(surface, 1);
+        return surface;
+      },
+      true);
   // cairo dates the header with the time of writing, and bounds the picture by its ink, which
   // leaves out a background that is not painted. The date goes (the comment is optional: the same
   // symbol makes the same file), and the bounding boxes are the symbol's whole box: the page in

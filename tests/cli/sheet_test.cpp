@@ -38,11 +38,10 @@ TEST(SheetCommandTest, ABatchFillsAsManyPagesAsItsLinesNeedAndSkipsABadLine) {
   lines += "12x4\n";  // line 26: bad
   lines += "424242\n";
   WriteAll(folder / "lines.txt", lines);
-  const CommandRun run =
-      RunStripemark({"--batch", "lines.txt", "--sheet", "a5", "--grid", "2x6", "--margins",
-                     "8mm,10mm", "--gap", "3mm,2mm", "--dpi", "300", "--x-dim", "0.25mm",
-                     "--height", "8mm", "-o", "labels.pdf"},
-                    folder.path());
+  const CommandRun run = RunStripemark(
+      {"--batch", "lines.txt", "--sheet", "a5", "--grid", "2x6", "--margins", "8mm,10mm", "--gap",
+       "3mm,2mm", "--dpi", "300", "--x-dim", "0.25mm", "--height", "8mm", "-o", "labels.pdf"},
+      folder.path());
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("line 26: '12x4' is not a string of digits"), std::string::npos)
       << run.err;
@@ -87,19 +86,19 @@ TEST(SheetCommandTest, TheFormatsFollowTheExtensionAndTheFileType) {
   TempFolder folder("sheet_test.");
   Options options;
   options.dpi = 203;
-  for (const auto& [file, format] : {std::pair{"label.pdf", Format::kPdf},
-                                     std::pair{"label.EPS", Format::kEps},
-                                     std::pair{"label.zpl", Format::kZpl}}) {
+  for (const auto& [file, format] :
+       {std::pair{"label.pdf", Format::kPdf}, std::pair{"label.EPS", Format::kEps},
+        std::pair{"label.zpl", Format::kZpl}}) {
     const CommandRun run = RunStripemark({"0123456789", "--dpi", "203", "-o", file}, folder.path());
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::uint8_t> bytes = Draw("0123456789", options, format);
     EXPECT_EQ(ReadAll(folder / file), std::string(bytes.begin(), bytes.end())) << file;
   }
-  for (const auto& [type, start] : {std::pair{"pdf", "%PDF-"},
-                                    std::pair{"eps", "%!PS-Adobe-3.0 EPSF-3.0"},
-                                    std::pair{"zpl", "^XA\n"}}) {
-    const CommandRun run = RunStripemark({"0123456789", "--filetype", type, "-o", "-"},
-                                         folder.path());
+  for (const auto& [type, start] :
+       {std::pair{"pdf", "%PDF-"}, std::pair{"eps", "%!PS-Adobe-3.0 EPSF-3.0"},
+        std::pair{"zpl", "^XA\n"}}) {
+    const CommandRun run =
+        RunStripemark({"0123456789", "--filetype", type, "-o", "-"}, folder.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.rfind(start, 0), 0u) << type;
   }

@@ -32,9 +32,8 @@ struct Grey {
   int height = 0;
   std::string bytes;
   bool Dark(int x, int y) const {
-    return static_cast<unsigned char>(
-               bytes[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]) <
-           128;
+    return static_cast<unsigned char>(bytes[static_cast<size_t>(y) * static_cast<size_t>(width) +
+                                            static_cast<size_t>(x)]) < 128;
   }
 };
 
@@ -54,9 +53,10 @@ Grey ParsePgm(const std::string& data) {
 std::string Cut(const Grey& image, int left, int top, int width, int height) {
   std::string pgm = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
   for (int y = top; y < top + height; ++y) {
-    pgm.append(image.bytes, static_cast<size_t>(y) * static_cast<size_t>(image.width) +
-                                static_cast<size_t>(left),
-               static_cast<size_t>(width));
+    pgm.append(
+        image.bytes,
+        static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(left),
+        static_cast<size_t>(width));
   }
   return pgm;
 }
@@ -115,13 +115,13 @@ TEST(SheetTest, EveryLabelDecodesCentredInItsCell) {
   for (const int resolution : {300, 600}) {
     const double px = resolution / kPointsPerInch;  // pixels a point
     for (int page = 1; page <= 3; ++page) {
-      const std::string base = folder / ("p" + std::to_string(resolution) + "-" +
-                                         std::to_string(page));
-      ASSERT_EQ(Shell("pdftoppm -gray -r " + std::to_string(resolution) + " -f " +
-                      std::to_string(page) + " -l " + std::to_string(page) + " -singlefile " +
-                      Quoted(file) + " " + Quoted(base))
-                    .status,
-                0);
+      const std::string base =
+          folder / ("p" + std::to_string(resolution) + "-" + std::to_string(page));
+      ASSERT_EQ(
+          Shell("pdftoppm -gray -r " + std::to_string(resolution) + " -f " + std::to_string(page) +
+                " -l " + std::to_string(page) + " -singlefile " + Quoted(file) + " " + Quoted(base))
+              .status,
+          0);
       const Grey image = ParsePgm(ReadAll(base + ".pgm"));
       for (int cell = 0; cell < 12; ++cell) {
         const int n = (page - 1) * 12 + cell;

@@ -48,9 +48,8 @@ Grey ParseGrey(const std::string& data) {
   grey.channels = magic == "P6" ? 3 : 1;
   grey.bytes.assign(std::istreambuf_iterator<char>(in), {});
   EXPECT_TRUE(magic == "P5" || magic == "P6") << magic;
-  EXPECT_EQ(grey.bytes.size(),
-            static_cast<size_t>(grey.width) * static_cast<size_t>(grey.height) *
-                static_cast<size_t>(grey.channels));
+  EXPECT_EQ(grey.bytes.size(), static_cast<size_t>(grey.width) * static_cast<size_t>(grey.height) *
+                                   static_cast<size_t>(grey.channels));
   return grey;
 }
 
@@ -235,8 +234,8 @@ TEST(VectorTest, EpsIsBoundedByTheWholeSymbolWithOrWithoutBackground) {
     const PaperSize size = PaperSizeOf(symbol, options);
     const std::vector<std::uint8_t> eps = ToEps(symbol, options);
     const std::string text(eps.begin(), eps.end());
-    const std::string box = "0 0 " + std::to_string(static_cast<int>(std::ceil(size.width))) +
-                            " " + std::to_string(static_cast<int>(std::ceil(size.height))) + "\n";
+    const std::string box = "0 0 " + std::to_string(static_cast<int>(std::ceil(size.width))) + " " +
+                            std::to_string(static_cast<int>(std::ceil(size.height))) + "\n";
     EXPECT_NE(text.find("%%BoundingBox: " + box), std::string::npos) << text.substr(0, 300);
     EXPECT_NE(text.find("%%PageBoundingBox: " + box), std::string::npos);
   }

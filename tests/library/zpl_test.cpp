@@ -19,7 +19,7 @@ struct Label {
   int length = -1;       // ^LL
   int bytes = -1;        // ^GF's b and c
   int field = -1;
-  int row_bytes = -1;    // d
+  int row_bytes = -1;             // d
   std::vector<std::string> rows;  // each row's hexadecimal digits, unpacked
   std::string comment;            // ^FX
   std::string error;
@@ -160,14 +160,14 @@ TEST(ZplTest, EveryKindOfRowIsCompressedAndReadBack) {
   std::mt19937 random(17);
   for (const int width : {1, 7, 8, 9, 16, 33, 160, 1601, 3300}) {
     Bitmap image(width, 12);
-    for (int x = 0; x < width; ++x) image.set_pixel(x, 1, true);                 // all printed
-    for (int x = 0; x < width; ++x) image.set_pixel(x, 2, x < width / 2);        // half
-    for (int x = 0; x < width; ++x) image.set_pixel(x, 3, x % 9 == 0);           // sparse
-    for (int x = 0; x < width; ++x) image.set_pixel(x, 4, x >= 4);               // odd fill start
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 1, true);           // all printed
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 2, x < width / 2);  // half
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 3, x % 9 == 0);     // sparse
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 4, x >= 4);         // odd fill start
     for (int x = 0; x < width; ++x) image.set_pixel(x, 5, x >= 4 && x < width - 4);
-    for (int x = 0; x < width; ++x) image.set_pixel(x, 6, random() % 2 == 0);   // noise
-    for (int x = 0; x < width; ++x) image.set_pixel(x, 7, image.pixel(x, 6));    // repeated
-    for (int x = 0; x < width; ++x) image.set_pixel(x, 9, x < 4);                // fill from a byte
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 6, random() % 2 == 0);  // noise
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 7, image.pixel(x, 6));  // repeated
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 9, x < 4);              // fill from a byte
     for (int x = 0; x < width; ++x) image.set_pixel(x, 11, x % 4 != 3);
     ExpectExactly(image, "width " + std::to_string(width));
   }
@@ -176,8 +176,7 @@ TEST(ZplTest, EveryKindOfRowIsCompressedAndReadBack) {
 TEST(ZplTest, StatesThePrintersResolution) {
   for (const auto& [dpi, stated] :
        {std::pair{203, "8 dots per mm (203 dpi)"}, std::pair{300, "12 dots per mm (300 dpi)"},
-        std::pair{600, "24 dots per mm (600 dpi)"},
-        std::pair{0, "8 dots per mm (203 dpi)"}}) {
+        std::pair{600, "24 dots per mm (600 dpi)"}, std::pair{0, "8 dots per mm (203 dpi)"}}) {
     Options options;
     options.dpi = dpi;
     const Label label = Read(ToZpl(Render(Encode("1234"), options)));
