@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "stripemark/stripemark.h"
@@ -280,6 +281,26 @@ TEST(VectorTest, ColoursArePaintedAndATransparentBackgroundIsLeftOut) {
   const Grey alpha = ParseGrey(ReadAll(folder / "alpha.pgm"));
   EXPECT_EQ(alpha.at(1, 2), 0);      // the quiet zone: nothing painted
   EXPECT_EQ(alpha.at(bar, 2), 255);  // the bar: opaque
+}
+
+TEST(VectorTest, ManyThreadsWriteWhatOneWrites) {
+  Options options;
+  options.dpi = 300;
+  options.bold = true;
+  const std::vector<std::uint8_t> pdf = Draw("4006381333931", options, Format::kPdf);
+  const std::vector<std::uint8_t> eps = Draw("4006381333931", options, Format::kEps);
+  std::vector<std::thread> threads;
+  std::vector<int> same(8, 0);
+  for (size_t t = 0; t < same.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        same[t] += Draw("4006381333931", options, Format::kPdf) == pdf &&
+                   Draw("4006381333931", options, Format::kEps) == eps;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const int count : same) EXPECT_EQ(count, 5);
 }
 
 }  // namespace
