@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,28 @@ void FuzzDraw(FuzzedDataProvider& input) {
       input.ConsumeIntegralInRange(stripemark::kMinQuietZone - 2, stripemark::kMaxQuietZone + 2);
   options.rotation = static_cast<stripemark::Rotation>(input.ConsumeIntegralInRange(0, 3));
   options.dpi = input.ConsumeIntegralInRange(stripemark::kMinDpi - 2, stripemark::kMaxDpi + 2);
+  // Sizes on paper and colours, parsed from text as the command and Python take them.
+  if (input.ConsumeBool()) {
+    std::string why;
+    const std::optional<stripemark::Length> size =
+        stripemark::ParseLength(input.ConsumeRandomLengthString(12), &why);
+    Check(size.has_value() == why.empty(), "a length parses or says why not");
+    if (size) options.module_width = *size;
+  }
+  if (input.ConsumeBool()) {
+    std::string why;
+    const std::optional<stripemark::Colour> colour =
+        stripemark::ParseColour(input.ConsumeRandomLengthString(12), &why);
+    Check(colour.has_value() == why.empty(), "a colour parses or says why not");
+    if (colour) options.background = *colour;
+    options.foreground = {input.ConsumeIntegral<uint8_t>(), input.ConsumeIntegral<uint8_t>(),
+                          input.ConsumeIntegral<uint8_t>(), input.ConsumeBool()};
+    const stripemark::Contrast contrast =
+        stripemark::ContrastOf(options.foreground, options.background);
+    Check(stripemark::DescribeContrast(options.foreground, options.background).empty() ==
+              (contrast == stripemark::Contrast::kGood),
+          "a contrast that is not good is described");
+  }
   const auto format = static_cast<stripemark::Format>(input.ConsumeIntegralInRange(0, 2));
   std::vector<uint8_t> bytes;
   try {

@@ -3,6 +3,7 @@
 // <stripemark/stripemark.h>.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ class Length {
  public:
   constexpr Length() noexcept = default;
   constexpr Length(int dots) noexcept : value_(dots) {}  // NOLINT: a plain number is dots
+  // A fraction of a dot is no plain number of dots: say Length::Dots(2.5), or give a unit.
+  template <std::floating_point F>
+  Length(F) = delete;
   constexpr Length(double value, Unit unit) noexcept : value_(value), unit_(unit) {}
 
   static constexpr Length Dots(double dots) noexcept { return {dots, Unit::kDots}; }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "stripemark/stripemark.h"
@@ -18,6 +19,10 @@ using testing_support::Quoted;
 using testing_support::Shell;
 using testing_support::TempFolder;
 using testing_support::WriteAll;
+
+// A plain int is a number of dots; a double is not silently cut to one.
+static_assert(std::is_convertible_v<int, Length> && std::is_convertible_v<long, Length>);
+static_assert(!std::is_convertible_v<double, Length> && !std::is_convertible_v<float, Length>);
 
 TEST(LengthTest, ParsesANumberAndAUnit) {
   struct Case {
