@@ -279,8 +279,13 @@ int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   Format format = Format::kPdf;
   if (!to_standard_output && !OutputFormat(settings, path, format, err)) return 2;
   if (settings.file_type.value_or(format) != Format::kPdf) {
-    std::fprintf(err, "stripemark: a sheet is a PDF file: name it .pdf, not %s\n",
-                 Shown(path, path.size()).c_str());
+    if (settings.file_type) {
+      std::fprintf(err, "stripemark: a sheet is a PDF file: --filetype %s names another\n",
+                   Extension(*settings.file_type) + 1);
+    } else {
+      std::fprintf(err, "stripemark: a sheet is a PDF file: name it .pdf, not %s\n",
+                   Shown(path, path.size()).c_str());
+    }
     return 2;
   }
   Source source(settings);

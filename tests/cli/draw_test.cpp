@@ -328,6 +328,9 @@ INSTANTIATE_TEST_SUITE_P(
             "mm drawn, larger than its label of 10 x 10 mm"},
         BadInput{
             "SheetNotPdf", {"1234", "--sheet", "a4", "--grid", "2x2", "-o", "s.png"}, "'s.png'"},
+        BadInput{"SheetOfAnotherFileType",
+                 {"1234", "--sheet", "a4", "--grid", "2x2", "--filetype", "eps", "-o", "s.pdf"},
+                 "--filetype eps names another"},
         BadInput{"SheetWithoutOutput", {"1234", "--sheet", "a4", "--grid", "2x2"}, "-o FILE.pdf"}),
     [](const auto& info) { return std::string(info.param.name); });
 
