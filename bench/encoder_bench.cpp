@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "control/encoder.h"
 #include "encoding/code_table.h"
-#include "encoding/encoder.h"
 #include "platform/notifier.h"
 
 namespace {
@@ -18,7 +18,7 @@ void BM_Encode(benchmark::State& state) {
   for (int64_t i = 0; i < state.range(0); ++i)
     digits += static_cast<char16_t>(u'0' + (i * 7 + 3) % 10);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(encoding::GetCodeStringEAN128C(table, digits, notifier));
+    benchmark::DoNotOptimize(control::GetCodeStringEAN128C(table, digits, notifier));
   }
   state.SetItemsProcessed(state.iterations());
 }

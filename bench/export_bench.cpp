@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/export.h"
+#include "control/export.h"
 #include "control/pic_box.h"
 #include "platform/dib.h"
 #include "platform/notifier.h"
+#include "support/stripemark_args.h"
 
 namespace {
 
@@ -25,9 +26,12 @@ struct Label {
   // A symbol of 20 digits with two-pixel modules, which sizes the surface to 300 x 80, and its
   // turned copy.
   Label() {
-    platform::Bool16 bold = platform::kFalse;
-    box->PicBoxMakeStripemarkWertical(pic, u"00112233445566778899", 10, 5, 80, 2, 6, bold, 15, 15,
-                                      platform::kTrue, platform::kFalse);
+    testing_support::StripemarkArgs args{.digits = u"00112233445566778899",
+                                         .bar_height = 80,
+                                         .module_width = 2,
+                                         .font_size = 6,
+                                         .label = platform::kFalse};
+    args.MakeVerticalStripemark(*box, pic);
   }
 };
 
@@ -40,7 +44,7 @@ void BM_SaveHorizontal(benchmark::State& state) {
   Label label;
   const std::u16string path = BenchPath();
   for (auto _ : state) {
-    if (bitmap::PicBoxSaveBitmapHorizontal(*label.notifier, label.pic, path) != platform::kTrue) {
+    if (control::SaveHorizontalBitmap(*label.notifier, label.pic, path) != platform::kTrue) {
       state.SkipWithError("the export reported a failure");
       break;
     }
@@ -53,7 +57,7 @@ void BM_SaveWertical(benchmark::State& state) {
   Label label;
   const std::u16string path = BenchPath();
   for (auto _ : state) {
-    if (bitmap::PicBoxSaveBitmapWertical(*label.notifier, label.pic, path) != platform::kTrue) {
+    if (control::SaveVerticalBitmap(*label.notifier, label.pic, path) != platform::kTrue) {
       state.SkipWithError("the export reported a failure");
       break;
     }

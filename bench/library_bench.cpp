@@ -14,6 +14,7 @@
 #include "platform/automation.h"
 #include "platform/notifier.h"
 #include "stripemark/stripemark.h"
+#include "support/stripemark_args.h"
 
 namespace {
 
@@ -32,13 +33,16 @@ void BM_ControlDrawAndExport(benchmark::State& state) {
   platform::CallByName(box, u"PicBoxWidth", MemberKind::kMethod, {int32_t{500 * 15}});
   const std::string path = "/tmp/library_bench." + std::to_string(getpid()) + ".bmp";
   const std::u16string path16(path.begin(), path.end());
+  const testing_support::StripemarkArgs symbol{.digits = u"12345678901234567890",
+                                               .begin_x = 20,
+                                               .begin_y = 0,
+                                               .bar_height = 50,
+                                               .module_width = 2,
+                                               .font_size = 10,
+                                               .height_factor = 15.0 * 68 / 50};
   for (auto _ : state) {
     platform::CallByName(box, u"PicBoxBackColor", MemberKind::kMethod, {int32_t{0xFFFFFF}});
-    const platform::Variant drawn =
-        platform::CallByName(box, u"PicBoxMakeStripemark", MemberKind::kMethod,
-                             {box, std::u16string(u"12345678901234567890"), 20.0, 0.0, 50.0, 2.0,
-                              int16_t{10}, Boolean{platform::kFalse}, 15.0 * 68 / 50, 15.0,
-                              Boolean{platform::kTrue}, Boolean{platform::kTrue}});
+    const platform::Variant drawn = symbol.CallByName(box, u"PicBoxMakeStripemark", box);
     const platform::Variant saved = platform::CallByName(box, u"PicBoxSaveBitmapHorizontal",
                                                          MemberKind::kMethod, {box, path16});
     if (platform::ToBoolean(drawn) != platform::kTrue ||

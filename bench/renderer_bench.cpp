@@ -7,6 +7,7 @@
 #include "control/pic_box.h"
 #include "platform/automation.h"
 #include "platform/notifier.h"
+#include "support/stripemark_args.h"
 
 namespace {
 
@@ -24,10 +25,9 @@ void BM_DrawHorizontal(benchmark::State& state) {
   for (int64_t i = 0; i < state.range(0); ++i) {
     digits += static_cast<char16_t>(u'0' + (i * 7 + 3) % 10);
   }
-  platform::Bool16 bold = platform::kFalse;
+  testing_support::StripemarkArgs args{.digits = digits, .height_factor = 32};
   for (auto _ : state) {
-    const platform::Bool16 drawn = box->PicBoxMakeStripemark(box, digits, 10, 5, 20, 1, 8, bold, 32,
-                                                             15, platform::kTrue, platform::kTrue);
+    const platform::Bool16 drawn = args.MakeStripemark(*box, box);
     if (drawn != platform::kTrue) state.SkipWithError("drawing failed");
     benchmark::DoNotOptimize(drawn);
   }

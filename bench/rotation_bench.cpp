@@ -9,12 +9,13 @@
 #include <span>
 
 #include "control/pic_box.h"
+#include "control/rotation.h"
 #include "platform/automation.h"
 #include "platform/event_yield.h"
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
-#include "render/rotation.h"
 #include "support/by_name.h"
+#include "support/stripemark_args.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void BM_RotateAgainstTranspose(benchmark::State& state) {
   double transpose = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    render::bmp_rotate(notifier, twins.source, twins.destination, kMinusQuarter);
+    control::RotatePicture(notifier, twins.source, twins.destination, kMinusQuarter);
     const auto middle = std::chrono::steady_clock::now();
     Transpose(twins.source->raster(), plain.raster());
     benchmark::ClobberMemory();
@@ -87,7 +88,7 @@ void BM_RotateByName(benchmark::State& state) {
   const auto source = ByName(twins.source);
   const auto destination = ByName(twins.destination);
   platform::RecordingNotifier notifier;
-  for (auto _ : state) render::bmp_rotate(notifier, source, destination, kMinusQuarter);
+  for (auto _ : state) control::RotatePicture(notifier, source, destination, kMinusQuarter);
 }
 BENCHMARK(BM_RotateByName)->Unit(benchmark::kMillisecond);
 
@@ -102,9 +103,9 @@ void BM_ComposeHugeSurface(benchmark::State& state) {
   const auto width = static_cast<double>(state.range(0));
   const auto height = static_cast<double>(state.range(1));
   for (auto _ : state) {
-    platform::Bool16 bold = platform::kFalse;
-    const platform::Bool16 done = box->PicBoxMakeStripemarkWertical(
-        box, u"12", width, 0, height, 1.5, 8, bold, 15, 15, platform::kTrue, platform::kTrue);
+    testing_support::StripemarkArgs args{
+        .begin_x = width, .begin_y = 0, .bar_height = height, .module_width = 1.5};
+    const platform::Bool16 done = args.MakeVerticalStripemark(*box, box);
     if (done != platform::kTrue || !notifier->notices().empty()) {
       state.SkipWithError("the composer reported a failure");
       break;

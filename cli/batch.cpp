@@ -1,19 +1,26 @@
 #include "cli/batch.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "cli/draw.h"
+#include "library/messages.h"
 #include "platform/error.h"
 
 namespace stripemark::cli {
@@ -37,16 +44,59 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
 }
 
+// SIGINT or SIGTERM, once one has arrived during a batch; 0 before.
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores into it");
+
+extern "C" void OnStopSignal(int number) {
+  g_signal = number;
+}
+
+// Takes SIGINT and SIGTERM for the batch while it lives (the signal's number lands in g_signal)
+// and gives them back to what they were.
+class StopSignals {
+ public:
+  StopSignals() {
+    g_signal = 0;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a blocked read returns, so the reader sees the stop
+    sigaction(SIGINT, &action, &old_interrupt_);
+    sigaction(SIGTERM, &action, &old_terminate_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &old_interrupt_, nullptr);
+    sigaction(SIGTERM, &old_terminate_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction old_interrupt_ {};
+  struct sigaction old_terminate_ {};
+};
+
 struct Failure {
-  long line;
+  std::size_t index;  // in its block
   std::string message;
+  std::string folder;  // a folder that could not be made, reported once for all its lines
+};
+
+// A line handed to a worker, its strings' capacity kept from block to block.
+struct Line {
+  long number = 0;
+  std::string digits;
+  std::string name;  // the file it writes
+  LineKind kind = LineKind::kLine;
+  long earlier = 0;  // the earlier line that writes the same file, if any
 };
 
 // Lines for a worker and, once it is done, what became of them.
 struct Block {
-  std::vector<long> numbers;
-  std::vector<std::string> lines;  // the first `count` are this block's; the rest keep capacity
+  std::vector<Line> lines;  // the first `count` are this block's; the rest keep capacity
   std::size_t count = 0;
+  std::size_t processed = 0;  // lines dealt with; the rest were not done (a stop)
   std::vector<Failure> failures;
   long written = 0;
   long padded = 0;
@@ -57,7 +107,6 @@ struct Block {
 // What one worker keeps for itself from line to line.
 struct Worker {
   std::vector<std::uint8_t> bytes;
-  std::string name;
 };
 
 class Batch {
@@ -79,6 +128,9 @@ class Batch {
   void Report(const Block& block, std::FILE* err);
   void ShowProgress(std::FILE* err, bool force);
   void ClearProgress(std::FILE* err);
+  bool Stopping() const noexcept {
+    return g_signal.load(std::memory_order_relaxed) != 0 || stop_.load(std::memory_order_relaxed);
+  }
 
   const DrawSettings& settings_;
   const Format format_;
@@ -92,6 +144,10 @@ class Batch {
   std::size_t filled_ = 0;  // blocks handed out so far, by sequence number
   std::size_t taken_ = 0;   // blocks taken by workers so far
   bool input_done_ = false;
+  std::atomic<bool> stop_{false};  // set by the reporting thread: no more lines are begun
+
+  // The reading thread's own: the file each line writes, for a pattern that may repeat one.
+  std::unordered_map<std::string, long> names_;
 
   // The reporting thread's own.
   bool progress_ = false;
@@ -102,6 +158,13 @@ class Batch {
   long skipped_ = 0;
   long padded_ = 0;
   long first_padded_ = 0;
+  long bad_in_a_row_ = 0;
+  long first_bad_in_a_row_ = 0;
+  long last_bad_in_a_row_ = 0;
+  long not_done_ = 0;
+  long first_not_done_ = 0;
+  bool too_many_bad_ = false;
+  std::unordered_set<std::string> failed_folders_;
 };
 
 void Batch::Process(Block& block, Worker& worker) const {
@@ -109,28 +172,49 @@ void Batch::Process(Block& block, Worker& worker) const {
   block.written = 0;
   block.padded = 0;
   block.first_padded = 0;
+  block.processed = block.count;
   for (std::size_t i = 0; i < block.count; ++i) {
-    const long number = block.numbers[i];
-    const std::string& digits = block.lines[i];
+    if (Stopping()) {
+      block.processed = i;
+      return;
+    }
+    const Line& line = block.lines[i];
+    const std::string& digits = line.digits;
+    if (line.kind == LineKind::kTooLong) {
+      block.failures.push_back({i, TooLongLine(digits), {}});
+      continue;
+    }
+    if (line.earlier != 0) {
+      block.failures.push_back({i,
+                                "writes " + library::Shown(line.name) + " again, as line " +
+                                    std::to_string(line.earlier) + " does: skipped",
+                                {}});
+      continue;
+    }
     try {
       DrawSymbol(digits, settings_.options, format_, settings_.odd, worker.bytes);
     } catch (const Error& error) {
-      block.failures.push_back({number, DescribeDigitsError(error, digits)});
+      block.failures.push_back({i, error.what(), {}});
       continue;
     } catch (const std::exception& error) {
-      block.failures.push_back({number, error.what()});
+      block.failures.push_back({i, error.what(), {}});
       continue;
     }
     try {
-      pattern_.Expand(number, digits, worker.name);
-      WriteSymbolFile(worker.name, worker.bytes, true);
+      WriteSymbolFile(line.name, worker.bytes, true);
+    } catch (const FolderNotMade& error) {
+      block.failures.push_back({i, error.what(), error.folder()});
+      continue;
+    } catch (const platform::RuntimeError& error) {
+      block.failures.push_back({i, DescribeWriteError(error.number(), line.name), {}});
+      continue;
     } catch (const std::exception& error) {
       block.failures.push_back(
-          {number, "cannot write " + Shown(worker.name, worker.name.size()) + ": " + error.what()});
+          {i, "cannot write " + library::Shown(line.name) + ": " + error.what(), {}});
       continue;
     }
     ++block.written;
-    if (digits.size() % 2 == 1 && block.padded++ == 0) block.first_padded = number;
+    if (digits.size() % 2 == 1 && block.padded++ == 0) block.first_padded = line.number;
   }
 }
 
@@ -156,14 +240,19 @@ void Batch::Work() {
 
 bool Batch::FillBlock(LineReader& reader, Block& block) {
   block.count = 0;
-  long number = 0;
-  while (block.count < kLinesPerBlock) {
-    if (block.count == block.lines.size()) {
-      block.lines.emplace_back();
-      block.numbers.push_back(0);
+  while (block.count < kLinesPerBlock && !Stopping()) {
+    if (block.count == block.lines.size()) block.lines.emplace_back();
+    Line& line = block.lines[block.count];
+    line.kind = reader.Next(line.number, line.digits);
+    if (line.kind == LineKind::kEnd) break;
+    line.earlier = 0;
+    pattern_.Expand(line.number, line.digits, line.name);
+    if (pattern_.may_repeat() && line.kind == LineKind::kLine) {
+      // In line order, so the first line to name a file writes it, whatever the workers do.
+      const auto [at, first] = names_.try_emplace(line.name, line.number);
+      if (!first) line.earlier = at->second;
     }
-    if (!reader.Next(number, block.lines[block.count])) break;
-    block.numbers[block.count++] = number;
+    ++block.count;
   }
   return block.count > 0;
 }
@@ -188,8 +277,27 @@ void Batch::ShowProgress(std::FILE* err, bool force) {
 
 void Batch::Report(const Block& block, std::FILE* err) {
   if (!block.failures.empty()) ClearProgress(err);
-  for (const Failure& failure : block.failures) {
-    std::fprintf(err, "stripemark: line %ld: %s\n", failure.line, failure.message.c_str());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < block.processed; ++i) {
+    const long number = block.lines[i].number;
+    if (next == block.failures.size() || block.failures[next].index != i) {
+      bad_in_a_row_ = 0;
+      continue;
+    }
+    const Failure& failure = block.failures[next++];
+    if (failure.folder.empty() || failed_folders_.insert(failure.folder).second) {
+      std::fprintf(err, "stripemark: line %ld: %s\n", number, failure.message.c_str());
+    }
+    if (bad_in_a_row_++ == 0) first_bad_in_a_row_ = number;
+    if (bad_in_a_row_ == kMaxBadLinesInARow && !too_many_bad_) {
+      too_many_bad_ = true;
+      last_bad_in_a_row_ = number;
+      stop_.store(true, std::memory_order_relaxed);
+    }
+  }
+  if (block.processed < block.count) {
+    if (not_done_ == 0) first_not_done_ = block.lines[block.processed].number;
+    not_done_ += static_cast<long>(block.count - block.processed);
   }
   written_ += block.written;
   skipped_ += static_cast<long>(block.failures.size());
@@ -202,9 +310,20 @@ int Batch::Run(LineReader& reader, std::FILE* err) {
   progress_ = isatty(fileno(err)) == 1;
   start_ = Clock::now();
   last_progress_ = start_;
+  reader.set_stop(&g_signal);
   std::vector<std::thread> workers;
   workers.reserve(static_cast<std::size_t>(jobs_));
-  for (int i = 0; i < jobs_; ++i) workers.emplace_back([this] { Work(); });
+  {
+    // The workers leave SIGINT and SIGTERM to this thread, whose reads they interrupt.
+    sigset_t stop_signals;
+    sigset_t old_mask;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, &old_mask);
+    for (int i = 0; i < jobs_; ++i) workers.emplace_back([this] { Work(); });
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  }
 
   // This thread reads the lines into free blocks and reports finished blocks in their order, so
   // the messages do not depend on the number of workers either.
@@ -214,7 +333,7 @@ int Batch::Run(LineReader& reader, std::FILE* err) {
   while (true) {
     while (!end_of_input && filled - reported < ring_.size()) {
       Block& block = ring_[filled % ring_.size()];
-      if (!FillBlock(reader, block)) {
+      if (Stopping() || !FillBlock(reader, block)) {
         end_of_input = true;
         break;
       }
@@ -249,20 +368,24 @@ int Batch::Run(LineReader& reader, std::FILE* err) {
 
   ClearProgress(err);
   const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-  if (padded_ > 0) {
-    std::fprintf(err,
-                 "stripemark: %ld %s an odd number of digits (the first is line %ld): their "
-                 "symbols encode a leading zero, which scanners read too\n",
-                 padded_, padded_ == 1 ? "line has" : "lines have", first_padded_);
-  }
+  ReportPadded(padded_, first_padded_, err);
   int status = skipped_ > 0 ? 1 : 0;
-  if (reader.failed()) {
-    std::fprintf(err, "stripemark: reading the lines failed after line %ld: %s\n", reader.lines(),
-                 std::strerror(reader.error()));
+  const int signal = g_signal.load();
+  if (signal != 0) {
+    std::fprintf(err, "stripemark: stopped by %s: ", signal == SIGINT ? "SIGINT" : "SIGTERM");
+    if (not_done_ > 0) {
+      std::fprintf(err, "%ld lines read were not drawn (the first is line %ld), ", not_done_,
+                   first_not_done_);
+    }
+    std::fprintf(err, "nor was any line after line %ld read\n", reader.lines());
+    status = 128 + signal;
+  } else if (ReportInputStop(reader, too_many_bad_ ? first_bad_in_a_row_ : 0, last_bad_in_a_row_,
+                             err)) {
     status = 1;
   }
-  std::fprintf(err, "stripemark: %ld written, %ld skipped in %.2f s\n", written_, skipped_,
-               seconds);
+  std::fprintf(err, "stripemark: %ld written, %ld skipped", written_, skipped_);
+  if (not_done_ > 0) std::fprintf(err, ", %ld not done", not_done_);
+  std::fprintf(err, " in %.2f s\n", seconds);
   return status;
 }
 
@@ -281,6 +404,7 @@ OutputPattern::OutputPattern(std::string pattern) {
                kDigitsPlaceholder) {
       pieces_.push_back({Piece::Kind::kDigits, {}, 0});
       varies_ = true;
+      may_repeat_ = true;
       at += kDigitsPlaceholder.size();
     } else {
       std::size_t end = pattern.find_first_of("~{", at + 1);
@@ -306,9 +430,14 @@ void OutputPattern::Expand(long line, std::string_view digits, std::string& name
         name += digits;
         break;
       case Piece::Kind::kLineNumber: {
+        // Any width: the number zero-padded to the run's length, or longer.
         char number[24];
-        const int length = std::snprintf(number, sizeof number, "%0*ld", piece.width, line);
-        name.append(number, static_cast<std::size_t>(length));
+        const char* end = std::to_chars(number, number + sizeof number, line).ptr;
+        const auto length = static_cast<std::size_t>(end - number);
+        if (length < static_cast<std::size_t>(piece.width)) {
+          name.append(static_cast<std::size_t>(piece.width) - length, '0');
+        }
+        name.append(number, length);
         break;
       }
     }
@@ -318,40 +447,63 @@ void OutputPattern::Expand(long line, std::string_view digits, std::string& name
 LineReader::LineReader(std::FILE* in) : in_(in), buffer_(kReadBytes) {}
 
 bool LineReader::Fill() {
-  if (end_of_input_) return false;
-  at_ = 0;
-  end_ = std::fread(buffer_.data(), 1, buffer_.size(), in_);
-  if (end_ == 0) {
+  while (!end_of_input_) {
+    errno = 0;
+    at_ = 0;
+    end_ = std::fread(buffer_.data(), 1, buffer_.size(), in_);
+    if (std::ferror(in_) != 0 && errno == EINTR) {
+      // A signal: what was read counts, and the rest is read again unless it asks for a stop.
+      std::clearerr(in_);
+      if (end_ > 0) return true;
+      if (stop_ != nullptr && stop_->load() != 0) end_of_input_ = true;
+      continue;
+    }
+    if (end_ > 0) return true;
     end_of_input_ = true;
     if (std::ferror(in_) != 0) error_ = errno != 0 ? errno : EIO;
-    return false;
   }
-  return true;
+  return false;
 }
 
-bool LineReader::Next(long& number, std::string& text) {
+bool LineReader::Start() {
+  if (at_ == end_) Fill();
+  return !failed();
+}
+
+LineKind LineReader::Next(long& number, std::string& text) {
   while (true) {
     text.clear();
-    bool any = false;  // a line has begun (even an empty one, by its end)
+    bool any = false;        // a line has begun (even an empty one, by its end)
+    std::size_t length = 0;  // the line's bytes so far, kept or not
     while (true) {
       if (at_ == end_ && !Fill()) break;
       any = true;
       const char* start = buffer_.data() + at_;
       const void* newline = std::memchr(start, '\n', end_ - at_);
-      const std::size_t length =
+      const std::size_t piece =
           newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start)
                   : end_ - at_;
       if (text.size() < kMaxLineBytes) {
-        text.append(start, std::min(length, kMaxLineBytes - text.size()));
+        text.append(start, std::min(piece, kMaxLineBytes - text.size()));
       }
-      at_ += length;
+      length += piece;
+      at_ += piece;
       if (newline) {
         ++at_;
         break;
       }
+      if (length > kMaxUnendedBytes) {
+        // Not lines: a device or binary data. The input ends here.
+        unended_line_ = number_ + 1;
+        number_ = unended_line_;
+        end_of_input_ = true;
+        at_ = end_ = 0;
+        return LineKind::kEnd;
+      }
     }
-    if (!any) return false;
+    if (!any) return LineKind::kEnd;
     number = ++number_;
+    if (length > kMaxLineBytes) return LineKind::kTooLong;
     std::string_view line = text;
     if (number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
       line.remove_prefix(kByteOrderMark.size());
@@ -362,8 +514,62 @@ bool LineReader::Next(long& number, std::string& text) {
     if (line.size() != text.size()) {
       text = std::string(line);
     }
-    return true;
+    return LineKind::kLine;
   }
+}
+
+std::string TooLongLine(std::string_view start) {
+  return "longer than " + std::to_string(kMaxLineBytes) +
+         " bytes (a line holds one string of digits): " + library::Shown(start);
+}
+
+void ReportPadded(long padded, long first, std::FILE* err) {
+  if (padded == 0) return;
+  std::fprintf(err,
+               "stripemark: %ld %s an odd number of digits (the first is line %ld): their "
+               "symbols encode a leading zero, which scanners read too\n",
+               padded, padded == 1 ? "line has" : "lines have", first);
+}
+
+bool ReportInputStop(const LineReader& reader, long first_bad, long last_bad, std::FILE* err) {
+  if (first_bad != 0) {
+    std::fprintf(err,
+                 "stripemark: stopped after %ld bad lines in a row (lines %ld to %ld): the input "
+                 "does not look like lines of digits\n",
+                 kMaxBadLinesInARow, first_bad, last_bad);
+  } else if (reader.unended_line() != 0) {
+    std::fprintf(err,
+                 "stripemark: line %ld: %zu bytes without a line end: stopped, the input does not "
+                 "look like lines of digits\n",
+                 reader.unended_line(), kMaxUnendedBytes);
+  } else if (reader.failed()) {
+    std::fprintf(err, "stripemark: reading the lines failed after line %ld: %s\n", reader.lines(),
+                 std::strerror(reader.error()));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+BatchInput::~BatchInput() {
+  if (in_ != nullptr && in_ != stdin) std::fclose(in_);
+}
+
+bool BatchInput::Open(const std::string& source, std::FILE* err) {
+  in_ = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
+  if (in_ == nullptr) {
+    std::fprintf(err, "stripemark: cannot read %s: %s\n", library::Shown(source).c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  reader_.emplace(in_);
+  if (!reader_->Start()) {
+    // Unreadable from the first byte (a folder, /proc/self/mem): bad input, like a missing file.
+    std::fprintf(err, "stripemark: cannot read %s: %s\n", library::Shown(source).c_str(),
+                 std::strerror(reader_->error()));
+    return false;
+  }
+  return true;
 }
 
 int RunBatch(const DrawSettings& settings, std::FILE* err) {
@@ -380,30 +586,23 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
     std::fprintf(err,
                  "stripemark: the pattern %s names the same file for every line: put '~' (a "
                  "digit of the line number) or '{digits}' into it\n",
-                 Shown(pattern_text, pattern_text.size()).c_str());
+                 library::Shown(pattern_text).c_str());
     return 2;
   }
   Format format;
   if (!OutputFormat(settings, pattern_text, format, err)) return 2;
 
-  const std::string& source = *settings.batch;
-  std::FILE* in = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
-  if (in == nullptr) {
-    std::fprintf(err, "stripemark: cannot read %s: %s\n", Shown(source, source.size()).c_str(),
-                 std::strerror(errno));
-    return 2;
-  }
+  BatchInput input;
+  if (!input.Open(*settings.batch, err)) return 2;
   WarnOfQuietZone(settings.options, err);
   int jobs = settings.jobs;
   if (jobs == 0) {
     jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
                                        static_cast<unsigned>(kMaxDefaultJobs)));
   }
-  LineReader reader(in);
+  const StopSignals stop_signals;
   Batch batch(settings, format, std::move(pattern), jobs);
-  const int status = batch.Run(reader, err);
-  if (in != stdin) std::fclose(in);
-  return status;
+  return batch.Run(*input.reader(), err);
 }
 
 }  // namespace stripemark::cli

@@ -6,7 +6,8 @@
 
 #include "cli/draw.h"
 #include "cli/encode.h"
-#include "cli/script.h"
+#include "cli/members.h"
+#include "cli/script_run.h"
 
 namespace stripemark::cli {
 namespace {

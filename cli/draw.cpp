@@ -1,15 +1,17 @@
 #include "cli/draw.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <span>
 #include <system_error>
 
 #include "cli/batch.h"
+#include "cli/guard.h"
 #include "cli/sheet.h"
+#include "library/messages.h"
 #include "platform/error.h"
 #include "platform/file_output.h"
-#include "platform/text.h"
 
 namespace stripemark::cli {
 namespace {
@@ -37,61 +39,35 @@ const char* Extension(Format format) {
   return ".bmp";
 }
 
-std::string Shown(std::string_view text, std::size_t limit) {
-  std::string shown = "'";
-  const std::size_t count = std::min(text.size(), limit);
-  for (std::size_t i = 0; i < count; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      shown += escaped;
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  if (count < text.size()) shown += "...";
-  return shown + "'";
+std::string DescribeWriteError(int number, std::string_view path) {
+  return "cannot write " + library::Shown(path) + ": " +
+         library::DescribeWriteFailure(number, path);
 }
 
-std::string DescribeDigitsError(const Error& error, std::string_view digits) {
-  switch (error.number()) {
-    case platform::err::kTypeMismatch:
-      return Shown(digits) + " is not a string of digits 0 to 9";
-    case platform::err::kOverflow:
-      return Shown(digits) + " has more digits than a symbol takes";
-    case platform::err::kInvalidCall:
-      if (digits.empty()) return "'' holds no digits: a symbol needs at least one";
-      if (digits.size() % 2 == 1) {
-        return Shown(digits) + " has an odd number of digits (refused by --odd refuse)";
-      }
-      break;
-    default:
-      break;
-  }
-  return Shown(digits) + ": " + error.what();
-}
+FolderNotMade::FolderNotMade(const std::string& folder, const std::error_code& error)
+    : std::runtime_error("cannot make the folder " + library::Shown(folder) + ": " +
+                         error.message()),
+      folder_(folder) {}
 
 void DrawSymbol(std::string_view digits, const Options& options, Format format, OddDigits odd,
                 std::vector<std::uint8_t>& buffer) {
-  if (odd == OddDigits::kRefuse && digits.size() % 2 == 1) Encode(digits, OddDigits::kRefuse);
+  library::EncodeDescribed(digits, odd, "--odd refuse");
   Draw(digits, options, format, buffer);
 }
 
 void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                      bool make_folders) {
-  const std::u16string os_path = platform::FromUtf8(path);
   const std::span<const std::byte> content = std::as_bytes(std::span(bytes));
   try {
-    platform::WriteWholeFile(os_path, {content});
+    platform::WriteWholeFile(std::string_view(path), {content});
   } catch (const platform::RuntimeError& error) {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!make_folders || error.number() != platform::err::kPathNotFound || folder.empty()) throw;
-    // Other workers may make the same folders at the same time: what exists is fine, and a
-    // folder that could not be made shows as the write's own error.
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    platform::WriteWholeFile(os_path, {content});
+    // Other workers may make the same folders at the same time: what exists is fine.
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) throw FolderNotMade(folder.string(), made);
+    platform::WriteWholeFile(std::string_view(path), {content});
   }
 }
 
@@ -107,7 +83,7 @@ bool OutputFormat(const DrawSettings& settings, const std::string& path, Format&
     std::fprintf(err,
                  "stripemark: %s is of no known file type: name it .bmp, .png, .svg, .pdf, .eps or "
                  ".zpl, or give --filetype\n",
-                 Shown(path, path.size()).c_str());
+                 library::Shown(path).c_str());
     return false;
   }
   return true;
@@ -133,29 +109,28 @@ int RunDraw(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   try {
     DrawSymbol(digits, settings.options, format, settings.odd, bytes);
   } catch (const Error& error) {
-    std::fprintf(err, "stripemark: %s\n", DescribeDigitsError(error, digits).c_str());
+    std::fprintf(err, "stripemark: %s\n", error.what());
     return 2;
   }
   WarnOfQuietZone(settings.options, err);
   if (digits.size() % 2 == 1) {
     std::fprintf(err,
                  "stripemark: %s has an odd number of digits: the symbol encodes a leading zero, "
-                 "and scanners read 0%s (--odd refuse refuses such digits)\n",
-                 Shown(digits).c_str(), digits.c_str());
+                 "and scanners read '0%s (--odd refuse refuses such digits)\n",
+                 library::Shown(digits).c_str(), library::Shown(digits).c_str() + 1);
   }
 
   if (to_standard_output) {
+    // A failure to write is the guard's to report, once, as for every subcommand's output.
     if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fflush(out) != 0) {
-      std::fprintf(err, "stripemark: cannot write to standard output\n");
-      return 1;
+      throw OutputFailed(errno);
     }
     return 0;
   }
   try {
     WriteSymbolFile(path, bytes, false);
   } catch (const platform::RuntimeError& error) {
-    std::fprintf(err, "stripemark: cannot write %s: %s\n", Shown(path, path.size()).c_str(),
-                 error.what());
+    std::fprintf(err, "stripemark: %s\n", DescribeWriteError(error.number(), path).c_str());
     return 1;
   }
   return 0;

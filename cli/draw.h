@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "cli/options.h"
@@ -14,28 +16,31 @@
 
 namespace stripemark::cli {
 
-// Characters of a value that a message shows before it cuts the value short.
-inline constexpr std::size_t kShownCharacters = 40;
-
-// The text of a value for a message: in quotes, control characters escaped, and cut short after
-// `limit` characters.
-std::string Shown(std::string_view text, std::size_t limit = kShownCharacters);
-
 // The extension of files of a format: ".bmp", ".png", ".svg", ".pdf", ".eps" or ".zpl".
 const char* Extension(Format format);
 
-// Names what is wrong with `digits`, given the error the library raised for them:
-// "'12a4' is not a string of digits", "'' holds no digits", ...
-std::string DescribeDigitsError(const Error& error, std::string_view digits);
+// "cannot write 'PATH': " and why, given the number of the save's error.
+std::string DescribeWriteError(int number, std::string_view path);
+
+// A missing folder of a symbol file's path that could not be made.
+class FolderNotMade : public std::runtime_error {
+ public:
+  FolderNotMade(const std::string& folder, const std::error_code& error);
+  const std::string& folder() const noexcept { return folder_; }
+
+ private:
+  std::string folder_;
+};
 
 // Draws the symbol of `digits` into `buffer` (whose capacity is reused), refusing an odd count
-// first when `odd` says so. Throws Error for bad digits; nothing is written then.
+// first when `odd` says so. Throws Error for bad digits, its text saying what is wrong with them
+// ("'12a4': character 3, 'a', is not a digit 0 to 9"); nothing is written then.
 void DrawSymbol(std::string_view digits, const Options& options, Format format, OddDigits odd,
                 std::vector<std::uint8_t>& buffer);
 
 // Writes `bytes` as the whole new content of the file at `path` (a failure leaves whatever was
-// there). With `make_folders`, missing folders of the path are made. Throws platform::RuntimeError
-// when the file cannot be written.
+// there). With `make_folders`, missing folders of the path are made (FolderNotMade when one cannot
+// be). Throws platform::RuntimeError when the file cannot be written.
 void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                      bool make_folders);
 

@@ -1,7 +1,7 @@
 #include "cli/encode.h"
 
+#include "control/encoder.h"
 #include "encoding/code_table.h"
-#include "encoding/encoder.h"
 #include "platform/text.h"
 
 namespace stripemark::cli {
@@ -12,7 +12,7 @@ int RunEncode(int count, char** arguments, std::FILE* out, platform::Notifier& n
   int status = 0;
   for (int i = 0; i < count; ++i) {
     const std::u16string modules =
-        encoding::GetCodeStringEAN128C(table, platform::FromUtf8(arguments[i]), notifier);
+        control::GetCodeStringEAN128C(table, platform::FromUtf8(arguments[i]), notifier);
     // The encoder gives the empty string only after its report: even no digits encode.
     if (modules.empty()) status = 1;
     std::fprintf(out, "%s\n", platform::ToUtf8(modules).c_str());

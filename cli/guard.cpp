@@ -11,9 +11,16 @@
 namespace stripemark::cli {
 
 int Guarded(const std::function<int()>& command, std::FILE* out, std::FILE* err) {
+  const auto report_output = [&](int error) {
+    const std::string why = error != 0 ? std::strerror(error) : "write error";
+    std::fprintf(err, "stripemark: cannot write the output: %s\n", why.c_str());
+    return kCommandFailed;
+  };
   int status = kCommandFailed;
   try {
     status = command();
+  } catch (const OutputFailed& failed) {
+    return report_output(failed.error());
   } catch (const platform::RuntimeError& error) {
     std::fprintf(err, "stripemark: error %s\n", error.what());
   } catch (const std::bad_alloc&) {
@@ -26,12 +33,7 @@ int Guarded(const std::function<int()>& command, std::FILE* out, std::FILE* err)
   errno = 0;
   const bool flushed = std::fflush(out) == 0;
   const int flush_error = errno;
-  if (!flushed || std::ferror(out)) {
-    const std::string why =
-        !flushed && flush_error != 0 ? std::strerror(flush_error) : "write error";
-    std::fprintf(err, "stripemark: cannot write the output: %s\n", why.c_str());
-    return kCommandFailed;
-  }
+  if (!flushed || std::ferror(out)) return report_output(flushed ? 0 : flush_error);
   return status;
 }
 

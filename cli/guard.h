@@ -4,12 +4,25 @@
 #pragma once
 
 #include <cstdio>
+#include <exception>
 #include <functional>
 
 namespace stripemark::cli {
 
 // The exit status of a command whose failure reached no handler of its own.
 inline constexpr int kCommandFailed = 2;
+
+// Thrown by a subcommand whose standard output cannot be written, with the system's error number:
+// the guard reports it once.
+class OutputFailed : public std::exception {
+ public:
+  explicit OutputFailed(int error) noexcept : error_(error) {}
+  int error() const noexcept { return error_; }
+  const char* what() const noexcept override { return "cannot write the output"; }
+
+ private:
+  int error_;
+};
 
 // Runs `command` and answers its exit status. An exception that escapes it is caught here: its
 // message goes to `err` ("stripemark: " and what failed) and the status is kCommandFailed. So is a

@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "cli/sheet.h"
+#include "library/messages.h"
+#include "platform/number_text.h"
+#include "platform/text.h"
 
 namespace stripemark::cli {
 namespace {
@@ -31,7 +35,45 @@ constexpr const char* kFooter =
     "skipped.\n"
     "\n"
     "Exit status: 0 when every file was written, 1 when a file could not be written or a batch\n"
-    "line was bad, 2 for bad input (nothing is written then).";
+    "line was bad, 2 for bad input (nothing is written then), 130 or 143 for a batch stopped by\n"
+    "SIGINT or SIGTERM.";
+
+// An option that takes a whole number: its value as given, read once the command line is parsed.
+struct NumberOption {
+  const char* name;  // as the messages name it: "--height"
+  std::string text;  // as given; empty when the option is absent
+  CLI::Option* option = nullptr;
+  int low;
+  int high;
+  int* target;
+  int step = 1;                  // the values taken are low, low + step, ... high
+  const char* values = nullptr;  // their list, for a step other than 1
+};
+
+// Reads an option's value as a decimal whole number in its range (decimal whatever its first
+// digit: "010" is ten), with the one grammar of numbers; throws CLI::ValidationError naming the
+// option, the value and what is wrong with it.
+void ReadNumberOption(const NumberOption& number) {
+  const platform::NumberReading reading = platform::ReadNumber(platform::FromUtf8(number.text));
+  using Status = platform::NumberReading::Status;
+  if (reading.status == Status::kNotANumber || reading.form != platform::NumberForm::kInteger) {
+    throw CLI::ValidationError(std::string(number.name) + ": " + library::Shown(number.text) +
+                               " is not a whole number in decimal digits");
+  }
+  // Written as a number: only digits, a sign and blanks, shown as given unless very long.
+  const std::string shown =
+      number.text.size() <= library::kShownBytes ? number.text : library::Shown(number.text);
+  const bool in_range = reading.status == Status::kNumber && reading.value >= number.low &&
+                        reading.value <= number.high;
+  if (number.values != nullptr &&
+      (!in_range || (static_cast<int>(reading.value) - number.low) % number.step != 0)) {
+    throw CLI::ValidationError(std::string(number.name) + "=" + shown + " is not " + number.values);
+  }
+  if (!in_range) {
+    throw CLI::ValidationError(library::OutOfRange(number.name, shown, number.low, number.high));
+  }
+  *number.target = static_cast<int>(reading.value);
+}
 
 // A size option's value in dots at the resolution, or false after a message on `err`. A size that
 // comes out more than 5% off what was asked is said on `err`.
@@ -39,6 +81,10 @@ bool TakeSize(const char* option, const std::string& text, int dpi, int low, int
               std::FILE* err) {
   std::string why;
   const std::optional<Length> length = ParseLength(text, &why);
+  if (length && !length->on_paper() && (length->value() < low || length->value() > high)) {
+    std::fprintf(err, "stripemark: %s\n", library::OutOfRange(option, text, low, high).c_str());
+    return false;
+  }
   std::optional<int> dots;
   if (length) dots = ToDots(*length, dpi, &why);
   if (!dots) {
@@ -54,14 +100,9 @@ bool TakeSize(const char* option, const std::string& text, int dpi, int low, int
     std::snprintf(value, sizeof value, "%.3g", size_drawn.value());
     drawn += ", " + ToString(Length(std::strtod(value, nullptr), size_drawn.unit()));
   }
-  if (*dots < low || *dots > high) {
-    if (length->on_paper()) {
-      std::fprintf(err, "stripemark: %s: %s at %d dpi is %d dots, outside %d to %d\n", option,
-                   ToString(*length).c_str(), dpi, *dots, low, high);
-    } else {
-      std::fprintf(err, "stripemark: %s: %s is outside %d to %d dots\n", option, text.c_str(), low,
-                   high);
-    }
+  if (*dots < low || *dots > high) {  // a size on paper: dots are checked above
+    std::fprintf(err, "stripemark: %s: %s at %d dpi is %d dots, outside %d to %d\n", option,
+                 ToString(*length).c_str(), dpi, *dots, low, high);
     return false;
   }
   if (std::abs(*dots - asked) > 0.05 * asked) {
@@ -114,6 +155,35 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   app.footer(kFooter);
   app.set_version_flag("--version", std::string("stripemark ") + kVersion);
 
+  int rotate = 0;
+  std::vector<NumberOption> numbers = {
+      {"--font-size", {}, nullptr, kMinFontSize, kMaxFontSize, &options.font_size},
+      {"--quiet-zone", {}, nullptr, kMinQuietZone, kMaxQuietZone, &options.quiet_zone},
+      {"--rotate", {}, nullptr, 0, 270, &rotate, 90, "0, 90, 180 or 270"},
+      {"--dpi", {}, nullptr, kMinDpi, kMaxDpi, &options.dpi},
+      {"--jobs", {}, nullptr, 1, kMaxJobs, &settings.jobs},
+  };
+  const auto number_option = [&](std::string_view name) -> NumberOption& {
+    for (NumberOption& number : numbers) {
+      if (name == number.name) return number;
+    }
+    throw std::logic_error("no such option");
+  };
+  const auto add_number = [&](std::string_view name, const std::string& flags,
+                              const std::string& description) {
+    NumberOption& number = number_option(name);
+    const std::string range =
+        number.values != nullptr
+            ? std::string()
+            : " (" + std::to_string(number.low) + " to " + std::to_string(number.high) + ")";
+    number.option = app.add_option(flags, number.text, description + range)->type_name("N");
+    // The jobs' default and the font size's depend on the machine and the module.
+    if (number.target != &settings.jobs && number.target != &options.font_size) {
+      number.option->default_str(std::to_string(*number.target));
+    }
+    return number.option;
+  };
+
   CLI::Option* digits = app.add_option("DIGITS", settings.digits, "the digits 0 to 9 to encode");
   app.add_option("-o,--output", settings.output,
                  "the file ('-': standard output), or a batch's pattern")
@@ -125,8 +195,8 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   std::string module_width = "2";
   CLI::Option* x_dim =
       app.add_option("--x-dim", module_width,
-                     "the width of a module (the X dimension): dots, or with --dpi a size on "
-                     "paper such as 0.33mm, 0.013in or 13mil")
+                     "the width of a module (the X dimension): dots (1 to 16), or with --dpi a "
+                     "size on paper such as 0.33mm, 0.013in or 13mil")
           ->type_name("SIZE")
           ->capture_default_str();
   app.add_option("--module-width", module_width, "the same as --x-dim")
@@ -134,36 +204,31 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
       ->excludes(x_dim);
   std::string bar_height = "50";
   app.add_option("--height", bar_height,
-                 "the height of the bars: dots, or with --dpi a size on paper such as 15mm")
+                 "the height of the bars: dots (1 to 4000), or with --dpi a size on paper such as "
+                 "15mm")
       ->type_name("SIZE")
       ->capture_default_str();
   bool no_text = !options.label;
   app.add_flag("--notext", no_text, "leave out the digits under the bars");
-  app.add_option("--font-size", options.font_size,
-                 "the size of the digits in points on paper (at --dpi, else at 96 dpi; default: "
-                 "a size that suits the module width)")
-      ->check(CLI::Range(kMinFontSize, kMaxFontSize));
+  add_number("--font-size", "--font-size",
+             "the size of the digits in points on paper, at --dpi or else at 96 dpi (default: "
+             "an em of 8 modules)");
   app.add_flag("--bold", options.bold, "the digits in bold");
-  app.add_option("--quiet-zone", options.quiet_zone,
-                 "modules of white on each side (10 is the Code 128 minimum)")
-      ->check(CLI::Range(kMinQuietZone, kMaxQuietZone))
-      ->capture_default_str();
-  int rotate = 0;
-  app.add_option("--rotate", rotate, "a clockwise turn of the whole image in degrees")
-      ->check(CLI::IsMember({0, 90, 180, 270}))
-      ->capture_default_str();
-  app.add_option("--dpi", options.dpi,
-                 "the printer's resolution in dots per inch, for sizes on paper, and written "
-                 "into the file (0: none)")
-      ->check(CLI::Range(kMinDpi, kMaxDpi))
-      ->capture_default_str();
+  add_number("--quiet-zone", "--quiet-zone",
+             "modules of white on each side, 10 the Code 128 minimum");
+  add_number("--rotate", "--rotate",
+             "a clockwise turn of the whole image in degrees: 0, 90, 180 "
+             "or 270");
+  add_number("--dpi", "--dpi",
+             "the printer's resolution in dots per inch, for sizes on paper, and written into "
+             "the file, 0 for none");
   std::string foreground = "000000";
   app.add_option("--fg", foreground, "the colour of the bars and the digits")
       ->type_name("RRGGBB")
       ->capture_default_str();
   std::string background = "FFFFFF";
   app.add_option("--bg", background,
-                 "the background's colour, or transparent (PNG and SVG; white in BMP)")
+                 "the background's colour, or transparent (PNG, SVG, PDF and EPS; white in BMP)")
       ->type_name("RRGGBB")
       ->capture_default_str();
   std::string odd = "pad";
@@ -175,20 +240,25 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
       app.add_option("--batch", batch,
                      "draw one symbol for each line of FILE ('-': standard input)")
           ->type_name("FILE");
-  app.add_option("-j,--jobs", settings.jobs,
-                 "workers of a batch (default: one per core, at most " +
-                     std::to_string(kMaxDefaultJobs) + ")")
-      ->check(CLI::Range(1, kMaxJobs));
+  CLI::Option* jobs_option = add_number(
+      "--jobs", "-j,--jobs",
+      "workers of a batch, by default one per core but at most " + std::to_string(kMaxDefaultJobs));
   AddSheetOptions(app, settings.sheet);
 
   try {
     app.parse(argc, argv);
+    for (const NumberOption& number : numbers) {
+      if (number.option->count() > 0) ReadNumberOption(number);
+    }
     if (batch_option->count() > 0 && digits->count() > 0) {
-      throw CLI::ValidationError("DIGITS and --batch exclude each other: '" + settings.digits +
-                                 "'");
+      throw CLI::ValidationError("DIGITS and --batch exclude each other: " +
+                                 library::Shown(settings.digits));
     }
     if (batch_option->count() == 0 && digits->count() == 0) {
       throw CLI::ValidationError("DIGITS or --batch FILE is needed (--help tells more)");
+    }
+    if (jobs_option->count() > 0 && batch_option->count() == 0) {
+      throw CLI::ValidationError("--jobs is for batches: it needs --batch FILE");
     }
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), out);
@@ -208,10 +278,7 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   }
   options.label = !no_text;
   if (options.label) {
-    const int points =
-        options.font_size != kAutoFontSize
-            ? options.font_size
-            : DefaultFontSize(*ToDots(options.module_width, options.dpi), options.dpi);
+    const int points = FontSizeOf(options);
     const int em = LabelEm(points, options.dpi);
     if (em > kMaxLabelEm) {
       std::fprintf(err,

@@ -11,6 +11,8 @@
 
 #include "cli/batch.h"
 #include "cli/draw.h"
+#include "cli/guard.h"
+#include "library/messages.h"
 #include "platform/error.h"
 
 namespace stripemark::cli {
@@ -77,13 +79,16 @@ std::optional<std::pair<Length, Length>> PairOf(std::string_view text, char sepa
   }
   const std::optional<Length> second = PaperLength(text.substr(at + 1), why);
   if (!second) return std::nullopt;
-  std::string_view first_text = text.substr(0, at);
-  std::optional<Length> first = ParseLength(first_text, why);
+  const std::string_view first_text = text.substr(0, at), second_text = text.substr(at + 1);
   // A bare number takes the second's unit.
   const bool bare =
       !first_text.empty() && first_text.find_first_not_of("0123456789.") == std::string_view::npos;
-  if (first && bare) first = Length(first->value(), second->unit());
-  if (first && !first->on_paper()) first = PaperLength(first_text, why);
+  const std::size_t unit = second_text.find_first_not_of("0123456789. ");
+  const std::optional<Length> first =
+      PaperLength(bare && unit != std::string_view::npos
+                      ? std::string(first_text) + std::string(second_text.substr(unit))
+                      : std::string(first_text),
+                  why);
   if (!first) return std::nullopt;
   return std::make_pair(*first, *second);
 }
@@ -99,7 +104,7 @@ std::optional<std::pair<Length, Length>> EitherOf(std::string_view text, std::st
 void Refuse(std::FILE* err, std::string_view option, std::string_view value,
             std::string_view reason) {
   std::fprintf(err, "stripemark: %.*s %s: %.*s\n", static_cast<int>(option.size()), option.data(),
-               Shown(value).c_str(), static_cast<int>(reason.size()), reason.data());
+               library::Shown(value).c_str(), static_cast<int>(reason.size()), reason.data());
 }
 
 }  // namespace
@@ -202,7 +207,7 @@ bool SheetOf(const SheetRequest& request, int dpi, Sheet& sheet, std::FILE* err)
     sheet.rows = count(one.page_height, one.margin_y, one.gap_y, one.cell_height, kMaxSheetRows);
   } else {
     std::fprintf(err, "stripemark: --sheet %s needs --grid COLSxROWS or --label-size WxH\n",
-                 Shown(request.page).c_str());
+                 library::Shown(request.page).c_str());
     return false;
   }
   const SheetGrid grid = GridOf(sheet, dpi);
@@ -211,7 +216,7 @@ bool SheetOf(const SheetRequest& request, int dpi, Sheet& sheet, std::FILE* err)
     std::fprintf(err,
                  "stripemark: --grid %s does not fit its page: %d x %d labels of %s, margins of "
                  "%s and gaps of %s need %s, and the page is %s\n",
-                 Shown(grid_text).c_str(), sheet.columns, sheet.rows,
+                 library::Shown(grid_text).c_str(), sheet.columns, sheet.rows,
                  Size(std::max(grid.cell_width, 0.0), std::max(grid.cell_height, 0.0)).c_str(),
                  Size(grid.margin_x, grid.margin_y).c_str(), Size(grid.gap_x, grid.gap_y).c_str(),
                  Size(grid.needed_width, grid.needed_height).c_str(),
@@ -227,38 +232,23 @@ namespace {
 class Source {
  public:
   explicit Source(const DrawSettings& settings) : settings_(settings) {}
-  ~Source() {
-    if (in_ != nullptr && in_ != stdin) std::fclose(in_);
-  }
 
-  bool Open(std::FILE* err) {
-    if (!settings_.batch) return true;
-    const std::string& source = *settings_.batch;
-    in_ = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
-    if (in_ == nullptr) {
-      std::fprintf(err, "stripemark: cannot read %s: %s\n", Shown(source, source.size()).c_str(),
-                   std::strerror(errno));
-      return false;
-    }
-    reader_.emplace(in_);
-    return true;
-  }
+  bool Open(std::FILE* err) { return !settings_.batch || input_.Open(*settings_.batch, err); }
 
-  bool Next(long& number, std::string& text) {
-    if (reader_) return reader_->Next(number, text);
-    if (given_) return false;
+  LineKind Next(long& number, std::string& text) {
+    if (LineReader* reader = input_.reader()) return reader->Next(number, text);
+    if (given_) return LineKind::kEnd;
     given_ = true;
     number = 1;
     text = settings_.digits;
-    return true;
+    return LineKind::kLine;
   }
 
-  const LineReader* reader() const { return reader_ ? &*reader_ : nullptr; }
+  const LineReader* reader() { return input_.reader(); }
 
  private:
   const DrawSettings& settings_;
-  std::FILE* in_ = nullptr;
-  std::optional<LineReader> reader_;
+  BatchInput input_;
   bool given_ = false;
 };
 
@@ -284,7 +274,7 @@ int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
                    Extension(*settings.file_type) + 1);
     } else {
       std::fprintf(err, "stripemark: a sheet is a PDF file: name it .pdf, not %s\n",
-                   Shown(path, path.size()).c_str());
+                   library::Shown(path).c_str());
     }
     return 2;
   }
@@ -292,74 +282,78 @@ int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   if (!source.Open(err)) return 2;
   WarnOfQuietZone(settings.options, err);
 
-  const std::string shown_path = to_standard_output ? "standard output" : Shown(path, path.size());
+  // The file is written at Finish; standard output as the pages are done, its failure the guard's
+  // to report.
   std::optional<SheetWriter> writer;
+  const auto write_failed = [&](const Error& error) {
+    std::fprintf(err, "stripemark: %s\n", DescribeWriteError(error.number(), path).c_str());
+    return 1;
+  };
   try {
     if (to_standard_output) {
       writer.emplace(sheet, settings.options, [out](std::span<const std::uint8_t> bytes) {
         if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
-          throw Error(platform::err::kDeviceIoError, platform::RuntimeError(57).what());
+          throw OutputFailed(errno);
         }
       });
     } else {
       writer.emplace(sheet, settings.options, std::filesystem::path(path));
     }
   } catch (const Error& error) {
-    std::fprintf(err, "stripemark: cannot write %s: %s\n", shown_path.c_str(), error.what());
-    return 1;
+    return write_failed(error);
   }
 
   long number = 0, skipped = 0, padded = 0, first_padded = 0;
+  long bad_in_a_row = 0, first_bad = 0;
   std::string digits;
-  while (source.Next(number, digits)) {
+  for (LineKind kind; (kind = source.Next(number, digits)) != LineKind::kEnd;) {
     std::optional<Symbol> symbol;
     try {
-      symbol.emplace(Encode(digits, settings.odd));
+      if (kind == LineKind::kTooLong) {
+        std::fprintf(err, "stripemark: line %ld: %s\n", number, TooLongLine(digits).c_str());
+      } else {
+        symbol.emplace(library::EncodeDescribed(digits, settings.odd, "--odd refuse"));
+      }
     } catch (const Error& error) {
-      std::fprintf(err, "stripemark: line %ld: %s\n", number,
-                   DescribeDigitsError(error, digits).c_str());
+      std::fprintf(err, "stripemark: line %ld: %s\n", number, error.what());
+    }
+    if (!symbol) {
       ++skipped;
+      if (bad_in_a_row++ == 0) first_bad = number;
+      if (bad_in_a_row == kMaxBadLinesInARow) {
+        ReportInputStop(*source.reader(), first_bad, number, err);
+        return 1;  // nothing is written
+      }
       continue;
     }
+    bad_in_a_row = 0;
     if (symbol->padded() && padded++ == 0) first_padded = number;
     try {
       writer->Add(*symbol);
     } catch (const Error& error) {
-      if (error.number() != platform::err::kInvalidPropertyValue) {
-        std::fprintf(err, "stripemark: cannot write %s: %s\n", shown_path.c_str(), error.what());
-        return 1;
-      }
+      if (error.number() != platform::err::kInvalidPropertyValue) return write_failed(error);
       const PaperSize size = PaperSizeOf(*symbol, settings.options);
       const SheetGrid grid = GridOf(sheet, settings.options.dpi);
       std::fprintf(err,
                    "stripemark: line %ld: %s is %s drawn, larger than its label of %s: give "
                    "a larger --label-size or a smaller symbol; nothing is written\n",
-                   number, Shown(digits).c_str(), Size(size.width, size.height).c_str(),
+                   number, library::Shown(digits).c_str(), Size(size.width, size.height).c_str(),
                    Size(grid.cell_width, grid.cell_height).c_str());
       return 2;
     }
   }
   int status = skipped > 0 ? 1 : 0;
-  if (const LineReader* reader = source.reader(); reader != nullptr && reader->failed()) {
-    std::fprintf(err, "stripemark: reading the lines failed after line %ld: %s\n", reader->lines(),
-                 std::strerror(reader->error()));
+  if (const LineReader* reader = source.reader();
+      reader != nullptr && ReportInputStop(*reader, 0, 0, err)) {
     status = 1;
   }
   try {
     writer->Finish();
-    if (to_standard_output && std::fflush(out) != 0) {
-      throw Error(platform::err::kDeviceIoError, platform::RuntimeError(57).what());
-    }
   } catch (const Error& error) {
-    std::fprintf(err, "stripemark: cannot write %s: %s\n", shown_path.c_str(), error.what());
-    return 1;
+    return write_failed(error);
   }
-  if (padded > 0) {
-    std::fprintf(err,
-                 "stripemark: %ld %s an odd number of digits (the first is line %ld): their "
-                 "symbols encode a leading zero, which scanners read too\n",
-                 padded, padded == 1 ? "line has" : "lines have", first_padded);
-  }
+  if (to_standard_output && std::fflush(out) != 0) throw OutputFailed(errno);
+  ReportPadded(padded, first_padded, err);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fprintf(err, "stripemark: %ld labels on %d %s, %ld skipped in %.2f s\n", writer->labels(),

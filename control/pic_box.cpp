@@ -7,10 +7,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "bitmap/deletion.h"
-#include "bitmap/export.h"
+#include "control/composer.h"
+#include "control/deletion.h"
+#include "control/export.h"
 #include "platform/error.h"
-#include "render/composer.h"
+#include "render/renderer.h"
 
 namespace stripemark::control {
 
@@ -97,12 +98,12 @@ void PicBox::PicBoxVerticalVisable(Bool16 blnVisable) {
 
 Bool16 PicBox::PicBoxSaveBitmapWertical(Ref<Object>& pic, std::u16string strPathFile) {
   const Ref<PicBox> hold = Hold();
-  return bitmap::PicBoxSaveBitmapWertical(*notifier_, pic, std::move(strPathFile));
+  return SaveVerticalBitmap(*notifier_, pic, std::move(strPathFile));
 }
 
 Bool16 PicBox::PicBoxSaveBitmapHorizontal(Ref<Object>& pic, std::u16string strPathFile) {
   const Ref<PicBox> hold = Hold();
-  return bitmap::PicBoxSaveBitmapHorizontal(*notifier_, pic, std::move(strPathFile));
+  return SaveHorizontalBitmap(*notifier_, pic, std::move(strPathFile));
 }
 
 Bool16 PicBox::PicBoxMakeStripemark(const Ref<Object>& opicBarCode, std::u16string strCodeString,
@@ -111,15 +112,24 @@ Bool16 PicBox::PicBoxMakeStripemark(const Ref<Object>& opicBarCode, std::u16stri
                                     double dblWspSizeHeight, double dblWspSizeWidth,
                                     Bool16 blnOrntHorizontal, Bool16 blnDescCodeBar) {
   const Ref<PicBox> hold = Hold();
-  return render::PicBoxMakeStripemark(*this, opicBarCode, std::move(strCodeString), dblBeginX,
-                                      dblBeginY, dblHeight, dblWidth, intFontSize, blnFontBoold,
-                                      dblWspSizeHeight, dblWspSizeWidth, blnOrntHorizontal,
-                                      blnDescCodeBar);
+  // The interface's parameters, by the names of the drawing steps.
+  return MakeStripemark(*this, opicBarCode,
+                        {.digits = strCodeString,
+                         .begin_x = dblBeginX,
+                         .begin_y = dblBeginY,
+                         .bar_height = dblHeight,
+                         .module_width = dblWidth,
+                         .font_size = intFontSize,
+                         .bold = blnFontBoold,
+                         .height_factor = dblWspSizeHeight,
+                         .width_factor = dblWspSizeWidth,
+                         .horizontal = blnOrntHorizontal,
+                         .label = blnDescCodeBar});
 }
 
 Bool16 PicBox::PicBoxDeleteBitmap(std::u16string strPathFile) {
   const Ref<PicBox> hold = Hold();
-  return bitmap::PicBoxDeleteBitmap(*notifier_, std::move(strPathFile));
+  return DeleteBitmap(*notifier_, std::move(strPathFile));
 }
 
 Bool16 PicBox::PicBoxMakeStripemarkWertical(const Ref<Object>& opicBarCode,
@@ -129,7 +139,7 @@ Bool16 PicBox::PicBoxMakeStripemarkWertical(const Ref<Object>& opicBarCode,
                                             double dblWspSizeHeight, double dblWspSizeWidth,
                                             Bool16 blnOrntHorizontal, Bool16 blnDescCodeBar) {
   const Ref<PicBox> hold = Hold();
-  return render::PicBoxMakeStripemarkWertical(*notifier_, *picBarCode_, *picBarCode2_, [&] {
+  return MakeVerticalStripemark(*notifier_, *picBarCode_, *picBarCode2_, [&] {
     return PicBoxMakeStripemark(opicBarCode, strCodeString, dblBeginX, dblBeginY, dblHeight,
                                 dblWidth, intFontSize, blnFontBoold, dblWspSizeHeight,
                                 dblWspSizeWidth, blnOrntHorizontal, blnDescCodeBar);

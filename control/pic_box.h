@@ -6,6 +6,12 @@
 // The pass-through members and the properties have no error trap: a surface's error fails the
 // call unchanged and shows nothing. The five Boolean members report their own failures through
 // the control's notifier and return False.
+//
+// A control is for one thread: its members, the drawing targets they call by name and the event
+// yields of its rotation all run on the caller's thread, and nothing in it takes a lock. Controls
+// on different threads share only the glyph cache and the handle table, which are locked; the
+// event yield is the process's one (platform/event_yield.h), so a host with an event handler
+// drives its controls from the thread that installed it.
 #pragma once
 
 #include <cstdint>
@@ -13,19 +19,19 @@
 #include <span>
 #include <string>
 
+#include "control/renderer.h"
 #include "encoding/code_table.h"
 #include "platform/arith.h"
 #include "platform/automation.h"
 #include "platform/notifier.h"
 #include "platform/picture.h"
 #include "platform/picture_box.h"
-#include "render/renderer.h"
 
 namespace stripemark::control {
 
 using platform::Bool16;
 
-class PicBox final : public platform::Object, public render::RendererOwner {
+class PicBox final : public platform::Object, public RendererOwner {
  public:
   // Size of the control's own area, in twips.
   static constexpr float kControlWidth = 675.0f;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,8 +19,22 @@ inline constexpr int kFirstSymbolValue = 0;
 inline constexpr int kLastSymbolValue = 105;
 inline constexpr int kSymbolValueCount = kLastSymbolValue - kFirstSymbolValue + 1;
 inline constexpr int kStartC = 105;
+inline constexpr int kFirstStart = 103;  // start A; 103 to 105 are the start characters
+// The check character is the sum of the start's value and each character's value times its
+// position, modulo this.
+inline constexpr int kCheckModulus = 103;
 // The stop pattern, seven elements and 13 modules, bar first and last; not part of the table.
 inline constexpr std::u16string_view kStopPattern = u"2331112";
+
+inline constexpr int kStopModules = 13;
+
+// The modules of the code set C symbol of `digit_count` digits: the start character, one
+// character a digit pair (an odd count takes a leading zero), the check character and the stop
+// pattern. The one count of the drawing's width, for whoever lays out a symbol before drawing it.
+inline constexpr int64_t SymbolModules(std::size_t digit_count) {
+  const auto pairs = static_cast<int64_t>((digit_count + 1) / 2);
+  return kPatternModules * (pairs + 2) + kStopModules;
+}
 
 // One fixed-length entry of 16-bit characters.
 using Pattern = std::array<char16_t, kPatternLength>;
@@ -34,7 +49,12 @@ struct CodeTable {
   }
 };
 
+// Whether `modules` is a whole Code 128 symbol as element widths '1'..'4': a start character (A,
+// B or C), symbol characters of the values 0 to 102, the check character that their values give,
+// and the stop pattern.
+bool IsCode128Symbol(std::u16string_view modules);
+
 // Writes all 106 entries of the table from the Code 128 symbol character table.
-void InitCodeTables(CodeTable& CodeTableC);
+void InitCodeTables(CodeTable& table);
 
 }  // namespace stripemark::encoding

@@ -1,7 +1,6 @@
 #include "encoding/encoder.h"
 
 #include <cstdint>
-#include <utility>
 
 #include "platform/arith.h"
 #include "platform/error.h"
@@ -16,7 +15,7 @@ using platform::MulInt16;
 using platform::ToInt16;
 using platform::ToInt32;
 
-std::u16string EncodeCodeSetC(const CodeTable& CodeTableC, std::u16string digits) {
+std::u16string EncodeCodeSetC(const CodeTable& table, std::u16string digits) {
   int16_t count = ToInt16(static_cast<double>(digits.size()));
   if (count % 2 != 0) {
     digits.insert(digits.begin(), u'0');
@@ -24,7 +23,7 @@ std::u16string EncodeCodeSetC(const CodeTable& CodeTableC, std::u16string digits
   }
   std::u16string result;
   result.reserve(static_cast<size_t>(count / 2 + 2) * kPatternLength + kStopPattern.size());
-  result += CodeTableC[kStartC];
+  result += table[kStartC];
   int32_t total = kStartC;
   for (int32_t i = 1; i <= count; i += 2) {
     const std::u16string_view pair(digits.data() + (i - 1), 2);
@@ -32,19 +31,13 @@ std::u16string EncodeCodeSetC(const CodeTable& CodeTableC, std::u16string digits
     if (value < kFirstSymbolValue || value > kLastSymbolValue) {
       platform::Raise(platform::err::kSubscriptOutOfRange);
     }
-    result += CodeTableC[value];
+    result += table[value];
     const int16_t weighted = MulInt16(static_cast<int16_t>(i + 1), value);
     total = ToInt32(AddDouble(DivDouble(weighted, 2.0), total));
   }
-  result += CodeTableC[total % 103];
+  result += table[total % 103];
   result += kStopPattern;
   return result;
-}
-
-std::u16string GetCodeStringEAN128C(const CodeTable& CodeTableC, std::u16string digits,
-                                    platform::Notifier& notifier) {
-  return platform::RunTrapped(notifier, kEncoderSite, std::u16string(),
-                              [&] { return EncodeCodeSetC(CodeTableC, std::move(digits)); });
 }
 
 }  // namespace stripemark::encoding

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "control/encoder.h"
 #include "encoding/code_table.h"
-#include "encoding/encoder.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/notifier.h"
 #include "stripemark/stripemark.h"
@@ -40,7 +40,7 @@ void FuzzEncoder(FuzzedDataProvider& input) {
   }();
   stripemark::platform::RecordingNotifier notifier;
   const std::u16string text = EncoderText(input);
-  const std::u16string modules = stripemark::encoding::GetCodeStringEAN128C(table, text, notifier);
+  const std::u16string modules = stripemark::control::GetCodeStringEAN128C(table, text, notifier);
   if (modules.empty()) {
     Check(notifier.notices().size() == 1, "an empty result comes after exactly one report");
     return;

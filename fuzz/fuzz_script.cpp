@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/script.h"
+#include "cli/script_run.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/number_text.h"
 

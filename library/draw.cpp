@@ -1,6 +1,5 @@
 // The high tier: digits to file bytes, or to a file.
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -55,9 +54,7 @@ std::vector<std::uint8_t> Draw(std::string_view digits, const Options& options, 
 }
 
 Format FormatOf(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string extension = platform::FoldedCase(std::string_view(path.extension().native()));
   if (extension == ".bmp") return Format::kBmp;
   if (extension == ".png") return Format::kPng;
   if (extension == ".svg") return Format::kSvg;
@@ -72,7 +69,8 @@ void Save(std::string_view digits, const std::filesystem::path& path, const Opti
   const std::vector<std::uint8_t> bytes = Draw(digits, options, format);
   const std::span<const std::byte> record(reinterpret_cast<const std::byte*>(bytes.data()),
                                           bytes.size());
-  library::Guarded([&] { platform::WriteWholeFile(platform::FromUtf8(path.string()), {record}); });
+  library::AsLibraryErrors(
+      [&] { platform::WriteWholeFile(std::string_view(path.native()), {record}); });
 }
 
 }  // namespace stripemark

@@ -51,6 +51,11 @@ int LabelEm(int points, int dpi) {
       std::lround(points * static_cast<double>(dpi > 0 ? dpi : kScreenDpi) / 72.0));
 }
 
+int FontSizeOf(const Options& options) {
+  if (options.font_size != kAutoFontSize) return options.font_size;
+  return DefaultFontSize(ToDots(options.module_width, options.dpi).value_or(1), options.dpi);
+}
+
 DrawnSizes SizesOf(const Options& options) {
   DrawnSizes sizes;
   // Sizes and dpi first: the sizes are taken at the resolution.
@@ -65,9 +70,7 @@ DrawnSizes SizesOf(const Options& options) {
   sizes.module_width = *module;
   sizes.bar_height = *bar;
   sizes.dpi = options.dpi > 0 ? options.dpi : kScreenDpi;
-  sizes.font_size = options.font_size == kAutoFontSize
-                        ? DefaultFontSize(sizes.module_width, options.dpi)
-                        : options.font_size;
+  sizes.font_size = FontSizeOf(options);
   if (options.label && LabelEm(sizes.font_size, sizes.dpi) > kMaxLabelEm) {
     library::Fail(platform::err::kInvalidPropertyValue);
   }
@@ -96,7 +99,7 @@ Symbol Encode(std::string_view digits, OddDigits odd) {
   }
   const bool padded = digits.size() % 2 != 0;
   if (padded && odd != OddDigits::kLeadingZero) library::Fail(platform::err::kInvalidCall);
-  const std::u16string modules = library::Guarded([&] {
+  const std::u16string modules = library::AsLibraryErrors([&] {
     return encoding::EncodeCodeSetC(PatternTable(), std::u16string(digits.begin(), digits.end()));
   });
   return Symbol(std::string(digits), std::string(modules.begin(), modules.end()), padded);

@@ -3,20 +3,23 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "bitmap/export.h"
+#include "bitmap/bmp_records.h"
 #include "library/guard.h"
 #include "library/layout.h"
 #include "platform/arith.h"
 #include "platform/dib.h"
 #include "platform/error.h"
+#include "platform/text.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark {
@@ -118,8 +121,9 @@ void FlushPng(png_structp) {}
 }
 void PngWarning(png_structp, png_const_charp) {}
 
-// Returns false when libpng failed.
-bool WritePngRows(const Bitmap& bitmap, PngSink& sink, std::vector<png_bytep>& rows) {
+// Returns false when libpng failed. The rows are packed and handed over one at a time, so that
+// nothing but the file's own bytes grows with the image.
+bool WritePngRows(const Bitmap& bitmap, PngSink& sink, std::vector<std::uint8_t>& row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -131,6 +135,9 @@ bool WritePngRows(const Bitmap& bitmap, PngSink& sink, std::vector<png_bytep>& r
     png_destroy_write_struct(&png, &info);
     return false;
   }
+  // libpng's own limit of a million rows and columns gives way to the library's budget.
+  png_set_user_limits(png, static_cast<png_uint_32>(kMaxImagePixels),
+                      static_cast<png_uint_32>(kMaxImagePixels));
   png_set_write_fn(png, &sink, WritePng, FlushPng);
   // Black on white is a grey image; other colours a palette, black pixels index 0, white ones 1.
   const Colour fg = bitmap.foreground(), bg = bitmap.background();
@@ -151,8 +158,12 @@ bool WritePngRows(const Bitmap& bitmap, PngSink& sink, std::vector<png_bytep>& r
     const auto ppm = static_cast<png_uint_32>(PixelsPerMetre(bitmap.dpi()));
     png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
   }
-  png_set_rows(png, info, rows.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_write_info(png, info);
+  for (int y = 0; y < bitmap.height(); ++y) {
+    PackRow(bitmap.row(y).data(), bitmap.width(), row.data());
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
 }
@@ -162,15 +173,9 @@ bool WritePngRows(const Bitmap& bitmap, PngSink& sink, std::vector<png_bytep>& r
 void AppendPng(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   // PNG has no empty images.
   if (bitmap.width() <= 0 || bitmap.height() <= 0) Fail(platform::err::kInvalidCall);
-  const size_t row_bytes = (static_cast<size_t>(bitmap.width()) + 7) / 8;
-  std::vector<std::uint8_t> packed(row_bytes * static_cast<size_t>(bitmap.height()));
-  std::vector<png_bytep> rows(static_cast<size_t>(bitmap.height()));
-  for (int y = 0; y < bitmap.height(); ++y) {
-    rows[static_cast<size_t>(y)] = packed.data() + static_cast<size_t>(y) * row_bytes;
-    PackRow(bitmap.row(y).data(), bitmap.width(), rows[static_cast<size_t>(y)]);
-  }
+  std::vector<std::uint8_t> row((static_cast<size_t>(bitmap.width()) + 7) / 8);
   PngSink sink{&out};
-  if (!WritePngRows(bitmap, sink, rows)) Fail(platform::err::kOutOfMemory);
+  if (!WritePngRows(bitmap, sink, row)) Fail(platform::err::kOutOfMemory);
 }
 
 namespace {
@@ -186,10 +191,42 @@ std::string Hex(Colour colour) {
   return "#" + ToString(Colour{colour.red, colour.green, colour.blue, true});
 }
 
+// Text as XML character data: the five characters XML gives a meaning are written as references.
+std::string EscapedXml(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void AppendSvg(const Symbol& symbol, const Options& options, std::vector<std::uint8_t>& out) {
   const Layout layout = LayOut(symbol, options);
+  // XML carries no control character but tab and the line ends, not even as a reference.
+  const bool carried = std::none_of(layout.text.begin(), layout.text.end(), [](char16_t c) {
+    return c < u' ' && c != u'\t' && c != u'\n' && c != u'\r';
+  });
+  if (!carried) Fail(platform::err::kInvalidCall);
   const bool upright = options.rotation == Rotation::k90 || options.rotation == Rotation::k270;
   const int width = upright ? layout.height : layout.width;
   const int height = upright ? layout.width : layout.height;
@@ -244,7 +281,7 @@ void AppendSvg(const Symbol& symbol, const Options& options, std::vector<std::ui
            "\" y=\"" + std::to_string(layout.text_y + layout.ascender) +
            "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"" +
            std::to_string(layout.em) + "\"" + (options.bold ? " font-weight=\"bold\"" : "") +
-           " fill=\"" + fill + "\">" + symbol.digits() + "</text>\n";
+           " fill=\"" + fill + "\">" + EscapedXml(platform::ToUtf8(layout.text)) + "</text>\n";
   }
   svg += "</g>\n</svg>\n";
   out.insert(out.end(), svg.begin(), svg.end());

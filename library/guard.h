@@ -14,9 +14,10 @@ namespace stripemark::library {
 [[noreturn]] void Fail(int number);
 
 // Runs `steps`, turning a run-time error into Error with the same number and text, and an
-// exhausted allocation into Error 7.
+// exhausted allocation into Error 7: what fails still throws, as the library's own Error. (The
+// command's cli::Guarded is the other kind: it catches everything and answers an exit status.)
 template <typename Steps>
-decltype(auto) Guarded(Steps&& steps) {
+decltype(auto) AsLibraryErrors(Steps&& steps) {
   try {
     return std::forward<Steps>(steps)();
   } catch (const platform::RuntimeError& error) {

@@ -43,6 +43,4 @@ inline constexpr double kLabelGap = 0.25;
 // kMaxImagePixels (6).
 Layout LayOut(const Symbol& symbol, const Options& options);
 
-inline constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
-
 }  // namespace stripemark::library

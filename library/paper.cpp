@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "library/messages.h"
+
 namespace stripemark {
 namespace {
 
@@ -103,7 +105,7 @@ Length Length::In(Unit unit, int dpi) const noexcept {
 }
 
 std::optional<Length> ParseLength(std::string_view text, std::string* why) {
-  const std::string shown = "'" + std::string(text) + "'";
+  const std::string shown = library::Shown(text);
   // The number: digits, then an optional fraction; nothing else (no sign, exponent or base).
   size_t end = 0;
   size_t digits = 0;
@@ -131,18 +133,28 @@ std::optional<Length> ParseLength(std::string_view text, std::string* why) {
   size_t at = end;
   while (at < text.size() && IsSpace(text[at])) ++at;
   const std::string_view unit = text.substr(at);
-  if (unit.empty()) {
-    if (at != end) {
-      Say(why, shown + " ends in a space where a unit would be");
+  if (unit.empty() && at != end) {
+    Say(why, shown + " ends in a space where a unit would be");
+    return std::nullopt;
+  }
+  const UnitName* named = nullptr;
+  for (const UnitName& name : kUnitNames) {
+    if (unit == name.name) named = &name;
+  }
+  if (unit.empty() || (named != nullptr && named->unit == Unit::kDots)) {
+    // A printer has no fraction of a dot.
+    if (value != std::floor(value)) {
+      Say(why, shown +
+                   " is not a whole number of dots: give a whole number, or a size on paper "
+                   "with its unit (such as " +
+                   std::string(text.substr(0, end)) + "mm) and a resolution");
       return std::nullopt;
     }
     return Length::Dots(value);
   }
-  for (const UnitName& name : kUnitNames) {
-    if (unit == name.name) return Length(value, name.unit);
-  }
+  if (named != nullptr) return Length(value, named->unit);
   Say(why,
-      shown + " is not a size: '" + std::string(unit) + "' is not a unit (mm, in, mil or dots)");
+      shown + " is not a size: " + library::Shown(unit) + " is not a unit (mm, in, mil or dots)");
   return std::nullopt;
 }
 
@@ -202,8 +214,8 @@ std::optional<Colour> ParseColour(std::string_view text, std::string* why) {
   if (hex.size() != 6 || !all_hex ||
       std::from_chars(hex.data(), hex.data() + hex.size(), value, 16).ptr !=
           hex.data() + hex.size()) {
-    Say(why, "'" + std::string(text) +
-                 "' is not a colour: give six hexadecimal digits RRGGBB (such as 1F3A5C), or "
+    Say(why, library::Shown(text) +
+                 " is not a colour: give six hexadecimal digits RRGGBB (such as 1F3A5C), or "
                  "transparent");
     return std::nullopt;
   }

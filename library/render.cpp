@@ -6,11 +6,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "encoding/code_table.h"
 #include "library/guard.h"
 #include "library/layout.h"
 #include "platform/arith.h"
 #include "platform/error.h"
 #include "platform/font.h"
+#include "platform/text.h"
 #include "render/renderer.h"
 #include "stripemark/stripemark.h"
 
@@ -131,11 +133,19 @@ platform::BytePlane Turned(Bitmap& image, int32_t w, int32_t h, Rotation rotatio
 // and 4 (so the size given is 0 and the height 4 short).
 template <typename Target>
 void RunSteps(Target& target, const Layout& layout) {
-  render::DrawStripemark(
-      target, [&]() -> const std::u16string& { return layout.modules; }, std::u16string_view(),
-      layout.begin_x, layout.begin_y, layout.height_argument,
-      static_cast<double>(layout.sizes.module_width), int16_t{0}, platform::kFalse, 1.0, 1.0,
-      platform::kTrue, platform::kFalse);
+  const Bool16 bold = platform::kFalse;
+  render::DrawStripemark(target, [&]() -> const std::u16string& { return layout.modules; },
+                         {.digits = std::u16string_view(),
+                          .begin_x = layout.begin_x,
+                          .begin_y = layout.begin_y,
+                          .bar_height = layout.height_argument,
+                          .module_width = static_cast<double>(layout.sizes.module_width),
+                          .font_size = 0,
+                          .bold = bold,
+                          .height_factor = 1.0,
+                          .width_factor = 1.0,
+                          .horizontal = platform::kTrue,
+                          .label = platform::kFalse});
 }
 
 int64_t FloorHalf(int64_t value) {
@@ -146,15 +156,17 @@ int64_t FloorHalf(int64_t value) {
 
 Layout LayOut(const Symbol& symbol, const Options& options) {
   Validate(options);
+  // A hand-made symbol is drawn only when Encode could have made it: modules that form a Code 128
+  // symbol, and text in UTF-8.
   const std::string& modules = symbol.modules();
-  const bool well_formed =
-      std::all_of(modules.begin(), modules.end(), [](char c) { return c >= '1' && c <= '4'; });
-  if (!well_formed) Fail(platform::err::kInvalidCall);
-
   Layout layout;
   layout.sizes = SizesOf(options);
   const DrawnSizes& sizes = layout.sizes;
   layout.modules.assign(modules.begin(), modules.end());
+  if (!encoding::IsCode128Symbol(layout.modules) || platform::FirstInvalidUtf8(symbol.digits())) {
+    Fail(platform::err::kInvalidCall);
+  }
+  layout.text = platform::FromUtf8(symbol.digits());
   layout.height_argument = sizes.bar_height - 4.0;
   layout.label = options.label;
 
@@ -164,11 +176,10 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
   int64_t margin = 0;  // white beyond the quiet zones, on each side, for a wider label
   int64_t height = sizes.bar_height;
   if (options.label) {
-    layout.text.assign(symbol.digits().begin(), symbol.digits().end());
     layout.points =
         static_cast<float>(sizes.font_size * static_cast<double>(sizes.dpi) / kScreenDpi);
     layout.em = std::max(1, LabelEm(sizes.font_size, sizes.dpi));
-    const platform::TextInk ink = Guarded([&] {
+    const platform::TextInk ink = AsLibraryErrors([&] {
       return platform::MeasureInk(layout.text, layout.points, options.bold,
                                   platform::Spacing::kKerned);
     });
@@ -197,7 +208,7 @@ Layout LayOut(const Symbol& symbol, const Options& options) {
 }  // namespace library
 
 Bitmap::Bitmap(int width, int height) {
-  if (width < 0 || height < 0 || int64_t{width} * int64_t{height} > library::kMaxImagePixels) {
+  if (width < 0 || height < 0 || int64_t{width} * int64_t{height} > kMaxImagePixels) {
     library::Fail(platform::err::kInvalidPropertyValue);
   }
   width_ = width;
@@ -213,7 +224,7 @@ Bitmap Render(const Symbol& symbol, const Options& options) {
   const platform::BytePlane plane =
       library::Turned(image, layout.width, layout.height, options.rotation);
   library::Canvas canvas(plane, layout.sizes.module_width);
-  library::Guarded([&] {
+  library::AsLibraryErrors([&] {
     library::RunSteps(canvas, layout);
     canvas.Flush();
     if (layout.label) {

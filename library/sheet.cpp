@@ -15,7 +15,6 @@
 #include "library/vector.h"
 #include "platform/error.h"
 #include "platform/file_output.h"
-#include "platform/text.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark {
@@ -223,8 +222,8 @@ void SheetWriter::Finish() {
   state.finished = true;
   if (state.spool == nullptr) return;
   if (std::fflush(state.spool) != 0) FailWrite(errno);
-  library::Guarded([&] {
-    platform::WriteWholeFile(platform::FromUtf8(state.path.string()),
+  library::AsLibraryErrors([&] {
+    platform::WriteWholeFile(std::string_view(state.path.native()),
                              [&](const std::function<void(std::span<const std::byte>)>& write) {
                                state.ReadSpool(write);
                              });

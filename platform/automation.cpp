@@ -8,19 +8,16 @@
 
 #include "platform/error.h"
 #include "platform/number_text.h"
+#include "platform/text.h"
 
 namespace stripemark::platform {
 namespace {
 
-char16_t Fold(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
-}
-
-// Member names share their beginnings ("PicBox..."), so they are compared from the end.
+// Member names often share long beginnings, so they are compared from the end.
 bool SameName(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() &&
          std::equal(a.rbegin(), a.rend(), b.rbegin(),
-                    [](char16_t x, char16_t y) { return Fold(x) == Fold(y); });
+                    [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
 }
 
 bool Answers(MemberKind member, MemberKind call) {

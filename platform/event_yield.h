@@ -6,6 +6,9 @@
 // operation that yielded goes on as if the handler had returned. The host learns of it through
 // its error handler, called at once with the exception; without one, the yield keeps the last
 // such exception until the host takes it.
+//
+// For one thread: the handlers and the kept exception are the process's, held without a lock. A
+// host installs them on the thread that runs its user interface and yields only from there.
 #pragma once
 
 #include <exception>

@@ -1,8 +1,10 @@
 #include "platform/file_output.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,12 +43,13 @@ constexpr int kMaxSaveAttempts = 3;
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kPermissionBits = 07777;
 
-// The UTF-8 path for the operating system; a path that names no file, or one longer than the OS
-// takes, names nothing that can be written.
-std::string OsPath(std::u16string_view path) {
-  std::optional<std::string> os_path = ToOsPath(path);
-  if (!os_path || os_path->size() >= PATH_MAX) Raise(err::kPathFileAccessError);
-  return std::move(*os_path);
+// The path as the operating system takes it; an empty one, one with a NUL inside (which the OS
+// would cut short to another name) or one longer than the OS takes names nothing to write.
+std::string CheckedOsPath(std::string_view path) {
+  if (path.empty() || path.find('\0') != std::string_view::npos || path.size() >= PATH_MAX) {
+    Raise(err::kPathFileAccessError);
+  }
+  return std::string(path);
 }
 
 // Error of looking up the target, opening it or creating the temporary file beside it.
@@ -143,9 +146,91 @@ struct Place {
   std::string name;
 };
 
+// Whether the kernel's protection of shared folders (fs.protected_symlinks) lets the caller follow
+// the link `link` in the open folder `folder`: a link in a folder that is both sticky and open to
+// all is followed only when it is the follower's own or the folder owner's, so that no other user
+// can plant a link there that sends a save to a file of the victim's. The rule is applied here
+// whatever the machine's own setting, since the links are read and followed by hand.
+bool MayFollow(int folder, const struct stat& link) {
+  struct stat holder;
+  if (fstat(folder, &holder) != 0) RaiseForOpen(errno);
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  return (holder.st_mode & kShared) != kShared || link.st_uid == geteuid() ||
+         link.st_uid == holder.st_uid;
+}
+
+[[noreturn]] void RaiseForLoop() {
+  Raise(err::kPathFileAccessError);
+}
+
+// The target of the link `name` in the open folder `folder`, refused where the kernel's rule
+// would refuse to follow it. Answers nothing when the link is gone meanwhile.
+std::optional<std::string> ReadLink(int folder, const std::string& name, const struct stat& link) {
+  if (!MayFollow(folder, link)) Raise(err::kPermissionDenied);
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = readlinkat(folder, name.c_str(), target.data(), target.size());
+  if (length < 0) {
+    if (errno == ENOENT || errno == EINVAL) return std::nullopt;
+    RaiseForOpen(errno);
+  }
+  if (length == 0 || static_cast<std::size_t>(length) >= target.size()) {
+    Raise(err::kPathFileAccessError);
+  }
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
+Descriptor OpenFolderAt(int base, const std::string& path, int& hops);
+
+// The folder `name` in the open folder `at`, a link followed by hand (and checked) on the way.
+Descriptor StepInto(int at, const std::string& name, int& hops) {
+  for (;;) {
+    Descriptor next(OpenAt(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW));
+    if (next.valid()) return next;
+    // ENOTDIR for a link as well as for a file: look at what the entry is.
+    const int error = errno;
+    struct stat info;
+    if (error != ENOTDIR && error != ELOOP) RaiseForOpen(error);
+    if (fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) RaiseForOpen(errno);
+    if (!S_ISLNK(info.st_mode)) RaiseForOpen(error);
+    if (++hops > kMaxLinkHops) RaiseForLoop();
+    if (const std::optional<std::string> target = ReadLink(at, name, info)) {
+      return OpenFolderAt(at, *target, hops);
+    }
+    // The link went away meanwhile: look at the entry again.
+  }
+}
+
+// The folder `path` names, looked up from `base` (a folder or AT_FDCWD) when it is relative.
+// Without links on the way the kernel looks it up in one step; otherwise it is walked a name at a
+// time, so that every link on the way is followed only where the kernel's protection would.
+Descriptor OpenFolderAt(int base, const std::string& path, int& hops) {
+  open_how how{};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  int fd;
+  do {
+    fd = static_cast<int>(syscall(SYS_openat2, base, path.c_str(), &how, sizeof how));
+  } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
+  if (fd >= 0) return Descriptor(fd);
+  if (errno != ELOOP && errno != ENOSYS && errno != EPERM) RaiseForOpen(errno);
+
+  Descriptor at(OpenAt(base, path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY));
+  if (!at.valid()) RaiseForOpen(errno);
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == ".") continue;
+    at = StepInto(at.get(), name, hops);
+  }
+  return at;
+}
+
 // The place `path` names, the folder looked up from `base` (a folder or AT_FDCWD) when the path is
 // relative. A path that ends in a slash names a folder, not a file.
-Place PlaceOf(int base, const std::string& path) {
+Place PlaceOf(int base, const std::string& path, int& hops) {
   const std::size_t slash = path.rfind('/');
   Place place;
   place.name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -153,39 +238,30 @@ Place PlaceOf(int base, const std::string& path) {
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
                                                         : path.substr(0, slash);
-  place.folder = Descriptor(OpenAt(base, folder.c_str(), O_PATH | O_DIRECTORY));
-  if (!place.folder.valid()) RaiseForOpen(errno);
+  place.folder = OpenFolderAt(base, folder, hops);
   return place;
 }
 
 // The target as it stands: a file (or nothing) at `place`, symbolic links followed to the entry
-// they name, which need not exist yet. A relative link is read from the link's own folder.
-// Answers the target's status when it exists; `followed` tells whether a link was followed.
-std::optional<struct stat> Resolve(Place& place, bool& followed) {
+// they name, which need not exist yet. A relative link is read from the link's own folder. Every
+// link is followed only where the kernel's protection of shared folders would follow it, and
+// refused with error 70 elsewhere. Answers the target's status when it exists; `followed` tells
+// whether a link was followed.
+std::optional<struct stat> Resolve(Place& place, int& hops, bool& followed) {
   followed = false;
-  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+  for (;;) {
     struct stat info;
     if (fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) return std::nullopt;
       RaiseForOpen(errno);
     }
     if (!S_ISLNK(info.st_mode)) return info;
-    if (hop == kMaxLinkHops) break;
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length =
-        readlinkat(place.folder.get(), place.name.c_str(), target.data(), target.size());
-    if (length < 0) {
-      if (errno == ENOENT || errno == EINVAL) continue;  // replaced meanwhile: look again
-      RaiseForOpen(errno);
-    }
-    if (length == 0 || static_cast<std::size_t>(length) >= target.size()) {
-      Raise(err::kPathFileAccessError);
-    }
-    target.resize(static_cast<std::size_t>(length));
-    place = PlaceOf(place.folder.get(), target);
+    if (++hops > kMaxLinkHops) RaiseForLoop();
+    const std::optional<std::string> target = ReadLink(place.folder.get(), place.name, info);
+    if (!target) continue;  // replaced meanwhile: look again
+    place = PlaceOf(place.folder.get(), *target, hops);
     followed = true;
   }
-  Raise(err::kPathFileAccessError);
 }
 
 // Eight letters or digits, fresh from the kernel's random source.
@@ -377,7 +453,8 @@ void WriteInPlace(Descriptor& file, const ContentWriter& records) {
 // One attempt at the save; answers false when it has to start again because a file appeared
 // under the new name meanwhile.
 bool TrySave(const std::string& path, const ContentWriter& records) {
-  Place place = PlaceOf(AT_FDCWD, path);
+  int hops = 0;
+  Place place = PlaceOf(AT_FDCWD, path, hops);
   // Most saves make a new file. Where the folder takes unnamed files, the file is written first
   // and linked under its name; only when that fails (an entry has the name already: a file, a
   // link, a folder; or anything else went wrong) do the steps below look at what is there, and
@@ -395,7 +472,7 @@ bool TrySave(const std::string& path, const ContentWriter& records) {
   }
 
   bool followed = false;
-  const std::optional<struct stat> found = Resolve(place, followed);
+  const std::optional<struct stat> found = Resolve(place, hops, followed);
   // A link followed to another place leaves the file written beside it behind.
   if (followed) written.reset();
 
@@ -436,13 +513,19 @@ bool TrySave(const std::string& path, const ContentWriter& records) {
 }  // namespace
 
 void WriteWholeFile(std::u16string_view path, std::span<const std::span<const std::byte>> records) {
+  const std::optional<std::string> os_path = ToOsPath(path);
+  if (!os_path) Raise(err::kPathFileAccessError);
+  WriteWholeFile(std::string_view(*os_path), records);
+}
+
+void WriteWholeFile(std::string_view path, std::span<const std::span<const std::byte>> records) {
   WriteWholeFile(path, [records](const std::function<void(std::span<const std::byte>)>& write) {
     for (const std::span<const std::byte> record : records) write(record);
   });
 }
 
-void WriteWholeFile(std::u16string_view path, const ContentWriter& records) {
-  const std::string target = OsPath(path);
+void WriteWholeFile(std::string_view path, const ContentWriter& records) {
+  const std::string target = CheckedOsPath(path);
   for (int attempt = 0; attempt < kMaxSaveAttempts; ++attempt) {
     if (TrySave(target, records)) return;
   }

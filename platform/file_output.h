@@ -11,8 +11,8 @@
 namespace stripemark::platform {
 
 // Writes `records`, one after another from the first byte, as the whole new content of the file
-// at `path` (UTF-16, as the automation interface hands it over), a path of up to PATH_MAX - 1
-// bytes.
+// at `path`: the operating system's bytes, taken as they are (whether UTF-8 or not), up to
+// PATH_MAX - 1 of them.
 //
 // The target's folder is opened once and every later step works relative to it, so a folder on
 // the path switched meanwhile (a symbolic link flipped) cannot split the save between two places.
@@ -28,7 +28,12 @@ namespace stripemark::platform {
 // a failure leave a partial file.
 //
 // A target that is a symbolic link is written through: the file the link points to is replaced
-// and the link stays. A new file gets mode 0666 less the umask; an existing file keeps its
+// and the link stays. Links, on the path's folders as well as the target, are followed only where
+// the kernel's protection of shared folders would follow them (fs.protected_symlinks), whatever
+// the machine's own setting: a link in a folder that is both sticky and writable by all is
+// followed only when its owner is the caller or the folder's owner, and refused with 70 otherwise,
+// so that another user cannot plant a link in a shared temporary folder that turns a save onto a
+// file of the caller's. A new file gets mode 0666 less the umask; an existing file keeps its
 // permission bits and its owner and group. Other hard links to an existing file keep the old
 // content, as with any replace-by-rename (except when it is written in place).
 //
@@ -36,22 +41,31 @@ namespace stripemark::platform {
 //   76 Path not found          a folder on the path does not exist (or is not a folder)
 //   75 Path/File access error  empty or too long a path, the path of a folder or of another
 //                              non-file object
-//   70 Permission denied       no right to create in the folder, read-only file system, an
-//                              existing target that the caller may not open for writing (its
-//                              effective access), or whose mode has no write bit (whoever runs
-//                              this)
+//   70 Permission denied       a link the rule above does not follow, no right to create in
+//                              the folder, read-only file system, an existing target that the
+//                              caller may not open for writing (its effective access), or whose
+//                              mode has no write bit (whoever runs this)
 //   61 Disk full               no space or quota left while writing
 //   57 Device I/O error        any other failure to write, close or place the file
-void WriteWholeFile(std::u16string_view path, std::span<const std::span<const std::byte>> records);
+void WriteWholeFile(std::string_view path, std::span<const std::span<const std::byte>> records);
 
 // The same for content too large to hold at once, handed over in pieces: `content` calls `write`
 // with each piece in turn, from the file's first byte, and may be called again from the start when
 // the save has to begin again.
 using ContentWriter =
     std::function<void(const std::function<void(std::span<const std::byte>)>& write)>;
-void WriteWholeFile(std::u16string_view path, const ContentWriter& content);
+void WriteWholeFile(std::string_view path, const ContentWriter& content);
+
+// The same for a path in UTF-16, as the automation interface hands it over, converted by
+// ToOsPath (75 for a path that names no file).
+void WriteWholeFile(std::u16string_view path, std::span<const std::span<const std::byte>> records);
 
 // The same, for records listed at the call: WriteWholeFile(path, {header, info, pixels}).
+inline void WriteWholeFile(std::string_view path,
+                           std::initializer_list<std::span<const std::byte>> records) {
+  WriteWholeFile(path,
+                 std::span<const std::span<const std::byte>>(records.begin(), records.size()));
+}
 inline void WriteWholeFile(std::u16string_view path,
                            std::initializer_list<std::span<const std::byte>> records) {
   WriteWholeFile(path,

@@ -162,6 +162,18 @@ struct Recent {
   size_t bytes = 0;
 };
 
+// What a thread keeps between runs of text: the glyphs it has used and the list of a run's glyphs.
+// One for the thread, whatever the run draws on or measures.
+struct ThreadGlyphs {
+  std::vector<Placed> placed;
+  Recent recent;
+};
+
+ThreadGlyphs& ThisThreadsGlyphs() {
+  thread_local ThreadGlyphs glyphs;
+  return glyphs;
+}
+
 // The process's FreeType library, its two faces and the glyphs rendered so far. Everything is
 // loaded on first use and kept for the life of the process; one mutex guards it all, and text is
 // drawn outside it.
@@ -189,8 +201,9 @@ class Fonts {
     // The drawing holds its own references: a cache emptied meanwhile takes nothing from it. Each
     // thread also keeps the rendered glyphs it has used, so that a run of text it has drawn before
     // takes no lock at all.
-    thread_local std::vector<Placed> placed;
-    thread_local Recent recent;
+    ThreadGlyphs& mine = ThisThreadsGlyphs();
+    std::vector<Placed>& placed = mine.placed;
+    Recent& recent = mine.recent;
     placed.clear();
     const uint64_t style = (uint64_t{bold} << 13) | static_cast<uint64_t>(em);  // em <= 4096
     Int128 pen = x;

@@ -1,6 +1,10 @@
 // Text on a raster: a line of characters in the system's sans-serif face (the face fontconfig
 // gives for "sans-serif", or "sans-serif:bold"), rendered by FreeType in one colour with no grey
 // edges, the way a one-bit picture wants it.
+//
+// Safe from many threads at once: the fonts and the cache of rendered glyphs are the process's,
+// under one lock; each thread keeps one set of the glyphs it has used (for drawing and measuring
+// alike) and draws those without taking the lock.
 #pragma once
 
 #include <cstddef>

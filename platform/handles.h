@@ -1,6 +1,7 @@
 // Bitmaps and device contexts, and the table of their live handles: a handle is a 32-bit number
 // that reaches a bitmap (or the device context of a surface) while it lives. Handles are never
-// given twice, so an unknown or stale handle is recognised as such.
+// given twice, so an unknown or stale handle is recognised as such. The table is the process's,
+// shared by all threads under a lock.
 #pragma once
 
 #include <cstdint>

@@ -8,10 +8,33 @@
 
 namespace stripemark::platform {
 
-// Reads a number: blanks (space, tab) around it are ignored; then an optional sign, digits with an
-// optional decimal point and fraction, and an optional exponent (E or D, optional sign, digits);
-// or a hexadecimal "&H" or octal "&O" integer of up to 32 bits. Empty text, or anything else,
-// reads as no number. A value beyond the double range also reads as no number.
+// How a number is written.
+enum class NumberForm {
+  kInteger,  // decimal digits, with an optional sign: "12", "-010" (ten)
+  kReal,     // with a decimal point or an exponent: "1.5", "1e3"
+  kRadix,    // "&H1F" or "&O17"
+};
+
+// What reading text as a number gave.
+struct NumberReading {
+  enum class Status {
+    kNumber,      // `value` holds it
+    kNotANumber,  // the text is not written as a number
+    kOutOfRange,  // written as a number, but beyond the double range (or 32 bits for &H, &O)
+  };
+  Status status = Status::kNotANumber;
+  NumberForm form = NumberForm::kInteger;  // for kNumber and kOutOfRange
+  double value = 0;                        // for kNumber
+};
+
+// Reads a number: blanks (space, tab) around it are ignored; then an optional sign, decimal digits
+// with an optional decimal point and fraction, and an optional exponent (E or D, optional sign,
+// digits); or a hexadecimal "&H" or octal "&O" integer of up to 32 bits, taken as signed
+// ("&HFFFFFFFF" is -1). Decimal digits are decimal whatever they begin with ("010" is ten). Empty
+// text, or anything else, is not a number.
+NumberReading ReadNumber(std::u16string_view text);
+
+// The value ReadNumber finds, or nothing when the text is not a number or out of range.
 std::optional<double> ParseNumber(std::u16string_view text);
 
 // The conversion of text to a 32-bit integer: the number read, rounded to the nearest integer

@@ -15,10 +15,25 @@ std::string ToUtf8(std::u16string_view text);
 bool IsWellFormed(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);
 
+// The code point of the valid UTF-8 sequence that starts at text[i] (i < text.size()), moving i
+// past it; nothing, and i unchanged, when none starts there (a stray or missing continuation
+// byte, an overlong form, a surrogate, a value past U+10FFFF).
+std::optional<char32_t> NextUtf8CodePoint(std::string_view text, std::size_t& i);
+// The offset of the first byte that does not begin a valid UTF-8 sequence, or nothing when the
+// whole text is valid UTF-8.
+std::optional<std::size_t> FirstInvalidUtf8(std::string_view text);
+
 // The UTF-8 path for the operating system, or nothing when the path cannot name a file: the empty
 // path, one with a NUL inside (which the OS would silently cut short to another name) or one with
 // an unpaired surrogate (which would become another name).
 std::optional<std::string> ToOsPath(std::u16string_view path);
+
+// Case folding of names, keywords and file extensions, which are ASCII: the letters A to Z become
+// a to z, every other character stays as it is (whatever the locale).
+char FoldCase(char c);
+char16_t FoldCase(char16_t c);
+std::u16string FoldedCase(std::u16string_view text);
+std::string FoldedCase(std::string_view text);
 
 // The code point that starts at text[i] (i < text.size()), moving i past it: a surrogate pair is
 // one code point, an unpaired surrogate reads as U+FFFD.

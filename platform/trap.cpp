@@ -22,7 +22,7 @@ int32_t ReportStyle(ReportForm form) {
 }
 
 std::u16string ReportTitle(const TrapSite& site) {
-  return std::u16string(kReportTitlePrefix) + std::u16string(site.routine);
+  return std::u16string(site.component) + u"-" + std::u16string(site.routine);
 }
 
 void Report(Notifier& notifier, const TrapSite& site, const RuntimeError& error) {

@@ -1,4 +1,4 @@
-// The error trap shared by the control's trapped routines. A trapped routine runs its steps under
+// The error trap shared by the trapped routines. A trapped routine runs its steps under
 // the trap; the first run-time error raised inside (by its own steps or by untrapped routines and
 // objects it calls) stops it, is shown once as a modal report, and the routine returns its failure
 // result as after a normal return. A trapped routine called inside another reports its own errors,
@@ -22,13 +22,13 @@ enum class ReportForm {
   kLineBreak,  // number CR LF description source; style 4112
 };
 
-// Where a report comes from: the routine's name (the title is "PicBox-" and the name) and form.
+// Where a report comes from: the component that owns the routine, the routine's name and the
+// report's form. The title is the component, a dash and the routine.
 struct TrapSite {
+  std::u16string_view component;
   std::u16string_view routine;
   ReportForm form;
 };
-
-inline constexpr std::u16string_view kReportTitlePrefix = u"PicBox-";
 
 std::u16string ComposePrompt(ReportForm form, const RuntimeError& error);
 int32_t ReportStyle(ReportForm form);

@@ -1,12 +1,12 @@
 // The Python module `stripemark`: the typed library with Python's habits. Options are keyword-only
 // with the library's defaults, failures raise stripemark.Error (a ValueError) with the run-time
-// error number, and the interpreter lock is released while a symbol is drawn, so threads draw in
-// parallel. A Bitmap lends its pixels through the buffer protocol without copying them.
+// error number and a text in the caller's terms ("module_width=0 is outside 1 to 16"), and the
+// interpreter lock is released while a symbol is drawn, so threads draw in parallel. A Bitmap lends
+// its pixels through the buffer protocol without copying them.
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl/filesystem.h>
 
-#include <climits>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "library/messages.h"
+#include "platform/error.h"
 #include "stripemark/stripemark.h"
 
 namespace py = pybind11;
@@ -30,8 +32,9 @@ py::object& ErrorClass() {
     py::dict scope;
     py::exec(R"(
 class Error(ValueError):
-    """A failure of Stripemark: `number` is the run-time error number and str() its text,
-    as in "13: Type mismatch" for a character that is not a digit."""
+    """A failure of Stripemark: `number` is the run-time error number and str() says what is
+    wrong in the caller's terms, as in "'12a4': character 3, 'a', is not a digit 0 to 9" for
+    error 13."""
 
     def __init__(self, message, number=0):
         """An error with its text and number."""
@@ -51,26 +54,29 @@ class Error(ValueError):
   return *error_class;
 }
 
-// Refuses an argument outside the values this module knows with the library's own error 5, so
-// its text comes from the one table: no file name has an empty extension.
-[[noreturn]] void RefuseArgument() {
-  FormatOf(std::filesystem::path());
-  std::terminate();  // not reached: FormatOf throws for the empty path
+// Refuses an argument outside the values it may take with error 5, in words naming it.
+[[noreturn]] void RefuseArgument(const char* name, const std::string& value, const char* values) {
+  throw stripemark::Error(platform::err::kInvalidCall,
+                          std::string(name) + "=" + library::Shown(value) + " is not " + values);
 }
 
-// A Python int as an int, saturated: every value past the int range lies outside the options'
-// ranges, so Validate refuses it with error 380 as it does any other value out of range.
-int Saturated(const py::int_& value) {
+// An option's value, checked against its range: error 380 naming the option, the value as Python
+// writes it and the range.
+int InRange(const char* name, const py::int_& value, int low, int high) {
   int overflow = 0;
   const long long wide = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
-  if (overflow > 0 || wide > INT_MAX) return INT_MAX;
-  if (overflow < 0 || wide < INT_MIN) return INT_MIN;
+  if (overflow != 0 || wide < low || wide > high) {
+    throw stripemark::Error(
+        platform::err::kInvalidPropertyValue,
+        library::OutOfRange(name, py::repr(value).cast<std::string>(), low, high));
+  }
   return static_cast<int>(wide);
 }
 
-// Degrees clockwise as the library's turn; any other angle is left for Validate to refuse.
-Rotation RotationOf(int degrees) {
-  switch (degrees) {
+// Degrees clockwise as the library's turn; error 380 for any other angle.
+Rotation RotationOf(const py::int_& degrees) {
+  int overflow = 0;
+  switch (PyLong_AsLongLongAndOverflow(degrees.ptr(), &overflow)) {
     case 0:
       return Rotation::k0;
     case 90:
@@ -80,8 +86,11 @@ Rotation RotationOf(int degrees) {
     case 270:
       return Rotation::k270;
     default:
-      return static_cast<Rotation>(-1);
+      break;
   }
+  throw stripemark::Error(
+      platform::err::kInvalidPropertyValue,
+      "rotation=" + py::repr(degrees).cast<std::string>() + " is not 0, 90, 180 or 270");
 }
 
 // A size argument: an int is dots, a str a length as the command takes it ("0.33mm", "15 mm",
@@ -89,14 +98,15 @@ Rotation RotationOf(int degrees) {
 // reason, for a str that is not a length, and for a size that no dots at `dpi` can draw or that
 // lies outside `low` to `high` dots.
 Length SizeOf(const char* name, const py::object& value, int dpi, int low, int high) {
-  const std::string shown = std::string(name) + "=" + py::repr(value).cast<std::string>();
+  const std::string written = py::repr(value).cast<std::string>();
+  const std::string shown = std::string(name) + "=" + written;
   const auto refuse = [&](const std::string& why) -> Length {
     throw Error(380, shown + ": " + why);
   };
   Length length;
   std::string why;
   if (py::isinstance<py::int_>(value)) {
-    length = Saturated(value.cast<py::int_>());
+    length = InRange(name, value.cast<py::int_>(), low, high);
   } else if (py::isinstance<py::str>(value)) {
     const std::optional<Length> parsed = ParseLength(value.cast<std::string>(), &why);
     if (!parsed) return refuse(why);
@@ -106,9 +116,8 @@ Length SizeOf(const char* name, const py::object& value, int dpi, int low, int h
                          " takes an int (dots) or a str such as '0.33mm', not " +
                          py::str(value.get_type().attr("__name__")).cast<std::string>());
   }
-  const std::string range = "outside " + std::to_string(low) + " to " + std::to_string(high);
   if (!length.on_paper() && (length.value() < low || length.value() > high)) {
-    throw Error(380, shown + " is " + range);
+    throw Error(380, library::OutOfRange(name, written, low, high));
   }
   const std::optional<int> dots = ToDots(length, dpi, &why);
   if (!dots) {
@@ -117,7 +126,7 @@ Length SizeOf(const char* name, const py::object& value, int dpi, int low, int h
   }
   if (*dots < low || *dots > high) {
     throw Error(380, shown + " at " + std::to_string(dpi) + " dpi is " + std::to_string(*dots) +
-                         " dots, " + range);
+                         " dots, outside " + std::to_string(low) + " to " + std::to_string(high));
   }
   return length;
 }
@@ -137,27 +146,21 @@ Options OptionsOf(const py::object& module_width, const py::object& bar_height, 
                   const py::int_& rotation, const py::int_& dpi, const std::string& fg,
                   const std::string& bg) {
   Options options;
-  options.dpi = Saturated(dpi);
-  if (options.dpi >= kMinDpi && options.dpi <= kMaxDpi) {
-    options.module_width =
-        SizeOf("module_width", module_width, options.dpi, kMinModuleWidth, kMaxModuleWidth);
-    options.bar_height =
-        SizeOf("bar_height", bar_height, options.dpi, kMinBarHeight, kMaxBarHeight);
-  }
+  options.dpi = InRange("dpi", dpi, kMinDpi, kMaxDpi);  // first: the sizes are taken at it
+  options.module_width =
+      SizeOf("module_width", module_width, options.dpi, kMinModuleWidth, kMaxModuleWidth);
+  options.bar_height = SizeOf("bar_height", bar_height, options.dpi, kMinBarHeight, kMaxBarHeight);
   options.label = label;
-  options.font_size = Saturated(font_size);
+  // 0 (kAutoFontSize) for the size that suits the module.
+  options.font_size = InRange("font_size", font_size, kAutoFontSize, kMaxFontSize);
   options.bold = bold;
-  options.quiet_zone = Saturated(quiet_zone);
-  options.rotation = RotationOf(Saturated(rotation));
+  options.quiet_zone = InRange("quiet_zone", quiet_zone, kMinQuietZone, kMaxQuietZone);
+  options.rotation = RotationOf(rotation);
   options.foreground = ColourOf("fg", fg);
   options.background = ColourOf("bg", bg);
   if (!options.foreground.opaque) throw Error(380, "fg: the bars cannot be transparent");
-  if (options.label && options.dpi >= kMinDpi && options.dpi <= kMaxDpi && options.font_size >= 0 &&
-      options.font_size <= kMaxFontSize) {
-    const int points =
-        options.font_size != kAutoFontSize
-            ? options.font_size
-            : DefaultFontSize(*ToDots(options.module_width, options.dpi), options.dpi);
+  if (options.label) {
+    const int points = FontSizeOf(options);
     const int em = LabelEm(points, options.dpi);
     if (em > kMaxLabelEm) {
       throw Error(380, "font_size=" + std::to_string(points) + " at dpi=" +
@@ -173,6 +176,11 @@ Options OptionsOf(const py::object& module_width, const py::object& bar_height, 
   return options;
 }
 
+// The symbol of digits for a drawing, checked first so that a failure names what is wrong.
+void CheckDigits(const std::string& digits) {
+  library::EncodeDescribed(digits, OddDigits::kLeadingZero, "odd='refuse'");
+}
+
 // The keyword-only options every drawing function takes, with the library's defaults.
 auto OptionArguments() {
   const Options defaults;
@@ -185,7 +193,8 @@ auto OptionArguments() {
 }
 
 // A format by its name, in any case; error 5 for any other name.
-Format FormatNamed(std::string name) {
+Format FormatNamed(const std::string& given) {
+  std::string name = given;
   for (char& c : name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -195,7 +204,7 @@ Format FormatNamed(std::string name) {
   if (name == "pdf") return Format::kPdf;
   if (name == "eps") return Format::kEps;
   if (name == "zpl") return Format::kZpl;
-  RefuseArgument();
+  RefuseArgument("format", given, "'png', 'bmp', 'svg', 'pdf', 'eps' or 'zpl'");
 }
 
 py::bytes DrawBytes(const std::string& digits, const std::string& format,
@@ -209,6 +218,7 @@ py::bytes DrawBytes(const std::string& digits, const std::string& format,
   std::vector<std::uint8_t> bytes;
   {
     py::gil_scoped_release unlocked;
+    CheckDigits(digits);
     Draw(digits, options, chosen, bytes);
   }
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -222,7 +232,27 @@ void SaveFile(const std::string& digits, const std::filesystem::path& path,
   const Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
                                     rotation, dpi, fg, bg);
   py::gil_scoped_release unlocked;
-  Save(digits, path, options);
+  const std::string shown = library::Shown(path.string());
+  try {
+    FormatOf(path);
+  } catch (const Error& error) {
+    throw stripemark::Error(
+        error.number(),
+        "cannot write " + shown +
+            ": its extension is none of .png, .bmp, .svg, .pdf, .eps and .zpl (any case)");
+  }
+  CheckDigits(digits);
+  try {
+    Save(digits, path, options);
+  } catch (const Error& error) {
+    if (error.number() < platform::err::kFileNotFound ||
+        error.number() > platform::err::kPathNotFound) {
+      throw;
+    }
+    throw stripemark::Error(error.number(),
+                            "cannot write " + shown + ": " +
+                                library::DescribeWriteFailure(error.number(), path.string()));
+  }
 }
 
 Symbol EncodeDigits(const std::string& digits, const std::string& odd) {
@@ -230,10 +260,10 @@ Symbol EncodeDigits(const std::string& digits, const std::string& odd) {
   if (odd == "refuse") {
     chosen = OddDigits::kRefuse;
   } else if (odd != "leading-zero") {
-    RefuseArgument();
+    RefuseArgument("odd", odd, "'leading-zero' or 'refuse'");
   }
   py::gil_scoped_release unlocked;
-  return Encode(digits, chosen);
+  return library::EncodeDescribed(digits, chosen, "odd='refuse'");
 }
 
 Bitmap RenderSymbol(const Symbol& symbol, const py::object& module_width,
@@ -384,9 +414,10 @@ PYBIND11_MODULE(stripemark, module) {
                 "'eps' or 'zpl' (any case); any other raises Error 5.\n",
                 py::arg("digits"), py::kw_only(), py::arg("format") = "png");
   DefineDrawing(module, "save", &SaveFile,
-                "Draws the symbol of `digits` and writes it to `path` (a str or "
-                "os.PathLike) in the format of its extension: .png, .bmp, .svg, .pdf, "
-                ".eps or .zpl, any case; any other raises Error 5. The file is written whole: it "
+                "Draws the symbol of `digits` and writes it to `path` (str, bytes or "
+                "os.PathLike: the operating system's bytes, as os.fsencode gives them) "
+                "in the format of its extension: .png, .bmp, .svg, .pdf, .eps or .zpl, "
+                "any case; any other raises Error 5. The file is written whole: it "
                 "takes the place of what was there only once every byte is written, "
                 "so a failed save (Error 53 to 76) leaves whatever was there.\n",
                 py::arg("digits"), py::arg("path"), py::kw_only());

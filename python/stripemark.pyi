@@ -7,7 +7,8 @@ from typing import Literal, Union
 __version__: str
 
 class Error(ValueError):
-    """A failure of Stripemark: `number` is the run-time error number and str() its text."""
+    """A failure of Stripemark: `number` is the run-time error number and str() says what is
+    wrong in the caller's terms ("module_width=0 is outside 1 to 16")."""
 
     number: int
     def __init__(self, message: str, number: int = 0) -> None: ...
@@ -56,7 +57,7 @@ def draw(
 
 def save(
     digits: str,
-    path: Union[str, os.PathLike[str]],
+    path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]],
     *,
     module_width: Union[int, str] = 2,
     bar_height: Union[int, str] = 50,

@@ -2,31 +2,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
-#include "encoding/encoder.h"
+#include "encoding/code_table.h"
 #include "platform/error.h"
 
 namespace stripemark::render {
 namespace {
 
-using platform::Bool16;
 using platform::DivDouble;
-using platform::MemberKind;
 using platform::MulDouble;
 using platform::MulInt16;
-using platform::Object;
-using platform::Ref;
 using platform::ToInt16;
-
-// The target's members, looked up by name at every call.
-constexpr std::u16string_view kLine = u"PicBoxLine";
-constexpr std::u16string_view kForeColor = u"PicBoxForeColor";
-constexpr std::u16string_view kFontSize = u"PicBoxFontSize";
-constexpr std::u16string_view kPrintWord = u"PicBoxPrintWord";
-constexpr std::u16string_view kWidth = u"PicBoxWidth";
-constexpr std::u16string_view kHeight = u"PicBoxHeight";
 
 // Labels longer than this are spread over the symbol's width (LabelLayoutFor).
 constexpr size_t kLongestTabledLabel = 39;
@@ -52,52 +38,14 @@ LabelRow TabledRow(size_t length) {
   return {6, 2};
 }
 
-// The modules of the symbol that `length` digits encode: start character, one character per
-// digit pair (an odd count takes a leading zero), check character, 13 modules of stop pattern.
-int64_t SymbolModules(size_t length) {
-  const int64_t pairs = static_cast<int64_t>((length + 1) / 2);
-  return 11 * (pairs + 2) + 13;
-}
-
-// The target of the control's drawing: the six members reached by name at every call, the bold
-// flag on the own control. The argument lists live on the stack (an initializer list of variants
-// holding doubles), so a bar costs no allocation of ours.
-class ByNameTarget {
- public:
-  ByNameTarget(RendererOwner& owner, const Ref<Object>& target) : owner_(owner), target_(target) {}
-
-  void Line(double x1, double y1, double x2, double y2) {
-    platform::CallByName(target_, kLine, MemberKind::kMethod, {x1, y1, x2, y2});
-  }
-  void ForeColor(int32_t colour) {
-    platform::CallByName(target_, kForeColor, MemberKind::kMethod, {colour});
-  }
-  void FontSize(int16_t size) {
-    platform::CallByName(target_, kFontSize, MemberKind::kMethod, {size});
-  }
-  void FontBold(Bool16 bold) { owner_.PicBoxFontBold(bold); }
-  void PrintWord(std::u16string_view word) {
-    platform::CallByName(target_, kPrintWord, MemberKind::kMethod, {std::u16string(word)});
-  }
-  void Width(int32_t width) { platform::CallByName(target_, kWidth, MemberKind::kMethod, {width}); }
-  void Height(int32_t height) {
-    platform::CallByName(target_, kHeight, MemberKind::kMethod, {height});
-  }
-  static int LinesPerModule(double dblWidth) { return ControlLinesPerModule(dblWidth); }
-
- private:
-  RendererOwner& owner_;
-  const Ref<Object>& target_;
-};
-
 }  // namespace
 
-LabelLayout LabelLayoutFor(size_t length, double dblWidth) {
+LabelLayout LabelLayoutFor(size_t length, double module_width) {
   LabelLayout layout;
   if (length == 0) return layout;
   if (length <= kLongestTabledLabel) {
     const LabelRow row = TabledRow(length);
-    layout.spacing = ToInt16(MulDouble(dblWidth, row.multiplier));
+    layout.spacing = ToInt16(MulDouble(module_width, row.multiplier));
     layout.offset = row.offset;
     return layout;
   }
@@ -108,9 +56,9 @@ LabelLayout LabelLayoutFor(size_t length, double dblWidth) {
   // would drift, at 330 digits by 130 units past the last bar. The step's own 16-bit rounding is
   // still made here, so that a module width too large for the label fails at this point, as for
   // the shorter labels.
-  const double multiplier =
-      DivDouble(static_cast<double>(SymbolModules(length)), static_cast<double>(length + 1));
-  layout.pitch = MulDouble(dblWidth, multiplier);
+  const double multiplier = DivDouble(static_cast<double>(encoding::SymbolModules(length)),
+                                      static_cast<double>(length + 1));
+  layout.pitch = MulDouble(module_width, multiplier);
   layout.spacing = ToInt16(layout.pitch);
   layout.spread = true;
   return layout;
@@ -119,28 +67,6 @@ LabelLayout LabelLayoutFor(size_t length, double dblWidth) {
 int16_t PlaceOnLabel(const LabelLayout& layout, int16_t k) {
   if (layout.spread) return ToInt16(MulDouble(layout.pitch, k));
   return MulInt16(layout.spacing, k);
-}
-
-Bool16 PicBoxMakeStripemark(RendererOwner& owner, const Ref<Object>& opicBarCode,
-                            std::u16string strCodeString, double dblBeginX, double dblBeginY,
-                            double dblHeight, double dblWidth, int16_t intFontSize,
-                            Bool16& blnFontBoold, double dblWspSizeHeight, double dblWspSizeWidth,
-                            Bool16 blnOrntHorizontal, Bool16 blnDescCodeBar) {
-  // Our own reference: the caller's may be dropped by a member we call.
-  const Ref<Object> target = opicBarCode;
-  return platform::RunTrapped(owner.notifier(), kRendererSite, platform::kFalse, [&] {
-    ByNameTarget by_name(owner, target);
-    DrawStripemark(
-        by_name,
-        [&] {
-          encoding::InitCodeTables(owner.CodeTableC());
-          return encoding::GetCodeStringEAN128C(owner.CodeTableC(), strCodeString,
-                                                owner.notifier());
-        },
-        strCodeString, dblBeginX, dblBeginY, dblHeight, dblWidth, intFontSize, blnFontBoold,
-        dblWspSizeHeight, dblWspSizeWidth, blnOrntHorizontal, blnDescCodeBar);
-    return platform::kTrue;
-  });
 }
 
 }  // namespace stripemark::render

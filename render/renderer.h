@@ -1,27 +1,20 @@
-// The barcode renderer: draws the Code 128 code set C symbol of a digit string as one-unit black
-// lines, optionally prints the digits under the bars, and sizes the surface from the drawn extent.
+// The barcode renderer's drawing steps: the Code 128 code set C symbol of a digit string drawn as
+// one-unit black lines, optionally with the digits under the bars, and the surface sized from the
+// drawn extent; and the layout of that label.
 //
-// The drawing steps are written once (DrawStripemark), generic over how they reach a surface: the
-// control's PicBoxMakeStripemark calls its target by member name; the typed library draws on its
-// own image directly.
+// The steps are written once (DrawStripemark), generic over how they reach a surface: the control
+// calls its target by member name (control/renderer.h); the typed library draws on its own image
+// directly.
 #pragma once
 
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "encoding/code_table.h"
 #include "platform/arith.h"
-#include "platform/automation.h"
-#include "platform/notifier.h"
-#include "platform/trap.h"
 
 namespace stripemark::render {
-
-inline constexpr platform::TrapSite kRendererSite{u"PicBoxMakeStripemark",
-                                                  platform::ReportForm::kColon};
 
 // What the drawing steps need of a surface, in the order of use: one-unit lines, the label's
 // colour, size and bold flag, a character printed at the current point, and the outer size.
@@ -40,14 +33,6 @@ concept StripemarkTarget = requires(T t, double d, int16_t i16, int32_t i32, pla
   { t.LinesPerModule(d) } -> std::convertible_to<int>;
 };
 
-// The control's rule for LinesPerModule: exactly one unit draws one line, exactly two units two,
-// any other width nothing.
-constexpr int ControlLinesPerModule(double dblWidth) {
-  if (dblWidth == 1.0) return 1;
-  if (dblWidth == 2.0) return 2;
-  return 0;
-}
-
 // Where the label's characters go: character k (from 1) of a label of L characters is placed at
 // offset + origin + PlaceOnLabel(layout, k).
 struct LabelLayout {
@@ -59,23 +44,41 @@ struct LabelLayout {
   bool spread = false;
 };
 
-// The layout of a label of `length` characters at a module width of `dblWidth`; raises the
+// The layout of a label of `length` characters at a module width of `module_width`; raises the
 // overflow error when the spacing leaves the 16-bit range.
-LabelLayout LabelLayoutFor(size_t length, double dblWidth);
+LabelLayout LabelLayoutFor(size_t length, double module_width);
 // The distance of character k from the label's start, in whole units; 16-bit like the table's
 // product.
 int16_t PlaceOnLabel(const LabelLayout& layout, int16_t k);
 
-// The drawing steps of PicBoxMakeStripemark, run under the caller's trap: the bar-length
-// adjustment, the module-width string (`encode()`, called once, after the adjustment), the bar
-// loop, the label spacing, the label and the sizing. Raises the run-time errors of the checked
-// arithmetic and whatever the target raises.
+// What the drawing steps draw, and where; coordinates and lengths in the surface's units. The two
+// flags are read as the control reads them: only exactly True (-1) draws the horizontal symbol and
+// prints the label, only exactly False (0) lengthens the bars, so another value for `label` means
+// neither.
+struct StripemarkDrawing {
+  // The digits (`encode` gives their module-width string); also the label, character by character.
+  std::u16string_view digits;
+  double begin_x;
+  double begin_y;
+  double bar_height;
+  double module_width;
+  // The label's size; without a label the bars are lengthened by it and 4 units more.
+  int16_t font_size;
+  // The label's bold flag, read again at every character: a target's member may change it.
+  const platform::Bool16& bold;
+  // From the drawn extent to the surface's outer height and width.
+  double height_factor;
+  double width_factor;
+  platform::Bool16 horizontal;
+  platform::Bool16 label;
+};
+
+// The drawing steps, run under the caller's trap: the bar-length adjustment, the module-width
+// string (`encode()`, called once, after the adjustment), the bar loop, the label spacing, the
+// label and the sizing. Raises the run-time errors of the checked arithmetic and whatever the
+// target raises.
 template <StripemarkTarget T, typename Encode>
-void DrawStripemark(T& target, Encode&& encode, std::u16string_view strCodeString, double dblBeginX,
-                    double dblBeginY, double dblHeight, double dblWidth, int16_t intFontSize,
-                    const platform::Bool16& blnFontBoold, double dblWspSizeHeight,
-                    double dblWspSizeWidth, platform::Bool16 blnOrntHorizontal,
-                    platform::Bool16 blnDescCodeBar) {
+void DrawStripemark(T& target, Encode&& encode, const StripemarkDrawing& drawing) {
   using platform::AddDouble;
   using platform::AddInt16;
   using platform::IsExactlyFalse;
@@ -86,21 +89,21 @@ void DrawStripemark(T& target, Encode&& encode, std::u16string_view strCodeStrin
   using platform::ToInt32;
   constexpr int32_t kWhite = 0xFFFFFF;
 
-  const bool horizontal = IsExactlyTrue(blnOrntHorizontal);
+  const bool horizontal = IsExactlyTrue(drawing.horizontal);
 
   // Without a label the bars also take the band the digits would have used.
-  double bar_length = dblHeight;
-  if (IsExactlyFalse(blnDescCodeBar)) {
-    bar_length = AddDouble(AddDouble(intFontSize, dblHeight), 4.0);
+  double bar_length = drawing.bar_height;
+  if (IsExactlyFalse(drawing.label)) {
+    bar_length = AddDouble(AddDouble(drawing.font_size, drawing.bar_height), 4.0);
   }
 
   const auto& modules = encode();
 
-  const double label_origin = dblBeginX;
-  double x = dblBeginX;
-  double y = dblBeginY;
+  const double label_origin = drawing.begin_x;
+  double x = drawing.begin_x;
+  double y = drawing.begin_y;
   const int16_t count = ToInt16(static_cast<double>(modules.size()));
-  const int lines = target.LinesPerModule(dblWidth);
+  const int lines = target.LinesPerModule(drawing.module_width);
   for (int16_t i = 1; i <= count; i = AddInt16(i, 1)) {
     const int16_t w = static_cast<int16_t>(modules[static_cast<size_t>(i - 1)] - u'0');
     const int32_t colour = (AddInt16(i, 1) % 2) * kWhite;
@@ -115,7 +118,7 @@ void DrawStripemark(T& target, Encode&& encode, std::u16string_view strCodeStrin
             target.Line(next, y, next, bottom);
           }
         }
-        x = AddDouble(x, dblWidth);
+        x = AddDouble(x, drawing.module_width);
       } else {
         if (colour == 0) {
           const double right = AddDouble(x, bar_length);
@@ -125,60 +128,41 @@ void DrawStripemark(T& target, Encode&& encode, std::u16string_view strCodeStrin
             target.Line(x, next, right, next);
           }
         }
-        y = AddDouble(y, dblWidth);
+        y = AddDouble(y, drawing.module_width);
       }
     }
   }
 
   // Made for every symbol, with or without a label: its failures count either way.
-  const LabelLayout layout = LabelLayoutFor(strCodeString.size(), dblWidth);
+  const LabelLayout layout = LabelLayoutFor(drawing.digits.size(), drawing.module_width);
 
-  if (horizontal && IsExactlyTrue(blnDescCodeBar)) {
-    const int16_t length = ToInt16(static_cast<double>(strCodeString.size()));
+  if (horizontal && IsExactlyTrue(drawing.label)) {
+    const int16_t length = ToInt16(static_cast<double>(drawing.digits.size()));
     for (int16_t k = 1; k <= length; k = AddInt16(k, 1)) {
       target.ForeColor(int32_t{0});
-      target.FontSize(intFontSize);
-      target.FontBold(blnFontBoold);
+      target.FontSize(drawing.font_size);
+      target.FontBold(drawing.bold);
       // A line of no length: it only moves the current point to where the character goes.
       const double at_x =
           AddDouble(AddDouble(layout.offset, label_origin), PlaceOnLabel(layout, k));
-      const double at_y = AddDouble(dblBeginY, bar_length);
+      const double at_y = AddDouble(drawing.begin_y, bar_length);
       target.Line(at_x, at_y, at_x, at_y);
-      target.PrintWord(strCodeString.substr(static_cast<size_t>(k - 1), 1));
+      target.PrintWord(drawing.digits.substr(static_cast<size_t>(k - 1), 1));
     }
   }
 
   // Neither the lengthening of the bars nor the label band counts in the outer size.
   if (horizontal) {
-    target.Width(ToInt32(MulDouble(x, dblWspSizeWidth)));
+    target.Width(ToInt32(MulDouble(x, drawing.width_factor)));
     double drawn_height = bar_length;
-    if (IsExactlyFalse(blnDescCodeBar)) {
-      drawn_height = SubDouble(SubDouble(bar_length, intFontSize), 4.0);
+    if (IsExactlyFalse(drawing.label)) {
+      drawn_height = SubDouble(SubDouble(bar_length, drawing.font_size), 4.0);
     }
-    target.Height(ToInt32(MulDouble(drawn_height, dblWspSizeHeight)));
+    target.Height(ToInt32(MulDouble(drawn_height, drawing.height_factor)));
   } else {
-    target.Width(ToInt32(MulDouble(bar_length, dblWspSizeWidth)));
-    target.Height(ToInt32(MulDouble(y, dblWspSizeHeight)));
+    target.Width(ToInt32(MulDouble(bar_length, drawing.width_factor)));
+    target.Height(ToInt32(MulDouble(y, drawing.height_factor)));
   }
 }
-
-// The control that runs the renderer: its own pattern table, its own bold flag (the label's bold
-// always goes there, whatever the target) and the notifier its reports go to.
-class RendererOwner {
- public:
-  virtual encoding::CodeTable& CodeTableC() = 0;
-  virtual void PicBoxFontBold(platform::Bool16 blnFontBold) = 0;
-  virtual platform::Notifier& notifier() = 0;
-
- protected:
-  ~RendererOwner() = default;
-};
-
-// Returns True once drawing and sizing have finished, False after a reported failure.
-platform::Bool16 PicBoxMakeStripemark(
-    RendererOwner& owner, const platform::Ref<platform::Object>& opicBarCode,
-    std::u16string strCodeString, double dblBeginX, double dblBeginY, double dblHeight,
-    double dblWidth, int16_t intFontSize, platform::Bool16& blnFontBoold, double dblWspSizeHeight,
-    double dblWspSizeWidth, platform::Bool16 blnOrntHorizontal, platform::Bool16 blnDescCodeBar);
 
 }  // namespace stripemark::render

@@ -18,6 +18,7 @@
 #include "platform/notifier.h"
 #include "qt/event_loop_yield.h"
 #include "qt/picbox_widget.h"
+#include "support/stripemark_args.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ platform::Bool16 Turn(control::PicBox& box) {
   box.PicBoxWidth((20 + (11 * (kDigits / 2 + 3) + 13) * 2) * 15);
   box.PicBoxAutoRedraw(platform::kTrue);
   box.PicBoxBackColor(0xFFFFFF);
-  platform::Bool16 bold = platform::kFalse;
-  return box.PicBoxMakeStripemarkWertical(platform::Ref<platform::Object>(&box), digits, 10, 5, 40,
-                                          2, 8, bold, 22, 15, platform::kTrue, platform::kTrue);
+  testing_support::StripemarkArgs args{
+      .digits = digits, .bar_height = 40, .module_width = 2, .height_factor = 22};
+  return args.MakeVerticalStripemark(box, platform::Ref<platform::Object>(&box));
 }
 
 double Ms(Clock::duration d) {

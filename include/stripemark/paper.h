@@ -50,8 +50,8 @@ class Length {
 
 // Parses a length: a decimal number (digits with an optional fraction: "0.33", "15", "2.") and a
 // unit, "mm", "in", "mil" (or "mils") or "dots" (or "dot"), with or without a space between; a
-// number alone is a number of dots. Nothing, with the reason in *why when given, for anything else
-// ("3 furlongs", "-1mm", "", "1e3mm", "0x10").
+// number alone is a whole number of dots. Nothing, with the reason in *why when given, for
+// anything else ("3 furlongs", "-1mm", "", "1e3mm", "0x10", "0.33").
 std::optional<Length> ParseLength(std::string_view text, std::string* why = nullptr);
 
 // The length as text: "0.33 mm", "0.013 in", "13 mil", "3 dots".

@@ -13,9 +13,13 @@
 // (FreeType's advances and kerning) and centred under the bars, not placed digit by digit as the
 // control places it. The image holds the quiet zones on both sides and the whole label.
 //
-// Every function here is safe to call from many threads at once; nothing is shared between
-// calls. Failures throw stripemark::Error, whose number() is the run-time error number and whose
-// what() is its text from the one table of errors ("13: Type mismatch").
+// Every function here is safe to call from many threads at once. Calls share two things of the
+// process, each under a lock of its own: the fonts and the cache of glyphs rendered from them (a
+// thread also keeps the glyphs it has used, one set a thread, and draws those without the lock),
+// and the table of bitmap handles, which the PicBox control's surfaces enter in the same process.
+// Everything else a call makes is its own. Failures throw stripemark::Error, whose number() is the
+// run-time error number and whose what() is its text from the one table of errors ("13: Type
+// mismatch").
 #pragma once
 
 #include <cstdint>
@@ -36,7 +40,10 @@ namespace stripemark {
 
 // A failure: the run-time error number and its text.
 //   5    Invalid procedure call or argument  empty digits, an odd count with OddDigits::kRefuse,
-//                                           a file name without a known extension
+//                                           a file name without a known extension, a
+//                                           hand-made Symbol whose modules form no Code 128
+//                                           symbol or whose text is not UTF-8 (or, for ToSvg,
+//                                           holds a control character XML cannot carry)
 //   6    Overflow                            more digits than the encoder takes (every string
 //                                           of up to 330 digits encodes)
 //   13   Type mismatch                       a character that is not a digit 0 to 9
@@ -77,6 +84,10 @@ inline constexpr int kAutoFontSize = 0;
 inline constexpr int kScreenDpi = 96;
 // The largest em of a label, in dots: the font size at the resolution may come to no more.
 inline constexpr int kMaxLabelEm = 4096;
+// The pixel budget of an image, width times height (256 Mi pixels, a byte each in a Bitmap): a
+// Bitmap over it is refused with 380, a drawing over it with 6, before anything is allocated;
+// ToBmp and ToPng take every image within it.
+inline constexpr std::int64_t kMinImagePixels = 0, kMaxImagePixels = std::int64_t{1} << 28;
 
 struct Options {
   // The X dimension: the width of a module, in dots (pixels) or, with dpi set, as a size on paper.
@@ -115,6 +126,9 @@ int DefaultFontSize(int module_dots, int dpi);
 
 // The em of a label of `points` at `dpi` (kScreenDpi when 0), in dots, to the nearest.
 int LabelEm(int points, int dpi);
+// The label's points `options` draw with: font_size, or for kAutoFontSize the DefaultFontSize of
+// the module width at the resolution (of one dot when the module width is not a size there).
+int FontSizeOf(const Options& options);
 
 // The sizes `options` draw with. Throws Error 380 when a value lies outside its range, a size on
 // paper has no resolution or rounds to no dot, or the label's em exceeds kMaxLabelEm.
@@ -205,7 +219,9 @@ void Draw(std::string_view digits, const Options& options, Format format,
 // Draws and writes a file whose format follows the extension (.bmp, .png, .svg, .pdf, .eps, .zpl,
 // any case). The
 // file is written whole: it takes the place of what was at the path only once every byte is
-// written, so a failed save leaves whatever was there.
+// written, so a failed save leaves whatever was there. The path is the operating system's bytes
+// (path.native()), used as they are: a name need not be UTF-8. A symbolic link that another user
+// planted in a shared folder (sticky and writable by all, such as /tmp) is not followed: 70.
 void Save(std::string_view digits, const std::filesystem::path& path, const Options& options = {});
 // The format of a path's extension; Error 5 for any other extension.
 Format FormatOf(const std::filesystem::path& path);
@@ -226,6 +242,11 @@ std::vector<std::uint8_t> ToBmp(const Bitmap& bitmap);
 std::vector<std::uint8_t> ToPng(const Bitmap& bitmap);
 // An SVG document: the background (none when transparent), one rect per bar, the label as one
 // centred text, a viewBox in pixels (the size in millimetres when dpi is set).
+// A one-bit greyscale PNG, with a pHYs chunk when dpi is set; any height within the pixel budget
+// (more than libpng's default of a million rows), written a row at a time.
+std::vector<std::uint8_t> ToPng(const Bitmap& bitmap);
+// An SVG document: a white background, one rect per bar, the label as text (escaped as XML), a
+// viewBox in pixels (the size in millimetres when dpi is set).
 std::vector<std::uint8_t> ToSvg(const Symbol& symbol, const Options& options = {});
 
 // The vector formats draw the image's geometry on paper: every pixel of Render's image is a dot

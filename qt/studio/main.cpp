@@ -1,7 +1,10 @@
 // stripemark-studio: type digits, see the barcode the control draws, turn it and save it.
 //
-//   stripemark-studio [--digits D] [--module-width 1|2] [--bar-height PX] [--font-size PT]
-//                     [--bold] [--no-label] [--turned] [--grab FILE.png]
+//   stripemark-studio [--digits D] [--module-width 1|2] [--height PX] [--font-size PT]
+//                     [--bold] [--notext] [--rotate 0|90] [--grab FILE.png]
+//
+// The options are named as the command's; --bar-height, --no-label and --turned (--rotate 90)
+// still work.
 //
 // With --grab the window is drawn off-screen (unless QT_QPA_PLATFORM names a platform), saved as
 // a picture and the program exits: 0 when the symbol was drawn and the picture saved, 1 otherwise.
@@ -50,14 +53,20 @@ int main(int argc, char** argv) {
                                         QStringLiteral("Module width, 1 or 2 pixels."),
                                         QStringLiteral("N"));
   const QCommandLineOption bar_height(
-      QStringLiteral("bar-height"), QStringLiteral("Bar height in pixels."), QStringLiteral("PX"));
+      QStringList{QStringLiteral("height"), QStringLiteral("bar-height")},
+      QStringLiteral("Bar height in pixels."), QStringLiteral("PX"));
   const QCommandLineOption font_size(QStringLiteral("font-size"),
                                      QStringLiteral("Label font size in points."),
                                      QStringLiteral("PT"));
   const QCommandLineOption bold(QStringLiteral("bold"), QStringLiteral("Bold label."));
-  const QCommandLineOption no_label(QStringLiteral("no-label"),
-                                    QStringLiteral("No digits under the bars."));
-  const QCommandLineOption turned(QStringLiteral("turned"), QStringLiteral("Turned upright."));
+  const QCommandLineOption no_label(
+      QStringList{QStringLiteral("notext"), QStringLiteral("no-label")},
+      QStringLiteral("No digits under the bars."));
+  const QCommandLineOption rotate(QStringLiteral("rotate"),
+                                  QStringLiteral("0, or 90 for the symbol turned upright."),
+                                  QStringLiteral("0|90"));
+  const QCommandLineOption turned(QStringLiteral("turned"),
+                                  QStringLiteral("The same as --rotate 90."));
   const QCommandLineOption dpi(QStringLiteral("dpi"),
                                QStringLiteral("Printing: the resolution of PNG and SVG files."),
                                QStringLiteral("N"));
@@ -75,8 +84,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption grab_file(QStringLiteral("grab"),
                                      QStringLiteral("Save a picture of the window and exit."),
                                      QStringLiteral("FILE.png"));
-  parser.addOptions({digits, module_width, bar_height, font_size, bold, no_label, turned, dpi,
-                     x_dim, fg, bg, grab_file});
+  parser.addOptions({digits, module_width, bar_height, font_size, bold, no_label, rotate, turned,
+                     dpi, x_dim, fg, bg, grab_file});
   if (!parser.parse(QApplication::arguments())) {
     std::fprintf(stderr, "stripemark-studio: %s\n", qPrintable(parser.errorText()));
     return 2;
@@ -111,6 +120,15 @@ int main(int argc, char** argv) {
   options.bold = parser.isSet(bold);
   options.label = !parser.isSet(no_label);
   options.turned = parser.isSet(turned);
+  if (parser.isSet(rotate)) {
+    const QString degrees = parser.value(rotate);
+    if (degrees != QStringLiteral("0") && degrees != QStringLiteral("90")) {
+      std::fprintf(stderr, "stripemark-studio: --rotate takes 0 or 90, not '%s'\n",
+                   qPrintable(degrees));
+      return 2;
+    }
+    options.turned = options.turned || degrees == QStringLiteral("90");
+  }
 
   const stripemark::qt::EventLoopYield yield;
   if (parser.isSet(grab_file)) {

@@ -23,6 +23,7 @@
 #include <stripemark/stripemark.h>
 #endif
 
+#include "encoding/code_table.h"
 #include "platform/error.h"
 #include "platform/font.h"
 #include "platform/picture_box.h"
@@ -52,9 +53,8 @@ struct Geometry {
 
 Geometry GeometryOf(const StudioOptions& options) {
   Geometry g{};
-  const int pairs = static_cast<int>((options.digits.size() + 1) / 2);
-  // Start, one character a pair, check: 11 modules each; the stop pattern 13.
-  const int modules = 11 * (pairs + 2) + 13;
+  const auto modules =
+      static_cast<double>(encoding::SymbolModules(static_cast<std::size_t>(options.digits.size())));
   g.begin_x = kQuietModules * options.module_width;
   g.end_x = g.begin_x + modules * options.module_width;
   g.width = g.end_x + g.begin_x;
@@ -307,6 +307,7 @@ void StudioWindow::ScheduleRender() {
   if (render_scheduled_) return;
   render_scheduled_ = true;
   QTimer::singleShot(0, this, [this] {
+    if (!render_scheduled_) return;  // drawn meanwhile by a direct call
     render_scheduled_ = false;
     Render();
   });
@@ -317,6 +318,9 @@ bool StudioWindow::Render() {
     render_again_ = true;
     return false;
   }
+  // This drawing serves a drawing already scheduled for the same options: drawing them twice
+  // would show a report of theirs twice.
+  render_scheduled_ = false;
   // Handlers that run at the control's yields may close and delete this window: the control is
   // held for the whole call, and the window is looked at again only while it still exists.
   const platform::Ref<control::PicBox> box = preview_->control();

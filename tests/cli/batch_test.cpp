@@ -1,6 +1,7 @@
 // Batches: the output pattern, the line reader, and the command run over files of lines.
 #include "cli/batch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -8,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <utility>
@@ -53,8 +56,15 @@ TEST(OutputPatternTest, ExpandsLineNumbersAndDigits) {
       {"{~}.bmp", 5, "12", "{5}.bmp", true},
       {"same.bmp", 5, "12", "same.bmp", false},
       {"{DIGITS}.bmp", 5, "12", "{DIGITS}.bmp", false},
+      // Runs of any length: a number never fills more than a few of them.
+      {"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~.bmp", 7, "12", "000000000000000000000000000007.bmp", true},
   };
   std::string name = "left over";
+  for (const std::size_t run : {24u, 25u, 64u, 20000u}) {
+    const OutputPattern pattern(std::string(run, '~') + ".png");
+    pattern.Expand(1234567890123L, "12", name);
+    EXPECT_EQ(name, std::string(run - 13, '0') + "1234567890123.png") << run;
+  }
   for (const Case& c : cases) {
     const OutputPattern pattern(c.pattern);
     pattern.Expand(c.line, c.digits, name);
@@ -73,7 +83,9 @@ Lines ReadLines(const std::string& input) {
   Lines lines;
   long number = 0;
   std::string text;
-  while (reader.Next(number, text)) lines.emplace_back(number, text);
+  for (LineKind kind; (kind = reader.Next(number, text)) != LineKind::kEnd;) {
+    lines.emplace_back(number, kind == LineKind::kTooLong ? "too long: " + text : text);
+  }
   EXPECT_FALSE(reader.failed());
   std::fclose(in);
   return lines;
@@ -111,7 +123,8 @@ TEST(LineReaderTest, LineEndsMarksAndBlankLines) {
 }
 
 TEST(LineReaderTest, LinesAcrossReadsAndOverlongLines) {
-  // Lines that straddle the reader's buffer, and one far longer than any symbol, which is cut.
+  // Lines that straddle the reader's buffer, and one far longer than any symbol, which is a bad
+  // line of its own (its first bytes kept for the report), not its first bytes drawn.
   std::string input;
   Lines expected;
   long number = 0;
@@ -121,9 +134,32 @@ TEST(LineReaderTest, LinesAcrossReadsAndOverlongLines) {
     expected.emplace_back(++number, digits);
   }
   input += std::string(100 * 1024, '5') + "\n9";
-  expected.emplace_back(++number, std::string(kMaxLineBytes, '5'));
+  expected.emplace_back(++number, "too long: " + std::string(kMaxLineBytes, '5'));
   expected.emplace_back(++number, "9");
   EXPECT_EQ(ReadLines(input), expected);
+}
+
+TEST(LineReaderTest, ALineOfTheLimitIsALineAndOneByteMoreIsTooLong) {
+  const std::string longest(kMaxLineBytes, '1');
+  EXPECT_EQ(ReadLines(longest + "\n" + longest + "1\n12"),
+            (Lines{{1, longest}, {2, "too long: " + longest}, {3, "12"}}));
+  // Blanks count: twelve and more than a line of spaces is not twelve.
+  EXPECT_EQ(ReadLines("12" + std::string(1100, ' ') + "GARBAGE\n34"),
+            (Lines{{1, "too long: 12" + std::string(kMaxLineBytes - 2, ' ')}, {2, "34"}}));
+}
+
+TEST(LineReaderTest, InputWithoutLineEndsEndsPastTheLimit) {
+  const std::string input = "12\n" + std::string(2 * kMaxUnendedBytes, '\0') + "\n34\n";
+  std::FILE* in = fmemopen(const_cast<char*>(input.data()), input.size(), "rb");
+  ASSERT_NE(in, nullptr);
+  LineReader reader(in);
+  long number = 0;
+  std::string text;
+  EXPECT_EQ(reader.Next(number, text), LineKind::kLine);
+  EXPECT_EQ(reader.Next(number, text), LineKind::kEnd);
+  EXPECT_EQ(reader.unended_line(), 2);
+  EXPECT_EQ(reader.Next(number, text), LineKind::kEnd);
+  std::fclose(in);
 }
 
 // How Snapshot shows a folder and a file that the command made, by the process's umask.
@@ -162,10 +198,10 @@ TEST(BatchCommandTest, BadLinesAreReportedAndSkippedWhileTheOthersAreWritten) {
       {"--batch", "lines.txt", "-o", "labels/a/lbl~~~~~.bmp", "-j", "3"}, folder.path());
   EXPECT_EQ(run.status, 1);
   const std::string messages =
-      "stripemark: line 2: '12a4' is not a string of digits 0 to 9\n"
+      "stripemark: line 2: '12a4': character 3, 'a', is not a digit 0 to 9\n"
       "stripemark: line 5: '" +
-      std::string(40, '9') +
-      "...' has more digits than a symbol takes\n"
+      std::string(256, '9') +
+      "...' has 400 digits, more than a symbol takes (every string of up to 330 digits fits)\n"
       "stripemark: 1 line has an odd number of digits (the first is line 7): their symbols "
       "encode a leading zero, which scanners read too\n"
       "stripemark: 4 written, 2 skipped in ";
@@ -196,6 +232,19 @@ TEST(BatchCommandTest, ReadsStandardInputAndNamesFilesByDigits) {
   };
   EXPECT_EQ(Written(folder), expected);
   EXPECT_EQ(run.err.rfind("stripemark: 2 written, 0 skipped in ", 0), 0u) << run.err;
+}
+
+TEST(BatchCommandTest, APatternsBytesNameTheFilesUnchanged) {
+  TempFolder folder("batch_test.");
+  WriteAll(folder / "lines.txt", "12\n");
+  const CommandRun run =
+      RunStripemark({"--batch", "lines.txt", "-o", "\xfe~{digits}.bmp"}, folder.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const Tree expected = {
+      {"\xfe"
+       "112.bmp",
+       NewFile(Draw("12"))}};
+  EXPECT_EQ(Written(folder), expected);
 }
 
 TEST(BatchCommandTest, TheDefaultPatternNumbersTheLinesInTheFileTypesExtension) {
@@ -275,7 +324,8 @@ TEST(BatchCommandTest, ATerminalSeesTheProgressLineAndThenTheSummaryInItsPlace) 
   WriteAll(folder / "lines.txt", "1234\nbad\n5678\n");
   const std::string shown = OnATerminal({"--batch", "lines.txt"}, folder.path());
   // The report of the bad line, the progress after it, then the progress line cleared away.
-  const std::size_t report = shown.find("stripemark: line 2: 'bad' is not a string of digits");
+  const std::size_t report =
+      shown.find("stripemark: line 2: 'bad': character 1, 'b', is not a digit");
   const std::size_t progress = shown.find("\r\033[K", report);
   const std::size_t summary = shown.find("stripemark: 2 written, 1 skipped in ", progress);
   ASSERT_NE(report, std::string::npos) << shown;
@@ -295,6 +345,9 @@ TEST(BatchCommandTest, RefusesWhatCannotMakeABatchBeforeWritingAnything) {
       {{"--batch", "lines.txt", "-o", "~~~.gif"}, "'~~~.gif'"},
       {{"--batch", "lines.txt", "-o", "-"}, "'-'"},
       {{"--batch", "absent.txt"}, "'absent.txt'"},
+      {{"--batch", "."}, "cannot read '.': Is a directory"},
+      {{"--batch", "/proc/self/mem"}, "cannot read '/proc/self/mem': Input/output error"},
+      {{"--batch", "lines.txt", "-o", std::string(30, '~') + ".gif"}, ".gif'"},
       {{"--batch", "lines.txt", "-j", "0"}, "--jobs"},
       {{"--batch", "lines.txt", "--height", "4001"}, "4001"},
   };
@@ -306,6 +359,181 @@ TEST(BatchCommandTest, RefusesWhatCannotMakeABatchBeforeWritingAnything) {
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_TRUE(Written(folder).empty()) << c.named;
+  }
+}
+
+TEST(BatchCommandTest, AnyRunOfTildesNamesTheFiles) {
+  TempFolder folder("batch_test.");
+  WriteAll(folder / "lines.txt", "1234\n5678\n");
+  const std::string run_of_tildes(40, '~');
+  const CommandRun run =
+      RunStripemark({"--batch", "lines.txt", "-o", run_of_tildes + ".bmp"}, folder.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const Tree expected = {
+      {std::string(39, '0') + "1.bmp", NewFile(Draw("1234"))},
+      {std::string(39, '0') + "2.bmp", NewFile(Draw("5678"))},
+  };
+  EXPECT_EQ(Written(folder), expected);
+}
+
+TEST(BatchCommandTest, ALineLongerThanTheLimitIsReportedAndSkipped) {
+  TempFolder folder("batch_test.");
+  WriteAll(folder / "lines.txt", "1234\n12" + std::string(1100, ' ') + "GARBAGE\n5678\n");
+  const CommandRun run = RunStripemark({"--batch", "lines.txt", "-o", "~.bmp"}, folder.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("stripemark: line 2: longer than 1024 bytes (a line holds one string of "
+                          "digits): '12     ",
+                          0),
+            0u)
+      << run.err;
+  EXPECT_NE(run.err.find("stripemark: 2 written, 1 skipped in "), std::string::npos) << run.err;
+  const Tree expected = {{"1.bmp", NewFile(Draw("1234"))}, {"3.bmp", NewFile(Draw("5678"))}};
+  EXPECT_EQ(Written(folder), expected);
+}
+
+TEST(BatchCommandTest, InputThatIsNotLinesOfDigitsEndsWithStatus1) {
+  struct Case {
+    const char* source;
+    const char* stop;
+  };
+  const Case cases[] = {
+      {"/dev/zero",
+       "stripemark: line 1: 1048576 bytes without a line end: stopped, the input does not look "
+       "like lines of digits\n"},
+      {"/dev/urandom", "stripemark: stopped after 1000 bad lines in a row (lines "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    TempFolder folder("batch_test.");
+    const CommandRun run =
+        RunStripemark({"--batch", c.source, "-o", "out/~~~~~~~~.bmp", "-j", "2"}, folder.path());
+    EXPECT_EQ(run.status, 1);
+    const std::size_t stop = run.err.find(c.stop);
+    ASSERT_NE(stop, std::string::npos) << run.err.substr(run.err.size() - 500);
+    const std::size_t summary = run.err.find("stripemark: ", stop + 1);
+    EXPECT_NE(run.err.find(" written, ", summary), std::string::npos);
+    EXPECT_EQ(run.err.find('\n', summary), run.err.size() - 1);  // the summary ends the run
+  }
+}
+
+TEST(BatchCommandTest, LinesThatWouldWriteOneFileTwiceAreToldSo) {
+  for (const char* jobs : {"1", "8"}) {
+    TempFolder folder("batch_test.");
+    WriteAll(folder / "lines.txt", "1234\n5678\n1234\n");
+    const CommandRun run =
+        RunStripemark({"--batch", "lines.txt", "-o", "{digits}.bmp", "-j", jobs}, folder.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("stripemark: line 3: writes '1234.bmp' again, as line 1 does: skipped\n"
+                            "stripemark: 2 written, 1 skipped in ",
+                            0),
+              0u)
+        << run.err;
+    const Tree expected = {{"1234.bmp", NewFile(Draw("1234"))},
+                           {"5678.bmp", NewFile(Draw("5678"))}};
+    EXPECT_EQ(Written(folder), expected);
+  }
+}
+
+TEST(BatchCommandTest, AFolderThatCannotBeMadeIsReportedOnce) {
+  TempFolder folder("batch_test.");
+  WriteAll(folder / "lines.txt", "1234\n5678\n9012\n");
+  WriteAll(folder / "blocker", "a file where the pattern wants a folder");
+  const CommandRun run =
+      RunStripemark({"--batch", "lines.txt", "-o", "blocker/sub/~.bmp", "-j", "3"}, folder.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("stripemark: line 1: cannot make the folder 'blocker/sub': ", 0), 0u)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+  EXPECT_NE(run.err.find("stripemark: 0 written, 3 skipped in "), std::string::npos) << run.err;
+}
+
+// Starts a batch in `folder` in the background as a user would, on a file system without unnamed
+// temporary files (O_TMPFILE refused by a preloaded shim, which creates `mark` when it refuses).
+pid_t StartWithoutUnnamedFiles(const std::vector<std::string>& arguments, const TempFolder& folder,
+                               const std::string& mark) {
+  std::vector<std::string> environment = {"LD_PRELOAD=" STRIPEMARK_NO_TMPFILE,
+                                          "NO_TMPFILE_MARK=" + mark};
+  std::string asan_options = "ASAN_OPTIONS=verify_asan_link_order=0";
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string text = *variable;
+    if (text.rfind("ASAN_OPTIONS=", 0) == 0) {
+      asan_options = text + ":verify_asan_link_order=0";
+    } else if (text.rfind("LD_PRELOAD=", 0) != 0) {
+      environment.push_back(text);
+    }
+  }
+  environment.push_back(asan_options);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv = {const_cast<char*>(STRIPEMARK_BINARY)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const std::string err = folder / "err.txt";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int null_fd = open("/dev/null", O_RDWR);
+    if (err_fd < 0 || null_fd < 0 || chdir(folder.path().c_str()) != 0) _exit(127);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(err_fd, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return child;
+}
+
+TEST(BatchCommandTest, ASignalFinishesTheFilesInFlightAndEndsWithTheSummary) {
+  struct Case {
+    int signal;
+    int status;
+    const char* name;
+  };
+  for (const Case& c : {Case{SIGINT, 130, "SIGINT"}, Case{SIGTERM, 143, "SIGTERM"}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder("batch_test.");
+    const TempFolder marks("batch_test.");
+    std::string lines;
+    for (int i = 0; i < 100000; ++i) lines += "1234567890\n";
+    WriteAll(folder / "lines.txt", lines);
+    const pid_t child = StartWithoutUnnamedFiles(
+        {"--batch", "lines.txt", "-o", "out/~~~~~~.bmp", "-j", "3"}, folder, marks / "refused");
+    ASSERT_GT(child, 0);
+    // Some files first, so that the signal comes in the middle of the batch.
+    const std::string out = folder / "out";
+    for (int polls = 0; polls < 600000; ++polls) {
+      std::error_code error;
+      std::size_t files = 0;
+      for (std::filesystem::directory_iterator it(out, error), end; !error && it != end;
+           it.increment(error)) {
+        ++files;
+      }
+      if (files >= 20) break;
+      usleep(100);
+    }
+    kill(child, c.signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    const std::string err = ReadAll(folder / "err.txt");
+    EXPECT_NE(err.find(std::string("stripemark: stopped by ") + c.name + ": "), std::string::npos)
+        << err;
+    const std::size_t summary = err.rfind("stripemark: ");
+    EXPECT_NE(err.find(" not done in ", summary), std::string::npos) << err;
+    EXPECT_EQ(access((marks / "refused").c_str(), F_OK), 0);  // the shim refused O_TMPFILE
+    // Every file is whole, and nothing temporary stays.
+    const Tree written = Snapshot(out);
+    EXPECT_GE(written.size(), 1u);
+    const std::string file = NewFile(Draw("1234567890"));
+    for (const auto& [name, what] : written) {
+      EXPECT_NE(name.front(), '.') << name;
+      EXPECT_EQ(what, file) << name;
+    }
+    EXPECT_NE(err.find("stripemark: " + std::to_string(written.size()) + " written, 0 skipped, "),
+              std::string::npos)
+        << err;
   }
 }
 

@@ -179,8 +179,62 @@ TEST(DrawCommandTest, AFileThatCannotBeWrittenFailsWithStatus1) {
   TempFolder folder("draw_test.");
   const CommandRun run = RunStripemark({"1234", "-o", "missing/x.bmp"}, folder.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "stripemark: cannot write 'missing/x.bmp': 76: Path not found\n");
+  EXPECT_EQ(run.err,
+            "stripemark: cannot write 'missing/x.bmp': the folder 'missing' does not exist\n");
   EXPECT_TRUE(testing_support::Snapshot(folder.path()).empty());
+}
+
+TEST(DrawCommandTest, OptionValuesAreDecimalWhateverTheirFirstDigit) {
+  TempFolder folder("draw_test.");
+  struct Case {
+    std::vector<std::string> arguments;
+    Options options;
+  };
+  const Case cases[] = {
+      {{"--height", "010"}, {.bar_height = 10}},
+      {{"--height", "08"}, {.bar_height = 8}},
+      {{"--dpi", "010"}, {.dpi = 10}},
+      {{"--module-width", "03", "--font-size", "+012"}, {.module_width = 3, .font_size = 12}},
+      {{"--rotate", "090"}, {.rotation = Rotation::k90}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"1234", "-o", "out.bmp"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const CommandRun run = RunStripemark(arguments, folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadAll(folder / "out.bmp"), Bytes(Draw("1234", c.options))) << c.arguments[1];
+  }
+}
+
+TEST(DrawCommandTest, OutputThatCannotBeWrittenGivesOneMessageAndStatus2) {
+  TempFolder folder("draw_test.");
+  struct Case {
+    testing_support::StandardOutput output;
+    std::string why;
+  };
+  const Case cases[] = {{testing_support::StandardOutput::kFull, "No space left on device"},
+                        {testing_support::StandardOutput::kClosedPipe, "Broken pipe"}};
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"1234", "-o", "-"}, std::vector<std::string>{"members"},
+          std::vector<std::string>{"encode", "12", "34"},
+          std::vector<std::string>{
+              "run", std::string(STRIPEMARK_SOURCE_DIR) + "/examples/label.script"}}) {
+      SCOPED_TRACE(arguments[0] + " " + c.why);
+      const CommandRun run = RunStripemark(arguments, folder.path(), "/dev/null", c.output);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.err, "stripemark: cannot write the output: " + c.why + "\n");
+    }
+  }
+}
+
+TEST(DrawCommandTest, WritesThePathsBytesUnchanged) {
+  TempFolder folder("draw_test.");
+  const std::string name = "bad\xff.bmp";
+  const CommandRun run = RunStripemark({"12", "-o", name}, folder.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadAll(folder / name), Bytes(Draw("12")));
+  EXPECT_EQ(testing_support::Snapshot(folder.path()).size(), 1u);
 }
 
 TEST(DrawCommandTest, HelpAndVersion) {
@@ -234,14 +288,35 @@ const std::string kTooLong(332, '9');
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputTest,
     testing::Values(
-        BadInput{"NotDigits", {"12a4", "-o", "old.bmp"}, "'12a4' is not a string of digits"},
+        BadInput{"NotDigits",
+                 {"12a4", "-o", "old.bmp"},
+                 "stripemark: '12a4': character 3, 'a', is not a digit 0 to 9\n"},
         BadInput{"NotDigitsDefaultName", {"12 4"}, "'12 4'"},
         BadInput{"Empty", {"", "-o", "old.bmp"}, "'' holds no digits"},
         BadInput{"TooLong", {kTooLong, "-o", "old.bmp"}, "'9999999999"},
         BadInput{"OddRefused", {"123", "--odd", "refuse", "-o", "old.bmp"}, "'123' has an odd"},
         BadInput{"ModuleWidthTooLarge",
                  {"1234", "--module-width", "17", "-o", "old.bmp"},
-                 "--module-width: 17 is outside 1 to 16 dots"},
+                 "stripemark: --module-width=17 is outside 1 to 16\n"},
+        BadInput{"HeightBeyondEveryInteger",
+                 {"1234", "--height", "99999999999999999999", "-o", "old.bmp"},
+                 "--height=99999999999999999999 is outside 1 to 4000"},
+        BadInput{"HeightNotWhole",
+                 {"1234", "--height", "1.5", "-o", "old.bmp"},
+                 "--height: '1.5' is not a whole number of dots"},
+        BadInput{"HeightHexadecimal", {"1234", "--height", "&H10", "-o", "old.bmp"}, "'&H10'"},
+        BadInput{"RotationEmpty",
+                 {"1234", "--rotate", "", "-o", "old.bmp"},
+                 "--rotate: '' is not a whole number in decimal digits"},
+        BadInput{"RotationNotANumber",
+                 {"1234", "--rotate", "abc", "-o", "old.bmp"},
+                 "--rotate: 'abc' is not a whole number in decimal digits"},
+        BadInput{"JobsWithoutABatch",
+                 {"1234", "-j", "2", "-o", "old.bmp"},
+                 "--jobs is for batches: it needs --batch FILE"},
+        BadInput{"ControlBytesEscaped",
+                 {"12\x1b[2J\xff", "-o", "old.bmp"},
+                 "'12\\x1b[2J\\xff': character 3, '\\x1b', is not a digit 0 to 9"},
         BadInput{"ModuleWidthZero", {"1234", "--module-width", "0", "-o", "old.bmp"}, "0"},
         BadInput{"ModuleWidthNotANumber", {"1234", "--module-width", "2x", "-o", "old.bmp"}, "2x"},
         BadInput{"HeightZero", {"1234", "--height", "0", "-o", "old.bmp"}, "--height"},
@@ -254,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "--height: '-15mm' is negative"},
         BadInput{"SizeRoundsToNoDot",
                  {"1234", "--x-dim", "0.33", "-o", "old.bmp"},
-                 "--x-dim: 0.33 dots rounds to no dot"},
+                 "--x-dim: '0.33' is not a whole number of dots"},
         BadInput{"SizeOnPaperWithoutDpi",
                  {"1234", "--x-dim", "0.33mm", "-o", "old.bmp"},
                  "--x-dim: 0.33 mm is a size on paper: it needs a resolution (--dpi)"},
@@ -278,7 +353,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "--fg: the bars cannot be transparent"},
         BadInput{"QuietZoneTooLarge", {"1234", "--quiet-zone", "101", "-o", "old.bmp"}, "101"},
         BadInput{"NegativeDpi", {"1234", "--dpi", "-1", "-o", "old.bmp"}, "-1"},
-        BadInput{"Rotation", {"1234", "--rotate", "45", "-o", "old.bmp"}, "45"},
+        BadInput{"Rotation",
+                 {"1234", "--rotate", "45", "-o", "old.bmp"},
+                 "--rotate=45 is not 0, 90, 180 or 270"},
         BadInput{"FileType", {"1234", "--filetype", "gif", "-o", "old.bmp"}, "gif"},
         BadInput{"OddPolicy", {"1234", "--odd", "drop", "-o", "old.bmp"}, "drop"},
         BadInput{"UnknownOption", {"1234", "--scale", "2", "-o", "old.bmp"}, "--scale"},

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 
 #include "platform/notifier.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
 
 namespace stripemark::cli {
 namespace {
@@ -53,16 +54,12 @@ TEST(EncodeCommandTest, AFailureShowsTheEncodersReportAndAnEmptyLine) {
 }
 
 TEST(EncodeCommandTest, TheCommandWritesReportsToStandardError) {
-  const std::string command = std::string(STRIPEMARK_BINARY) + " encode 1x 2>&1 </dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  std::array<char, 256> buffer;
-  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-    output.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(output, "PicBox-GetCodeStringEAN128C (warning)\nError:13:Type mismatch\n\n");
+  const testing_support::TempFolder folder("encode_test.");
+  const testing_support::CommandRun run =
+      testing_support::RunStripemark({"encode", "1x"}, folder.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "\n");
+  EXPECT_EQ(run.err, "PicBox-GetCodeStringEAN128C (warning)\nError:13:Type mismatch\n");
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 #include "cli/guard.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/error.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
 
 namespace stripemark::cli {
 namespace {
@@ -76,30 +77,16 @@ TEST(GuardTest, OutputThatCannotBeWrittenFailsTheCommand) {
 
 // Every subcommand of the command itself, its standard output on a full device.
 TEST(GuardTest, EverySubcommandFailsOnAFullStandardOutput) {
-  if (std::FILE* probe = std::fopen("/dev/full", "w")) {
-    std::fclose(probe);
-  } else {
-    GTEST_SKIP() << "no /dev/full here";
-  }
-  const std::string binary = STRIPEMARK_BINARY;
   const std::string script = std::string(STRIPEMARK_SOURCE_DIR) + "/examples/label.script";
-  const std::string folder = ::testing::TempDir();
-  for (const std::string& arguments :
-       {"run " + script, std::string("members"), std::string("encode 12 345")}) {
-    SCOPED_TRACE(arguments);
-    const std::string command =
-        "cd " + folder + " && " + binary + " " + arguments + " 2>&1 >/dev/full";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    std::array<char, 256> buffer;
-    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-      output.append(buffer.data(), n);
-    }
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kCommandFailed);
-    EXPECT_NE(output.find("stripemark: cannot write the output"), std::string::npos) << output;
+  const testing_support::TempFolder folder("guard_test.");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"run", script}, std::vector<std::string>{"members"},
+        std::vector<std::string>{"encode", "12", "345"}}) {
+    SCOPED_TRACE(arguments[0]);
+    const testing_support::CommandRun run = testing_support::RunStripemark(
+        arguments, folder.path(), "/dev/null", testing_support::StandardOutput::kFull);
+    EXPECT_EQ(run.status, kCommandFailed);
+    EXPECT_EQ(run.err, "stripemark: cannot write the output: No space left on device\n");
   }
 }
 

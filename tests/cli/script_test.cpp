@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "cli/members.h"
+#include "cli/script_run.h"
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/heap.h"
+#include "support/run_program.h"
 #include "support/temp_folder.h"
 
 namespace stripemark::cli {
@@ -28,6 +30,13 @@ std::string Transcript(std::string_view script_text) {
   std::string text(data, size);
   std::free(data);
   return text;
+}
+
+// Runs the command in a temporary folder of its own, standard input read from `input`.
+testing_support::CommandRun Command(const std::vector<std::string>& arguments,
+                                    const std::string& input = "/dev/null") {
+  const testing_support::TempFolder folder("script_test.");
+  return testing_support::RunStripemark(arguments, folder.path(), input);
 }
 
 TEST(ScriptTest, TheHostsCallingOrderRuns) {
@@ -134,15 +143,10 @@ TEST(ScriptTest, TheCommandRunsNothingAfterASyntaxError) {
   ASSERT_NE(file, nullptr);
   std::fputs("PropBackColor = 1\nPropBackColor\nPicBoxWidth ,\n", file);
   std::fclose(file);
-  const std::string command = std::string(STRIPEMARK_BINARY) + " run " + path + " 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  std::array<char, 256> buffer;
-  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-    output.append(buffer.data(), n);
-  EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 2);
-  EXPECT_EQ(output, path + ":3: syntax error: a value is missing\n");
+  const testing_support::CommandRun run = Command({"run", path});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, path + ":3: syntax error: a value is missing\n");
 }
 
 }  // namespace
@@ -175,45 +179,38 @@ TEST(MembersTest, OneRowPerMemberInTableOrder) {
   EXPECT_EQ(rows[29].substr(0, 60), "30  PicBoxMakeStripemarkWertical  method        0x6003001d  ");
 }
 
-struct CommandRun {
-  int status;
-  std::string output;  // standard output and standard error together
-};
-
-// Runs the command through the shell with `arguments` (redirections allowed).
-CommandRun Command(const std::string& arguments) {
-  const std::string command = std::string(STRIPEMARK_BINARY) + " " + arguments + " 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  std::string output;
-  std::array<char, 4096> buffer;
-  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-    output.append(buffer.data(), n);
-  }
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+TEST(ScriptTest, ASyntaxErrorShowsThePathWithItsControlBytesEscaped) {
+  const testing_support::TempFolder folder("script_test.");
+  testing_support::WriteAll(folder / "bad\x1b[2J.script", "PicBoxWidth ,\n");
+  const testing_support::CommandRun run =
+      testing_support::RunStripemark({"run", "bad\x1b[2J.script"}, folder.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "bad\\x1b[2J.script:1: syntax error: a value is missing\n");
 }
 
 TEST(ScriptTest, ScriptsThatCannotBeReadEndInAMessageNotAnAbort) {
   const std::string folder = ::testing::TempDir();
   struct Case {
-    std::string arguments;
-    std::string output;
+    std::string path;
+    std::string input;
+    std::string err;
   };
   const Case cases[] = {
-      {"run " + folder, "stripemark: cannot read " + folder + ": Is a directory\n"},
-      {"run /proc/self/mem", "stripemark: cannot read /proc/self/mem: Input/output error\n"},
-      {"run " + folder + "/no-such.script",
-       "stripemark: cannot read " + folder + "/no-such.script: No such file or directory\n"},
-      {"run /dev/zero",
-       "stripemark: /dev/zero: a script may have at most 64 MiB (67108864 bytes)\n"},
-      {"run - < /dev/zero", "stripemark: -: a script may have at most 64 MiB (67108864 bytes)\n"},
+      {folder, "/dev/null", "stripemark: cannot read '" + folder + "': Is a directory\n"},
+      {"/proc/self/mem", "/dev/null",
+       "stripemark: cannot read '/proc/self/mem': Input/output error\n"},
+      {folder + "/no-such.script", "/dev/null",
+       "stripemark: cannot read '" + folder + "/no-such.script': No such file or directory\n"},
+      {"/dev/zero", "/dev/null",
+       "stripemark: '/dev/zero': a script may have at most 64 MiB (67108864 bytes)\n"},
+      {"-", "/dev/zero", "stripemark: '-': a script may have at most 64 MiB (67108864 bytes)\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments);
-    const CommandRun run = Command(c.arguments);
+    SCOPED_TRACE(c.path);
+    const testing_support::CommandRun run = Command({"run", c.path}, c.input);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
   }
 }
 
@@ -225,12 +222,12 @@ TEST(ScriptTest, AScriptOfTheLargestSizeRunsAndOneByteMoreIsRefused) {
     const std::string head = "PropBackColor = 5\n";
     file << head << std::string(kMaxScriptBytes - head.size() - 14, '\n') << "PropBackColor\n";
   }
-  EXPECT_EQ(Command("run " + path).output, "PropBackColor = 5\n");
+  EXPECT_EQ(Command({"run", path}).out, "PropBackColor = 5\n");
   std::ofstream(path, std::ios::binary | std::ios::app) << " ";
-  const CommandRun run = Command("run " + path);
+  const testing_support::CommandRun run = Command({"run", path});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.output,
-            "stripemark: " + path + ": a script may have at most 64 MiB (67108864 bytes)\n");
+  EXPECT_EQ(run.err,
+            "stripemark: '" + path + "': a script may have at most 64 MiB (67108864 bytes)\n");
 }
 
 TEST(ScriptTest, TheReadmeNamesTheScriptSizeLimit) {
@@ -306,7 +303,7 @@ TEST(ScriptTest, SyntaxErrorsSayWhatIsWrong) {
       {std::string_view("PicBoxWidth 1\0 x\n", 16), 1, "not a number: '1\\x00'"},
       {std::string_view("\nPicBoxWidth Unknown\0Name\n", 26), 2, "unknown name 'Unknown'"},
       {std::string_view("PicBoxWidth\0 1\n", 15), 1, "unexpected '\\x00'"},
-      {"PicBoxWidth \x1b[2J\n", 1, "unexpected '\\x1B'"},
+      {"PicBoxWidth \x1b[2J\n", 1, "unexpected '\\x1b'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -315,6 +312,11 @@ TEST(ScriptTest, SyntaxErrorsSayWhatIsWrong) {
     EXPECT_EQ(script.error->line, c.line);
     EXPECT_EQ(script.error->message, c.message);
   }
+}
+
+TEST(ScriptTest, NumbersAreDecimalWhateverTheirFirstDigit) {
+  EXPECT_EQ(Transcript("PropBackColor = 010\nPropBackColor\nPropBackColor = &O10\nPropBackColor\n"),
+            "PropBackColor = 10\nPropBackColor = 8\n");
 }
 
 TEST(ScriptTest, InvalidUtf8IsASyntaxErrorNamingItsLine) {

@@ -43,7 +43,8 @@ TEST(SheetCommandTest, ABatchFillsAsManyPagesAsItsLinesNeedAndSkipsABadLine) {
        "3mm,2mm", "--dpi", "300", "--x-dim", "0.25mm", "--height", "8mm", "-o", "labels.pdf"},
       folder.path());
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("line 26: '12x4' is not a string of digits"), std::string::npos)
+  EXPECT_NE(run.err.find("line 26: '12x4': character 3, 'x', is not a digit 0 to 9"),
+            std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("26 labels on 3 pages, 1 skipped"), std::string::npos) << run.err;
   EXPECT_EQ(Pages(folder / "labels.pdf"), 3);

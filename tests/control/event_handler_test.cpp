@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "control/pic_box.h"
+#include "control/rotation.h"
 #include "platform/automation.h"
 #include "platform/event_yield.h"
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
-#include "render/rotation.h"
 #include "support/by_name.h"
+#include "support/stripemark_args.h"
 #include "support/temp_folder.h"
 
 namespace stripemark::control {
@@ -64,10 +65,8 @@ std::u16string Utf16(const std::string& text) {
 
 // The twelve arguments of the symbol: "12345678" at (10, 5), bars 40 high, one-unit modules, no
 // label, sizes in twips from pixels.
-Bool16 Vertical(PicBox& box, const std::u16string& digits) {
-  Bool16 bold = platform::kFalse;
-  return box.PicBoxMakeStripemarkWertical(Ref<platform::Object>(&box), digits, 10, 5, 40, 1, 8,
-                                          bold, 15, 15, platform::kTrue, platform::kFalse);
+testing_support::StripemarkArgs Symbol(const std::u16string& digits) {
+  return {.digits = digits, .bar_height = 40, .label = platform::kFalse};
 }
 
 enum class Way { kEarlyBound, kLateBound, kByName };
@@ -98,40 +97,23 @@ Outcome Turn(const Action& action, Way way) {
   const std::u16string digits = u"12345678";
   switch (way) {
     case Way::kEarlyBound:
-      result = Boolean{Vertical(*box, digits)};
+      result = Boolean{Symbol(digits).MakeVerticalStripemark(*box, box)};
       break;
     case Way::kLateBound: {
-      PicBox* control = box.get();
-      const std::vector<Variant> args = {Ref<platform::Object>(box),
-                                         digits,
-                                         10.0,
-                                         5.0,
-                                         40.0,
-                                         1.0,
-                                         int16_t{8},
-                                         Boolean{platform::kFalse},
-                                         15.0,
-                                         15.0,
-                                         Boolean{platform::kTrue},
-                                         Boolean{platform::kFalse}};
-      result =
-          control->Invoke(u"PicBoxMakeStripemarkWertical", platform::MemberKind::kMethod, args);
+      result = Symbol(digits).CallByName(box, u"PicBoxMakeStripemarkWertical", box);
       break;
     }
     case Way::kByName: {
       // What the composer does, with the turn made through calls by name.
-      Bool16 bold = platform::kFalse;
-      EXPECT_EQ(box->PicBoxMakeStripemark(box, digits, 10, 5, 40, 1, 8, bold, 15, 15,
-                                          platform::kTrue, platform::kFalse),
-                platform::kTrue);
+      EXPECT_EQ(Symbol(digits).MakeStripemark(*box, box), platform::kTrue);
       second->SetAutoRedraw(platform::kTrue);
       second->SetScaleMode(3);
       second->SetHeight(first->Width());
       second->SetWidth(first->Height());
       second->SetBackColor(static_cast<int32_t>(first->BackColor()));
       second->Cls();
-      render::bmp_rotate(*notifier, testing_support::ByName(first), testing_support::ByName(second),
-                         kMinusQuarter);
+      RotatePicture(*notifier, testing_support::ByName(first), testing_support::ByName(second),
+                    kMinusQuarter);
       result = Boolean{platform::kTrue};
       break;
     }
@@ -171,10 +153,12 @@ TEST(EventHandlerTest, HandlersAtTheYieldsChangeTheTurnAsTheyWould) {
        [](Ref<PicBox>& box, const auto&) { box->PicBoxScaleMode(6); }},
       {"draw again", 25,
        [](Ref<PicBox>& box, const auto&) {
-         Bool16 bold = platform::kTrue;
-         EXPECT_EQ(box->PicBoxMakeStripemark(box, u"99", 3, 1, 20, 2, 8, bold, 15, 15,
-                                             platform::kTrue, platform::kTrue),
-                   platform::kTrue);
+         testing_support::StripemarkArgs args{.digits = u"99",
+                                              .begin_x = 3,
+                                              .begin_y = 1,
+                                              .module_width = 2,
+                                              .bold = platform::kTrue};
+         EXPECT_EQ(args.MakeStripemark(*box, box), platform::kTrue);
        }},
       {"save both", 18,
        [](Ref<PicBox>& box, const testing_support::TempFolder& folder) {
@@ -185,7 +169,9 @@ TEST(EventHandlerTest, HandlersAtTheYieldsChangeTheTurnAsTheyWould) {
          EXPECT_GT(std::filesystem::file_size(folder / "v.bmp"), 62u);
        }},
       {"a vertical symbol of its own", 22,
-       [](Ref<PicBox>& box, const auto&) { EXPECT_EQ(Vertical(*box, u"5678"), platform::kTrue); }},
+       [](Ref<PicBox>& box, const auto&) {
+         EXPECT_EQ(Symbol(u"5678").MakeVerticalStripemark(*box, box), platform::kTrue);
+       }},
       {"drop the control", 16, [](Ref<PicBox>& box, const auto&) { box = nullptr; }},
   };
   const Outcome untouched = Turn(actions[0], Way::kByName);

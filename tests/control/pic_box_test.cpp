@@ -14,6 +14,7 @@
 #include "platform/raster.h"
 #include "support/errors.h"
 #include "support/heap.h"
+#include "support/stripemark_args.h"
 
 namespace stripemark::control {
 namespace {
@@ -369,10 +370,7 @@ TEST(PicBoxVerticalTest, TheOwnFirstSurfaceIsTurnedWhateverTheTargetDrewOn) {
     box->PicBoxBackColor(0xFFFFFF);
   }
   own->PicBoxLine(0, 3, 120, 3);  // one black row across the own surface
-  Bool16 bold = platform::kFalse;
-  EXPECT_EQ(own->PicBoxMakeStripemarkWertical(other, u"12", 10, 5, 20, 1, 8, bold, 15, 15,
-                                              platform::kTrue, platform::kTrue),
-            platform::kTrue);
+  EXPECT_EQ(testing_support::StripemarkArgs{}.MakeVerticalStripemark(*own, other), platform::kTrue);
   EXPECT_TRUE(notifier->notices().empty());
   EXPECT_EQ(other->picBarCode().raster().Get(10, 10), platform::kBlack);  // the first bar
   EXPECT_EQ(other->picBarCode().Width(), 840.0f);
@@ -430,25 +428,13 @@ TEST(PicBoxLifetimeTest, AControlStaysWhileItsCallRunsThoughTheHostDropsIt) {
       platform::Raise(platform::err::kPermissionDenied, u"Host");
     });
     Variant result;
+    testing_support::StripemarkArgs drawing;
     if (late_bound) {
-      const std::vector<Variant> args = {target,
-                                         u"12",
-                                         10.0,
-                                         5.0,
-                                         20.0,
-                                         1.0,
-                                         int16_t{8},
-                                         Boolean{platform::kFalse},
-                                         15.0,
-                                         15.0,
-                                         Boolean{platform::kTrue},
-                                         Boolean{platform::kTrue}};
+      const std::vector<Variant> args = drawing.Variants(target);
       PicBox* box = own.get();  // the handler drops `own`, the host's only reference
       result = box->Invoke(u"PicBoxMakeStripemarkWertical", MemberKind::kMethod, args);
     } else {
-      Bool16 bold = platform::kFalse;
-      result = Boolean{own->PicBoxMakeStripemarkWertical(target, u"12", 10, 5, 20, 1, 8, bold, 15,
-                                                         15, platform::kTrue, platform::kTrue)};
+      result = Boolean{drawing.MakeVerticalStripemark(*own, target)};
     }
     platform::SetEventHandler(previous);
     platform::TakeEventError();
@@ -482,10 +468,9 @@ TEST(PicBoxVerticalTest, HugeSurfacesWithLittleOnThemTurnWithEveryYield) {
     box->PicBoxWidth(32767 * 15);
     int yields = 0;
     const auto previous = platform::SetEventHandler([&] { ++yields; });
-    Bool16 bold = platform::kFalse;
-    const Bool16 done =
-        box->PicBoxMakeStripemarkWertical(box, u"12", c.begin_x, 0, c.height, c.module, 8, bold, 15,
-                                          15, platform::kTrue, platform::kTrue);
+    testing_support::StripemarkArgs drawing{
+        .begin_x = c.begin_x, .begin_y = 0, .bar_height = c.height, .module_width = c.module};
+    const Bool16 done = drawing.MakeVerticalStripemark(*box, box);
     platform::SetEventHandler(previous);
     EXPECT_EQ(done, platform::kTrue);
     EXPECT_TRUE(notifier->notices().empty());

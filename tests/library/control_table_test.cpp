@@ -15,6 +15,7 @@
 #include "platform/notifier.h"
 #include "stripemark/stripemark.h"
 #include "support/files.h"
+#include "support/stripemark_args.h"
 #include "support/temp_folder.h"
 
 namespace stripemark {
@@ -102,12 +103,19 @@ struct Drawn {
     // Without a label the control lengthens the bars by the font size and 4.
     const double bar_argument = c.label ? kBarHeight : kBarHeight - c.font_size - 4.0;
     const double end_x = begin_x + static_cast<double>(symbol.module_count()) * c.module_width;
-    const Variant result = CallByName(
-        self, member, MemberKind::kMethod,
-        {self, std::u16string(c.digits.begin(), c.digits.end()), double(begin_x), 0.0, bar_argument,
-         double(c.module_width), int16_t(c.font_size), Boolean{platform::ToBool16(c.bold)},
-         15.0 * height / bar_argument, 15.0 * width / end_x, Boolean{platform::kTrue},
-         Boolean{platform::ToBool16(c.label)}});
+    const testing_support::StripemarkArgs args{
+        .digits = std::u16string(c.digits.begin(), c.digits.end()),
+        .begin_x = double(begin_x),
+        .begin_y = 0.0,
+        .bar_height = bar_argument,
+        .module_width = double(c.module_width),
+        .font_size = int16_t(c.font_size),
+        .bold = platform::ToBool16(c.bold),
+        .height_factor = 15.0 * height / bar_argument,
+        .width_factor = 15.0 * width / end_x,
+        .horizontal = platform::kTrue,
+        .label = platform::ToBool16(c.label)};
+    const Variant result = args.CallByName(self, member, self);
     EXPECT_EQ(platform::ToBoolean(result), platform::kTrue);
     EXPECT_TRUE(notifier->notices().empty());
   }

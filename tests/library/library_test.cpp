@@ -14,6 +14,7 @@
 #include "platform/raster.h"
 #include "stripemark/stripemark.h"
 #include "support/files.h"
+#include "support/heap.h"
 #include "support/temp_folder.h"
 #include "support/tools.h"
 
@@ -337,6 +338,40 @@ TEST_F(FormatTest, PngIsOneBitGreyAndHoldsThePixels) {
   }
 }
 
+// PNG takes every image the library makes, however many rows, with no memory in proportion to
+// the rows beyond the file's own bytes; an image over the pixel budget is refused before anything
+// is allocated.
+TEST_F(FormatTest, PngTakesImagesOfMoreThanAMillionRowsWithinTheBudget) {
+  constexpr int kRows = 1'000'003;
+  Bitmap tall(3, kRows);
+  for (const int y : {0, 1, 500'000, kRows - 1}) tall.set_pixel(y % 3, y, true);
+  const int64_t before = testing_support::HeapInUse();
+  testing_support::ResetHeapPeak();
+  const std::vector<std::uint8_t> png = ToPng(tall);
+  const int64_t taken = testing_support::HeapPeak() - before;
+  EXPECT_LT(taken, int64_t{1} << 20) << "PNG of " << png.size() << " bytes";
+  const std::string path = Write("tall.png", png);
+  Pbm pbm;
+  // netpbm's reader keeps libpng's limit of a million rows; Pillow reads PNG with its own decoder.
+  ASSERT_TRUE(ParsePbm(Shell("/usr/bin/python3 -c 'import sys; from PIL import Image; "
+                             "Image.open(sys.argv[1]).save(sys.stdout.buffer, \"PPM\")' " +
+                             Quoted(path))
+                           .out,
+                       pbm));
+  ASSERT_EQ(pbm.width, 3);
+  ASSERT_EQ(pbm.height, kRows);
+  for (const int y : {0, 1, 2, 500'000, kRows - 2, kRows - 1}) {
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(pbm.Black(x, y), tall.pixel(x, y)) << x << "," << y;
+  }
+
+  testing_support::ResetHeapPeak();
+  const int64_t idle = testing_support::HeapInUse();
+  EXPECT_EQ(ErrorNumber([] { Bitmap(1, static_cast<int>(kMaxImagePixels + 1)); }), 380);
+  EXPECT_EQ(ErrorNumber([] { Bitmap(1 << 15, 1 << 15); }), 380);
+  // The error's own text is all that is taken.
+  EXPECT_LT(testing_support::HeapPeak() - idle, 4096) << "no pixels for a refused image";
+}
+
 TEST_F(FormatTest, SvgDrawsTheSameBarsAsTheImage) {
   for (const Rotation rotation : {Rotation::k0, Rotation::k90, Rotation::k180}) {
     Options options;
@@ -371,6 +406,57 @@ TEST_F(FormatTest, SvgDrawsTheSameBarsAsTheImage) {
   }
 }
 
+// A hand-made symbol's text is escaped as XML: the document parses and says the text as given.
+TEST_F(FormatTest, SvgEscapesTheTextOfAHandMadeSymbol) {
+  const std::string text = "<a>&\"'\xC3\xA9";
+  const Symbol symbol(text, Encode("12").modules(), false);
+  const std::string path = Write("text.svg", ToSvg(symbol));
+  const testing_support::ShellRun said =
+      Shell("xmllint --noout " + Quoted(path) + " && xmllint --xpath " +
+            "'string(//*[local-name()=\"g\"])' " + Quoted(path));
+  ASSERT_EQ(said.status, 0);
+  std::string shown;
+  for (const char c : said.out) {
+    if (c != '\n') shown += c;
+  }
+  EXPECT_EQ(shown, text);
+}
+
+// A symbol that could not have come from Encode is refused before anything is drawn: text that
+// is not UTF-8, or modules that are no Code 128 symbol (error 5).
+TEST_F(FormatTest, SymbolsThatAreNoCode128SymbolAreRefused) {
+  const std::string modules = Encode("1234").modules();
+  // The check character of 1234 is 82; the pattern of 12 in its place.
+  const std::string wrong_check = modules.substr(0, modules.size() - 13) + modules.substr(6, 6) +
+                                  modules.substr(modules.size() - 7);
+  struct Case {
+    const char* name;
+    std::string digits;
+    std::string modules;
+  };
+  const Case cases[] = {
+      {"text that is not UTF-8", "12\xFF", modules},
+      {"a cut UTF-8 sequence", "\xC3", modules},
+      {"no modules", "12", ""},
+      {"a start character alone", "12", modules.substr(0, 6)},
+      {"no stop pattern", "1234", modules.substr(0, modules.size() - 7)},
+      {"widths outside 1 to 4", "12", "2152"},
+      {"a wrong check character", "1234", wrong_check},
+      {"a character that is no pattern", "1234",
+       modules.substr(0, 6) + "111111" + modules.substr(12)},
+      {"a stop pattern in the middle", "1234", modules + modules},
+  };
+  // What XML cannot carry is refused from an SVG document (and drawn in an image).
+  EXPECT_EQ(ErrorNumber([&] { ToSvg(Symbol("1\x01", modules, false)); }), 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Symbol symbol(c.digits, c.modules, false);
+    EXPECT_EQ(ErrorNumber([&] { ToSvg(symbol); }), 5);
+    EXPECT_EQ(ErrorNumber([&] { Render(symbol); }), 5);
+  }
+  EXPECT_EQ(Text(ToSvg(Symbol("1234", modules, false))), Text(ToSvg(Encode("1234"))));
+}
+
 TEST_F(FormatTest, SaveFollowsTheExtensionAndWritesWhole) {
   for (const char* name : {"a.bmp", "b.PNG", "c.Svg"}) {
     const std::string path = folder_ / name;
@@ -389,6 +475,16 @@ TEST_F(FormatTest, SaveFollowsTheExtensionAndWritesWhole) {
   EXPECT_EQ(ErrorNumber([&] { Save("12", folder_ / "none/x.bmp"); }), 76);
   EXPECT_EQ(ReadAll(folder_ / "keep.bmp"), "old");
   EXPECT_EQ(FormatOf("x.tar.PNG"), Format::kPng);
+}
+
+// A path is the operating system's bytes: a name that is not UTF-8 is written as it is.
+TEST_F(FormatTest, SaveWritesThePathsBytesUnchanged) {
+  const std::string name = "bad\xff\x80.bmp";
+  Save("12", folder_ / name);
+  EXPECT_EQ(ReadAll(folder_ / name), Text(Draw("12")));
+  const testing_support::Tree written = testing_support::Snapshot(folder_.path());
+  ASSERT_EQ(written.size(), 1u) << "no file under another name";
+  EXPECT_EQ(written.begin()->first, name);
 }
 
 TEST(DrawTest, ARefusalLeavesNoBytes) {

@@ -36,7 +36,7 @@ TEST(LengthTest, ParsesANumberAndAUnit) {
       {"13mil", Length::Mils(13)},
       {"13 mils", Length::Mils(13)},
       {"3", Length(3)},
-      {"2.5", Length::Dots(2.5)},
+      {"25dots", Length(25)},
       {"4dots", Length(4)},
       {"1 dot", Length(1)},
       {"010", Length(10)},  // decimal, never octal
@@ -69,6 +69,10 @@ TEST(LengthTest, RefusesWhatIsNotASizeAndSaysWhy) {
       {"3 ", "ends in a space"},
       {" 3mm", "is not a size"},
       {"3MM", "'MM' is not a unit"},
+      {"0.33",
+       "is not a whole number of dots: give a whole number, or a size on paper with its "
+       "unit (such as 0.33mm)"},
+      {"2.5 dots", "is not a whole number of dots"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

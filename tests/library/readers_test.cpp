@@ -15,6 +15,7 @@
 #include "platform/notifier.h"
 #include "stripemark/stripemark.h"
 #include "support/files.h"
+#include "support/stripemark_args.h"
 #include "support/temp_folder.h"
 #include "support/tools.h"
 
@@ -86,13 +87,20 @@ void DrawThroughTheControl(const Sample& s, const std::string& path) {
   CallByName(box, u"PicBoxAutoRedraw", MemberKind::kMethod, {Boolean{platform::kTrue}});
   CallByName(box, u"PicBoxBackColor", MemberKind::kMethod, {int32_t{0xFFFFFF}});
   const double bar_argument = s.label ? kBarHeight : kBarHeight - kFontSize - 4.0;
-  const Variant drawn =
-      CallByName(box, s.turned ? u"PicBoxMakeStripemarkWertical" : u"PicBoxMakeStripemark",
-                 MemberKind::kMethod,
-                 {box, std::u16string(s.digits.begin(), s.digits.end()), quiet, 0.0, bar_argument,
-                  double(s.module_width), int16_t{kFontSize}, Boolean{platform::kFalse},
-                  15.0 * height / bar_argument, 15.0 * (end_x + quiet) / end_x,
-                  Boolean{platform::kTrue}, Boolean{platform::ToBool16(s.label)}});
+  const testing_support::StripemarkArgs args{
+      .digits = std::u16string(s.digits.begin(), s.digits.end()),
+      .begin_x = quiet,
+      .begin_y = 0.0,
+      .bar_height = bar_argument,
+      .module_width = double(s.module_width),
+      .font_size = int16_t{kFontSize},
+      .bold = platform::kFalse,
+      .height_factor = 15.0 * height / bar_argument,
+      .width_factor = 15.0 * (end_x + quiet) / end_x,
+      .horizontal = platform::kTrue,
+      .label = platform::ToBool16(s.label)};
+  const Variant drawn = args.CallByName(
+      box, s.turned ? u"PicBoxMakeStripemarkWertical" : u"PicBoxMakeStripemark", box);
   ASSERT_EQ(platform::ToBoolean(drawn), platform::kTrue);
   const Variant saved =
       CallByName(box, s.turned ? u"PicBoxSaveBitmapWertical" : u"PicBoxSaveBitmapHorizontal",

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "platform/error.h"
-#include "platform/number_text.h"
 #include "support/errors.h"
 
 namespace stripemark::platform {
@@ -74,30 +73,6 @@ TEST(ArithTest, BooleansAreExactlyTrueOrExactlyFalse) {
   EXPECT_FALSE(IsExactlyFalse(1));
   EXPECT_TRUE(IsExactlyFalse(0));
   EXPECT_EQ(ToBool16(true), -1);
-}
-
-TEST(NumberTextTest, TextToInt32) {
-  const std::pair<std::u16string_view, int32_t> numbers[] = {
-      {u"12", 12}, {u"07", 7},    {u"-1", -1},    {u" 3", 3},          {u"+4", 4},
-      {u"2.5", 2}, {u"1e2", 100}, {u"&HFF", 255}, {u"&HFFFFFFFF", -1}, {u"&O17", 15},
-  };
-  for (const auto& [text, value] : numbers) {
-    EXPECT_EQ(TextToInt32(text), value) << std::string(text.begin(), text.end());
-  }
-  for (const std::u16string_view text :
-       {u"", u" ", u"2a", u"a4", u"-", u".", u"1e", u"&H", u"&HG"}) {
-    EXPECT_EQ(ErrorOf([&] { TextToInt32(text); }), err::kTypeMismatch)
-        << std::string(text.begin(), text.end());
-  }
-  EXPECT_EQ(ErrorOf([] { TextToInt32(u"3000000000"); }), err::kOverflow);
-}
-
-TEST(NumberTextTest, FormatsTheShortestTextThatReadsBack) {
-  EXPECT_EQ(FormatNumber(1.5), u"1.5");
-  EXPECT_EQ(FormatNumber(1e300), u"1e+300");
-  EXPECT_EQ(FormatNumber(0.1f), u"0.1");
-  EXPECT_EQ(FormatNumber(static_cast<double>(0.1f)), u"0.10000000149011612");
-  EXPECT_EQ(FormatNumber(-3.0), u"-3");
 }
 
 TEST(ErrorTest, OneDescriptionPerNumber) {

@@ -276,6 +276,82 @@ TEST_F(FileOutputTest, SymbolicLinksAreWrittenThroughAndKept) {
   EXPECT_EQ(Snapshot(dir_), expected);
 }
 
+// A link in a folder that is sticky and open to all (a shared temporary folder) is followed only
+// when it is the follower's own or the folder owner's, as the kernel's protected_symlinks rule
+// has it, whatever the machine's own setting: otherwise another user could plant a link there and
+// have a save overwrite whatever file it names. A link anywhere else is followed as ever.
+TEST_F(FileOutputTest, LinksInASharedFolderAreFollowedOnlyWhereTheKernelWouldFollowThem) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give files to a second user here";
+  constexpr uid_t kRoot = 0;
+  constexpr uid_t kOther = 65534;  // nobody: no entry in the user table is needed to own a file
+  struct Case {
+    const char* name;
+    mode_t folder_mode;
+    uid_t folder_owner;
+    uid_t link_owner;
+    bool follower_is_other;
+    const char* written;  // the path saved, through the link in shared/
+    int32_t number;       // 0: the file behind the link is written
+  };
+  const Case cases[] = {
+      {"another user's link", 01777, kRoot, kOther, false, "shared/link.bmp",
+       err::kPermissionDenied},
+      {"another user's folder link", 01777, kRoot, kOther, false, "shared/dir/victim.bmp",
+       err::kPermissionDenied},
+      {"a link to another user's link", 01777, kRoot, kOther, false, "chain.bmp",
+       err::kPermissionDenied},
+      {"not sticky", 0777, kRoot, kOther, false, "shared/link.bmp", 0},
+      {"sticky, not open to all", 01775, kRoot, kOther, false, "shared/link.bmp", 0},
+      {"the follower's own link", 01777, kRoot, kRoot, false, "shared/link.bmp", 0},
+      {"the folder owner's link", 01777, kOther, kOther, false, "shared/link.bmp", 0},
+      {"the folder owner's link, another follower", 01777, kRoot, kRoot, true, "shared/link.bmp",
+       0},
+      {"the follower's own link, another folder owner", 01777, kRoot, kOther, true,
+       "shared/link.bmp", 0},
+  };
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  Records records(9);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(PathOf("shared"));
+    fs::remove_all(PathOf("real"));
+    fs::remove(PathOf("chain.bmp"));
+    fs::create_directory(PathOf("real"));
+    ASSERT_EQ(chmod(PathOf("real").c_str(), 0777), 0);
+    WriteAll(PathOf("real/victim.bmp"), std::string(40, 'v'));
+    ASSERT_EQ(chmod(PathOf("real/victim.bmp").c_str(), 0666), 0);
+    fs::create_directory(PathOf("shared"));
+    ASSERT_EQ(chown(PathOf("shared").c_str(), c.folder_owner, c.folder_owner), 0);
+    ASSERT_EQ(chmod(PathOf("shared").c_str(), c.folder_mode), 0);
+    ASSERT_EQ(symlink("../real/victim.bmp", PathOf("shared/link.bmp").c_str()), 0);
+    ASSERT_EQ(symlink("../real", PathOf("shared/dir").c_str()), 0);
+    ASSERT_EQ(symlink("shared/link.bmp", PathOf("chain.bmp").c_str()), 0);
+    for (const char* link : {"shared/link.bmp", "shared/dir"}) {
+      ASSERT_EQ(lchown(PathOf(link).c_str(), c.link_owner, c.link_owner), 0);
+    }
+    const Tree before = Snapshot(dir_);
+
+    const auto save = [&] {
+      return testing_support::ErrorOf([&] { Write(c.written, records.spans); });
+    };
+    int32_t number = 0;
+    if (c.follower_is_other) {
+      std::string why;
+      const std::optional<int> status = RunAsNobody(save, why);
+      if (!status) GTEST_SKIP() << why;
+      number = *status;
+    } else {
+      number = save();
+    }
+    EXPECT_EQ(number, c.number);
+    if (c.number != 0) {
+      EXPECT_EQ(Snapshot(dir_), before) << "nothing written, the link kept";
+    } else {
+      EXPECT_EQ(ReadAll(PathOf("real/victim.bmp")), records.Joined());
+    }
+  }
+}
+
 TEST_F(FileOutputTest, ReadOnlyCheckLooksAtTheFileBehindALink) {
   WriteAll(PathOf("label.bmp"), "old");
   ASSERT_EQ(chmod(PathOf("label.bmp").c_str(), 0444), 0);

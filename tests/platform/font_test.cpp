@@ -20,6 +20,7 @@
 #include "platform/error.h"
 #include "platform/text.h"
 #include "support/errors.h"
+#include "support/heap.h"
 
 // FreeType's loading and rendering of glyphs, counted on their way to the library: the code under
 // test calls these two, the tests' own look-ups go through others.
@@ -372,6 +373,24 @@ TEST_F(FontTest, ThreadsDrawTheSameAsOneThread) {
   }
   for (std::thread& thread : threads) thread.join();
   for (size_t t = 0; t < std::size(sizes); ++t) EXPECT_EQ(mismatches[t], 0) << sizes[t] << " pt";
+}
+
+// A thread keeps one set of the glyphs it has used, whatever it does with them: text it has drawn
+// on a raster is then drawn on a byte picture and measured without anything more being kept.
+TEST_F(FontTest, AThreadKeepsOneSetOfGlyphsForDrawingAndMeasuring) {
+  int64_t kept_by_the_others = -1;
+  std::thread([&] {
+    Raster raster(200, 50, kPaper);
+    DrawText(raster, 2, 2, u"Stripemark 0123", 14.25f, true, kInk);
+    std::vector<uint8_t> bytes(200 * 50, 0);
+    const BytePlane plane{bytes.data(), 200, 50, 1, 200};
+    const int64_t before = testing_support::HeapInUse();
+    DrawText(plane, 2, 2, u"Stripemark 0123", 14.25f, true, 1);
+    MeasureText(u"Stripemark 0123", 14.25f, true);
+    MeasureInk(u"Stripemark 0123", 14.25f, true);
+    kept_by_the_others = testing_support::HeapInUse() - before;
+  }).join();
+  EXPECT_EQ(kept_by_the_others, 0);
 }
 
 TEST_F(FontTest, EmptyTextOrNoSizeDrawsNothing) {

@@ -10,8 +10,8 @@
 namespace stripemark::platform {
 namespace {
 
-constexpr TrapSite kOuter{u"Outer", ReportForm::kLineBreak};
-constexpr TrapSite kInner{u"Inner", ReportForm::kColon};
+constexpr TrapSite kOuter{u"PicBox", u"Outer", ReportForm::kLineBreak};
+constexpr TrapSite kInner{u"PicBox", u"Inner", ReportForm::kColon};
 
 TEST(TrapTest, PromptForms) {
   const RuntimeError error(13, u"Type mismatch", u"Src");

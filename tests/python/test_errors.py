@@ -1,5 +1,5 @@
-"""Failures raise stripemark.Error, a ValueError with the run-time error number and its text,
-before anything is drawn or written."""
+"""Failures raise stripemark.Error, a ValueError with the run-time error number and a text that
+says what is wrong in the caller's terms, before anything is drawn or written."""
 
 import os
 import pickle
@@ -10,30 +10,33 @@ import stripemark
 from conftest import LibraryRefused
 
 # The numbers the library documents: 5 for a bad argument, 6 for too many digits, 13 for a
-# character that is not a digit.
+# character that is not a digit; and the words that say so, the bad character pointed at.
 BAD_DIGITS = [
-    ("", 5),
-    ("12a4", 13),
-    ("12 4", 13),
-    ("-12", 13),
-    ("١٢", 13),  # digits of another script
-    ("9" * 332, 6),  # the 166th pair 99 overflows the check sum
-    ("1" * 5000, 6),
+    ("", 5, "'' holds no digits: a symbol needs at least one"),
+    ("12a4", 13, "'12a4': character 3, 'a', is not a digit 0 to 9"),
+    ("12 4", 13, "'12 4': character 3, ' ', is not a digit 0 to 9"),
+    ("-12", 13, "'-12': character 1, '-', is not a digit 0 to 9"),
+    ("١٢", 13, "'١٢': character 1, '١', is not a digit 0 to 9"),  # digits of another script
+    ("12\x1b[2J", 13, "'12\\x1b[2J': character 3, '\\x1b', is not a digit 0 to 9"),
+    # the 166th pair 99 overflows the check sum
+    ("9" * 332, 6, "'" + "9" * 256 + "...' has 332 digits, more than a symbol takes (every "
+     "string of up to 330 digits fits)"),
+    ("1" * 5000, 6, "'" + "1" * 256 + "...' has 5000 digits, more than a symbol takes (every "
+     "string of up to 330 digits fits)"),
 ]
 
 
-@pytest.mark.parametrize("digits, number", BAD_DIGITS)
-def test_bad_digits_raise_their_number_and_cpp_text(reference, digits, number):
+@pytest.mark.parametrize("digits, number, text", BAD_DIGITS)
+def test_bad_digits_raise_their_number_and_say_what_is_wrong(reference, digits, number, text):
     with pytest.raises(stripemark.Error) as raised:
         stripemark.draw(digits)
-    assert raised.value.number == number
+    assert (raised.value.number, str(raised.value)) == (number, text)
     with pytest.raises(LibraryRefused) as cpp:
         reference.draw(digits, "png")
     assert cpp.value.number == number
-    assert str(raised.value) == cpp.value.text
     with pytest.raises(stripemark.Error) as by_encode:
         stripemark.encode(digits)
-    assert (by_encode.value.number, str(by_encode.value)) == (number, cpp.value.text)
+    assert (by_encode.value.number, str(by_encode.value)) == (number, text)
 
 
 def test_every_string_of_330_digits_draws(reference):
@@ -51,6 +54,11 @@ OUT_OF_RANGE = [
 ]
 
 
+# font_size 0 is the size that suits the module.
+RANGES = {"module_width": (1, 16), "bar_height": (1, 4000), "font_size": (0, 72),
+          "quiet_zone": (0, 100), "dpi": (0, 100000)}
+
+
 @pytest.mark.parametrize("name, value", OUT_OF_RANGE)
 @pytest.mark.parametrize("call", ["draw", "save", "render"])
 def test_options_out_of_range_raise_380_and_draw_nothing(tmp_path, name, value, call):
@@ -64,11 +72,11 @@ def test_options_out_of_range_raise_380_and_draw_nothing(tmp_path, name, value, 
         else:
             stripemark.render(stripemark.encode("1234"), **{name: value})
     assert raised.value.number == 380
-    if name in ("module_width", "bar_height"):
-        # Sizes name the argument, the value and why.
-        assert str(raised.value).startswith(f"{name}={value!r} is outside ")
+    if name == "rotation":
+        assert str(raised.value) == f"rotation={value} is not 0, 90, 180 or 270"
     else:
-        assert str(raised.value) == "380: Invalid property value"
+        low, high = RANGES[name]
+        assert str(raised.value) == f"{name}={value} is outside {low} to {high}"
     assert target.read_bytes() == b"what was there"
 
 
@@ -99,19 +107,30 @@ def test_an_option_refused_before_a_bad_file_name_or_digits(tmp_path):
     assert os.listdir(tmp_path) == []
 
 
-@pytest.mark.parametrize("action", [
-    lambda folder: stripemark.draw("12", format="gif"),
-    lambda folder: stripemark.draw("12", format=""),
-    lambda folder: stripemark.save("12", folder / "label.gif"),
-    lambda folder: stripemark.save("12", folder / "label"),
-    lambda folder: stripemark.encode("123", odd="refuse"),
-    lambda folder: stripemark.encode("12", odd="trailing-zero"),
+@pytest.mark.parametrize("action, text", [
+    (lambda folder: stripemark.draw("12", format="gif"),
+     "format='gif' is not 'png', 'bmp', 'svg', 'pdf', 'eps' or 'zpl'"),
+    (lambda folder: stripemark.draw("12", format=""),
+     "format='' is not 'png', 'bmp', 'svg', 'pdf', 'eps' or 'zpl'"),
+    (lambda folder: stripemark.save("12", folder / "label.gif"),
+     "cannot write '{folder}/label.gif': its extension is none of .png, .bmp, .svg, .pdf, .eps "
+     "and .zpl (any case)"),
+    (lambda folder: stripemark.save("12", folder / "a\x1b[2J.gif"),
+     "cannot write '{folder}/a\\x1b[2J.gif': its extension is none of .png, .bmp, .svg, .pdf, "
+     ".eps and .zpl (any case)"),
+    (lambda folder: stripemark.save("12", folder / "label"),
+     "cannot write '{folder}/label': its extension is none of .png, .bmp, .svg, .pdf, .eps and "
+     ".zpl (any case)"),
+    (lambda folder: stripemark.encode("123", odd="refuse"),
+     "'123' has an odd number of digits (refused by odd='refuse')"),
+    (lambda folder: stripemark.encode("12", odd="trailing-zero"),
+     "odd='trailing-zero' is not 'leading-zero' or 'refuse'"),
 ])
-def test_bad_arguments_raise_5(tmp_path, action):
+def test_bad_arguments_raise_5_and_say_which(tmp_path, action, text):
     with pytest.raises(stripemark.Error) as raised:
         action(tmp_path)
     assert raised.value.number == 5
-    assert str(raised.value) == "5: Invalid procedure call or argument"
+    assert str(raised.value) == text.format(folder=tmp_path)
     assert os.listdir(tmp_path) == []
 
 
@@ -120,14 +139,15 @@ def test_an_odd_count_refused_by_cpp_too(reference):
         reference.encode("123", "refuse")
     with pytest.raises(stripemark.Error) as raised:
         stripemark.encode("123", odd="refuse")
-    assert (raised.value.number, str(raised.value)) == (cpp.value.number, cpp.value.text)
+    assert raised.value.number == cpp.value.number
 
 
-def test_a_save_into_a_missing_folder_raises_a_file_error(tmp_path):
+def test_a_save_into_a_missing_folder_says_which_folder(tmp_path):
     with pytest.raises(stripemark.Error) as raised:
         stripemark.save("12", tmp_path / "missing" / "label.png")
-    assert 53 <= raised.value.number <= 76
-    assert str(raised.value).startswith(f"{raised.value.number}: ")
+    assert raised.value.number == 76
+    assert str(raised.value) == (f"cannot write '{tmp_path}/missing/label.png': the folder "
+                                 f"'{tmp_path}/missing' does not exist")
     assert os.listdir(tmp_path) == []
 
 
@@ -138,7 +158,7 @@ def test_error_is_a_value_error_that_pickles_with_its_number():
         stripemark.draw("x")
     copy = pickle.loads(pickle.dumps(raised.value))
     assert type(copy) is stripemark.Error
-    assert (copy.number, str(copy)) == (13, "13: Type mismatch")
+    assert (copy.number, str(copy)) == (13, "'x': character 1, 'x', is not a digit 0 to 9")
 
 
 @pytest.mark.parametrize("action", [
@@ -164,7 +184,8 @@ def test_a_failed_save_leaves_what_was_there(tmp_path):
     (tmp_path / "other.bmp").write_bytes(b"other")
     with pytest.raises(stripemark.Error) as raised:
         stripemark.save("12", tmp_path / "label.png")
-    assert 53 <= raised.value.number <= 76
+    assert raised.value.number == 75
+    assert str(raised.value) == f"cannot write '{tmp_path}/label.png': it is a folder"
     assert sorted(os.listdir(tmp_path)) == ["label.png", "other.bmp"]
     assert os.listdir(tmp_path / "label.png") == ["inside"]
     assert (tmp_path / "label.png" / "inside").read_bytes() == b"kept"

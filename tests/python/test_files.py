@@ -22,6 +22,15 @@ def test_save_writes_the_bytes_draw_gives(tmp_path, name):
     assert os.listdir(tmp_path) == [name]
 
 
+@pytest.mark.parametrize("as_given", [os.fsdecode, bytes, lambda raw: pathlib.Path(os.fsdecode(raw))],
+                         ids=["str", "bytes", "pathlike"])
+def test_save_writes_the_paths_bytes_unchanged(tmp_path, as_given):
+    raw = os.fsencode(tmp_path) + b"/bad\xff.png"
+    stripemark.save("12", as_given(raw))
+    assert os.listdir(os.fsencode(tmp_path)) == [b"bad\xff.png"]
+    assert open(raw, "rb").read() == stripemark.draw("12")
+
+
 def test_save_takes_a_str_path_and_replaces_the_file(tmp_path):
     path = tmp_path / "label.bmp"
     path.write_bytes(b"old")

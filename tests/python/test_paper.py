@@ -31,7 +31,7 @@ def test_a_size_on_paper_is_its_whole_dots():
     in_dots = stripemark.render(stripemark.encode("1234"), module_width=4, dpi=300,
                                 bar_height=177)
     assert bytes(memoryview(on_paper)) == bytes(memoryview(in_dots))
-    assert stripemark.draw("1234", module_width="2.4") == stripemark.draw("1234", module_width=2)
+    assert stripemark.draw("1234", module_width="2 dots") == stripemark.draw("1234", module_width=2)
 
 
 @pytest.mark.parametrize("options, message", [
@@ -40,6 +40,7 @@ def test_a_size_on_paper_is_its_whole_dots():
     ({"module_width": "0.33mm"},
      "module_width='0.33mm': 0.33 mm is a size on paper: it needs a resolution (dpi=)"),
     ({"bar_height": "-15mm", "dpi": 300}, "bar_height='-15mm': '-15mm' is negative"),
+    ({"module_width": "0.33"}, "module_width='0.33': '0.33' is not a whole number of dots"),
     ({"module_width": "0.01mm", "dpi": 203},
      "module_width='0.01mm': 0.01 mm at 203 dpi is 0.08 dots, which rounds to no dot"),
     ({"module_width": "1in", "dpi": 600},

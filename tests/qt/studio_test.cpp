@@ -78,13 +78,19 @@ class StudioTest : public QObject {
     QTest::addColumn<QByteArray>("read");
     QTest::newRow("default") << QStringList{} << QByteArray("CODE-128:0123456789");
     QTest::newRow("turned, one-pixel modules, bold")
-        << QStringList{QStringLiteral("--turned"), QStringLiteral("--module-width"),
-                       QStringLiteral("1"), QStringLiteral("--bold")}
+        << QStringList{QStringLiteral("--rotate"), QStringLiteral("90"),
+                       QStringLiteral("--module-width"), QStringLiteral("1"),
+                       QStringLiteral("--bold")}
         << QByteArray("CODE-128:0123456789");
     QTest::newRow("no label, low bars")
-        << QStringList{QStringLiteral("--no-label"), QStringLiteral("--bar-height"),
-                       QStringLiteral("12")}
+        << QStringList{QStringLiteral("--notext"), QStringLiteral("--height"), QStringLiteral("12"),
+                       QStringLiteral("--rotate"), QStringLiteral("0")}
         << QByteArray("CODE-128:0123456789");
+    // The studio's first names stay as aliases.
+    QTest::newRow("old names") << QStringList{QStringLiteral("--turned"),
+                                              QStringLiteral("--no-label"),
+                                              QStringLiteral("--bar-height"), QStringLiteral("12")}
+                               << QByteArray("CODE-128:0123456789");
   }
 
   // stripemark-studio --digits D --grab FILE.png saves a picture of its window in which a reader
@@ -108,8 +114,9 @@ class StudioTest : public QObject {
     QTest::addColumn<QStringList>("options");
     QTest::newRow("module width 3")
         << QStringList{QStringLiteral("--module-width"), QStringLiteral("3")};
-    QTest::newRow("bar height 0") << QStringList{QStringLiteral("--bar-height"),
-                                                 QStringLiteral("0")};
+    QTest::newRow("bar height 0") << QStringList{QStringLiteral("--height"), QStringLiteral("0")};
+    QTest::newRow("rotate 180") << QStringList{QStringLiteral("--rotate"), QStringLiteral("180")};
+    QTest::newRow("rotate empty") << QStringList{QStringLiteral("--rotate"), QString()};
     QTest::newRow("font size x") << QStringList{QStringLiteral("--font-size"), QStringLiteral("x")};
     QTest::newRow("unknown") << QStringList{QStringLiteral("--colour")};
     QTest::newRow("x-dim not a size")
@@ -141,6 +148,7 @@ class StudioTest : public QObject {
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains("PicBox-GetCodeStringEAN128C (warning)\nError:13:Type mismatch"),
              run.err.constData());
+    QVERIFY2(run.err.count("PicBox-GetCodeStringEAN128C") == 1, run.err.constData());
   }
 
   void saveAsBmp_data() {
@@ -279,6 +287,8 @@ class StudioTest : public QObject {
     options.digits = QStringLiteral("12a4");
     StudioWindow window(options, notices);
     QVERIFY(!window.Render());
+    // The drawing the window scheduled for its options is the one just made: shown once.
+    QCoreApplication::processEvents();
     QCOMPARE(notices->notices().size(), size_t{1});
     const RecordingNotifier::Notice& notice = notices->notices().front();
     QVERIFY(notice.title == u"PicBox-GetCodeStringEAN128C");

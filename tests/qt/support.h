@@ -13,6 +13,7 @@
 #include "control/pic_box.h"
 #include "platform/arith.h"
 #include "platform/raster.h"
+#include "support/stripemark_args.h"
 
 namespace stripemark::testing_support {
 
@@ -33,14 +34,10 @@ inline platform::Bool16 DrawSymbol(control::PicBox& box, const std::u16string& d
   box.PicBoxWidth(width * 15);
   box.PicBoxAutoRedraw(platform::kTrue);
   box.PicBoxBackColor(0xFFFFFF);
-  platform::Bool16 bold = platform::kFalse;
   const platform::Ref<platform::Object> self(&box);
-  if (turned) {
-    return box.PicBoxMakeStripemarkWertical(self, digits, 10, 5, 40, 2, 8, bold, 22, 15,
-                                            platform::kTrue, platform::kTrue);
-  }
-  return box.PicBoxMakeStripemark(self, digits, 10, 5, 40, 2, 8, bold, 22, 15, platform::kTrue,
-                                  platform::kTrue);
+  testing_support::StripemarkArgs args{
+      .digits = digits, .bar_height = 40, .module_width = 2, .height_factor = 22};
+  return turned ? args.MakeVerticalStripemark(box, self) : args.MakeStripemark(box, self);
 }
 
 // What one message box showed.

@@ -1,4 +1,4 @@
-#include "bitmap/export.h"
+#include "control/export.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include "support/files.h"
 #include "support/temp_folder.h"
 
-namespace stripemark::bitmap {
+namespace stripemark::control {
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,7 +36,7 @@ using platform::VarType;
 using Notice = platform::RecordingNotifier::Notice;
 using testing_support::Snapshot;
 
-enum class Twin { kHorizontal, kWertical };
+enum class Twin { kHorizontal, kVertical };
 
 const char16_t* Title(Twin twin) {
   return twin == Twin::kHorizontal ? u"PicBox-PicBoxSaveBitmapHorizontal"
@@ -45,8 +45,8 @@ const char16_t* Title(Twin twin) {
 
 Bool16 Save(Twin twin, platform::Notifier& notifier, Ref<Object>& pic, const std::string& path) {
   const std::u16string path16(path.begin(), path.end());  // the test paths are ASCII
-  return twin == Twin::kHorizontal ? PicBoxSaveBitmapHorizontal(notifier, pic, path16)
-                                   : PicBoxSaveBitmapWertical(notifier, pic, path16);
+  return twin == Twin::kHorizontal ? SaveHorizontalBitmap(notifier, pic, path16)
+                                   : SaveVerticalBitmap(notifier, pic, path16);
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -171,9 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"Horizontal31x2", Twin::kHorizontal, 31, 2, false, 0, 31, 2, 4, 16, 78},
         SizeCase{"Horizontal27x2", Twin::kHorizontal, 27, 2, false, 0, 27, 2, 4, 8, 70},
         SizeCase{"Horizontal0x5", Twin::kHorizontal, 0, 5, false, 0, 0, 5, 0, 20, 82},
-        SizeCase{"Wertical50x33", Twin::kWertical, 50, 33, true, 5000, 33, 50, 8, 400, 462},
+        SizeCase{"Wertical50x33", Twin::kVertical, 50, 33, true, 5000, 33, 50, 8, 400, 462},
         // picBarCode2 keeps its first size, 17 x 24: the rest of the 30 x 96 image is white.
-        SizeCase{"Wertical96x30", Twin::kWertical, 96, 30, false, 0, 30, 96, 4, 384, 446}),
+        SizeCase{"Wertical96x30", Twin::kVertical, 96, 30, false, 0, 30, 96, 4, 384, 446}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An object that offers the six members the exports read, over a real surface, and logs each
@@ -224,11 +224,11 @@ class Fake {
 
 const std::vector<std::u16string> kHorizontalReads = {
     u"PropScaleWidth", u"PropScaleHeight", u"ProphDCHorizontal", u"PropStdPictureHorizontal"};
-const std::vector<std::u16string> kWerticalReads = {u"PropScaleHeight", u"PropScaleWidth",
+const std::vector<std::u16string> kVerticalReads = {u"PropScaleHeight", u"PropScaleWidth",
                                                     u"ProphDCWertical", u"PropStdPictureWertical"};
 
 const std::vector<std::u16string>& Reads(Twin twin) {
-  return twin == Twin::kHorizontal ? kHorizontalReads : kWerticalReads;
+  return twin == Twin::kHorizontal ? kHorizontalReads : kVerticalReads;
 }
 
 struct RoundingCase {
@@ -261,7 +261,7 @@ TEST_P(ExportRounding, ReadsInOrderAndRoundsHalvesToEven) {
 // A call by name does not tell a method from a property get: an object that offers the members
 // as methods serves as well.
 TEST(Export, MembersOfferedAsMethodsServe) {
-  for (const Twin twin : {Twin::kHorizontal, Twin::kWertical}) {
+  for (const Twin twin : {Twin::kHorizontal, Twin::kVertical}) {
     const testing_support::TempFolder folder("export_test.");
     FakeValues values{Variant(10.0f), Variant(10.0f)};
     values.kind = MemberKind::kMethod;
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RoundingCase{"HorizontalDown", Twin::kHorizontal, 28.5f, 10.5f, 28, 10, 80},
                     RoundingCase{"HorizontalUp", Twin::kHorizontal, 29.5f, 9.5f, 30, 10, 80},
                     RoundingCase{"HorizontalNearest", Twin::kHorizontal, 12.4f, 2.6f, 12, 3, 12},
-                    RoundingCase{"WerticalSwapsSources", Twin::kWertical, 3.5f, 2.5f, 2, 4, 16}),
+                    RoundingCase{"WerticalSwapsSources", Twin::kVertical, 3.5f, 2.5f, 2, 4, 16}),
     [](const auto& info) { return std::string(info.param.name); });
 
 enum class Source { kControl, kNothing, kFake };
@@ -356,21 +356,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"HorizontalNoRows", Twin::kHorizontal, Source::kControl, 5, 0, kNoFake,
                     Target::kOldFile, k9},
-        FailureCase{"WerticalNoRows", Twin::kWertical, Source::kControl, 5, 0, kNoFake,
+        FailureCase{"WerticalNoRows", Twin::kVertical, Source::kControl, 5, 0, kNoFake,
                     Target::kNewFile, k9},
-        FailureCase{"WerticalNoColumns", Twin::kWertical, Source::kControl, 0, 5, kNoFake,
+        FailureCase{"WerticalNoColumns", Twin::kVertical, Source::kControl, 0, 5, kNoFake,
                     Target::kOldFile, k9},
         FailureCase{"HorizontalPicNothing", Twin::kHorizontal, Source::kNothing, 10, 10, kNoFake,
                     Target::kNewFile, k91},
-        FailureCase{"WerticalPicNothing", Twin::kWertical, Source::kNothing, 10, 10, kNoFake,
+        FailureCase{"WerticalPicNothing", Twin::kVertical, Source::kNothing, 10, 10, kNoFake,
                     Target::kOldFile, k91},
         FailureCase{"HorizontalMissingFolder", Twin::kHorizontal, Source::kControl, 10, 10, kNoFake,
                     Target::kMissingFolder, u"76\r\nPath not foundStripemark"},
-        FailureCase{"WerticalMissingFolder", Twin::kWertical, Source::kControl, 10, 10, kNoFake,
+        FailureCase{"WerticalMissingFolder", Twin::kVertical, Source::kControl, 10, 10, kNoFake,
                     Target::kMissingFolder, u"76\r\nPath not foundStripemark"},
         FailureCase{"PathOfAFolder", Twin::kHorizontal, Source::kControl, 10, 10, kNoFake,
                     Target::kFolder, u"75\r\nPath/File access errorStripemark"},
-        FailureCase{"ReadOnlyOldFile", Twin::kWertical, Source::kControl, 10, 10, kNoFake,
+        FailureCase{"ReadOnlyOldFile", Twin::kVertical, Source::kControl, 10, 10, kNoFake,
                     Target::kReadOnlyFile, u"70\r\nPermission deniedStripemark"},
         FailureCase{"ZeroHighReadsOnlyTheSizes",
                     Twin::kHorizontal,
@@ -382,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                     k9,
                     2},
         FailureCase{"NegativeWidth",
-                    Twin::kWertical,
+                    Twin::kVertical,
                     Source::kFake,
                     0,
                     0,
@@ -410,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
                     k6,
                     1},
         FailureCase{"SizeNotANumber",
-                    Twin::kWertical,
+                    Twin::kVertical,
                     Source::kFake,
                     0,
                     0,
@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
                     k6,
                     4},
         FailureCase{"WerticalFileBeyond32Bits",
-                    Twin::kWertical,
+                    Twin::kVertical,
                     Source::kFake,
                     0,
                     0,
@@ -458,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
                     u"438\r\nObject doesn't support this property or methodStripemark",
                     2},
         FailureCase{"PictureNothing",
-                    Twin::kWertical,
+                    Twin::kVertical,
                     Source::kFake,
                     0,
                     0,
@@ -495,4 +495,4 @@ TEST(Export, SavingAgainReplacesTheFileWithTheNewImage) {
 }
 
 }  // namespace
-}  // namespace stripemark::bitmap
+}  // namespace stripemark::control

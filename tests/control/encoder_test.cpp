@@ -1,67 +1,28 @@
-#include "encoding/encoder.h"
+#include "control/encoder.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
-#include <set>
 #include <string>
 #include <utility>
 
 #include "encoding/code_table.h"
+#include "encoding/encoder.h"
 #include "platform/notifier.h"
 #include "support/errors.h"
 
-namespace stripemark::encoding {
+namespace stripemark::control {
 namespace {
 
 using platform::RecordingNotifier;
 
-class CodeTableTest : public ::testing::Test {
+class EncoderTest : public ::testing::Test {
  protected:
-  void SetUp() override { InitCodeTables(table_); }
-  CodeTable table_;
-};
-
-TEST_F(CodeTableTest, EveryEntryIsSixWidthsOfElevenModulesWithEvenBars) {
-  std::set<std::u16string> distinct;
-  for (int value = kFirstSymbolValue; value <= kLastSymbolValue; ++value) {
-    const std::u16string_view entry = table_[value];
-    ASSERT_EQ(entry.size(), 6u) << value;
-    int modules = 0;
-    int bar_modules = 0;
-    for (size_t j = 0; j < entry.size(); ++j) {
-      ASSERT_GE(entry[j], u'1') << value;
-      ASSERT_LE(entry[j], u'4') << value;
-      modules += entry[j] - u'0';
-      if (j % 2 == 0) bar_modules += entry[j] - u'0';
-    }
-    EXPECT_EQ(modules, 11) << value;
-    // Code 128's parity: the bars of every symbol character cover an even number of modules.
-    EXPECT_EQ(bar_modules % 2, 0) << value;
-    distinct.emplace(entry);
-  }
-  EXPECT_EQ(distinct.size(), 106u);
-}
-
-TEST_F(CodeTableTest, TellingRows) {
-  const std::pair<int, std::u16string_view> rows[] = {
-      {0, u"212222"},   {1, u"222122"},   {2, u"222221"},   {99, u"113141"},  {100, u"114131"},
-      {101, u"311141"}, {102, u"411131"}, {103, u"211412"}, {104, u"211214"}, {105, u"211232"},
-  };
-  for (const auto& [value, entry] : rows) EXPECT_EQ(table_[value], entry) << value;
-}
-
-TEST_F(CodeTableTest, RefillChangesNothing) {
-  const CodeTable once = table_;
-  InitCodeTables(table_);
-  EXPECT_EQ(table_.entries, once.entries);
-}
-
-class EncoderTest : public CodeTableTest {
- protected:
+  void SetUp() override { encoding::InitCodeTables(table_); }
   std::u16string Encode(const std::u16string& digits) {
     return GetCodeStringEAN128C(table_, digits, notifier_);
   }
+  encoding::CodeTable table_;
   RecordingNotifier notifier_;
 };
 
@@ -129,10 +90,11 @@ TEST_F(EncoderTest, ThePureCoreRaisesWhatTheTrappedEncoderReports) {
   const std::pair<std::u16string, int32_t> cases[] = {
       {std::u16string(331, u'9'), 6}, {u"12a4", 13}, {u"1-1", 9}, {std::u16string(32768, u'0'), 6}};
   for (const auto& c : cases) {
-    EXPECT_EQ(testing_support::ErrorOf([&] { EncodeCodeSetC(table_, c.first); }), c.second)
+    EXPECT_EQ(testing_support::ErrorOf([&] { encoding::EncodeCodeSetC(table_, c.first); }),
+              c.second)
         << c.first.size();
   }
-  EXPECT_EQ(EncodeCodeSetC(table_, u"12345"), Encode(u"12345"));
+  EXPECT_EQ(encoding::EncodeCodeSetC(table_, u"12345"), Encode(u"12345"));
   EXPECT_TRUE(notifier_.notices().empty());
 }
 
@@ -151,4 +113,4 @@ TEST_F(EncoderTest, LeavesTheCallersTextUnchanged) {
 }
 
 }  // namespace
-}  // namespace stripemark::encoding
+}  // namespace stripemark::control

@@ -1,4 +1,4 @@
-#include "render/rotation.h"
+#include "control/rotation.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "support/by_name.h"
 #include "support/errors.h"
 
-namespace stripemark::render {
+namespace stripemark::control {
 namespace {
 
 using platform::MakeRef;
@@ -70,7 +70,7 @@ Outcome OutcomeOf(const PictureBox& box, const platform::RecordingNotifier& noti
 class RotationTest : public ::testing::Test {
  protected:
   void Rotate(const Ref<PictureBox>& source, const Ref<PictureBox>& destination, float angle) {
-    bmp_rotate(notifier_, source, destination, angle);
+    RotatePicture(notifier_, source, destination, angle);
   }
   platform::RecordingNotifier notifier_;
 };
@@ -236,7 +236,7 @@ TEST_F(RotationTest, SizesOfferedAsMethodsServe) {
               });
     return host;
   };
-  bmp_rotate(notifier_, as_methods(source), as_methods(destination), kMinusQuarter);
+  RotatePicture(notifier_, as_methods(source), as_methods(destination), kMinusQuarter);
   EXPECT_TRUE(notifier_.notices().empty());
   for (int y = 2; y < 7; ++y) EXPECT_EQ(destination->Point(2, y), SourceColour(y, 2)) << y;
 }
@@ -261,7 +261,7 @@ TEST_F(RotationTest, AFailingSurfaceIsReportedOnceAndWhatWasWrittenStays) {
                                    static_cast<platform::Colour>(a[2].get<int32_t>()));
                  return platform::Variant();
                });
-  bmp_rotate(notifier_, source, failing, kMinusQuarter);
+  RotatePicture(notifier_, source, failing, kMinusQuarter);
   EXPECT_EQ(writes, 6);
   ASSERT_EQ(notifier_.notices().size(), 1u);
   EXPECT_EQ(notifier_.notices()[0],
@@ -276,7 +276,7 @@ TEST_F(RotationTest, AFailingSurfaceIsReportedOnceAndWhatWasWrittenStays) {
 
   // A source without Point fails at the first read.
   notifier_.clear();
-  bmp_rotate(notifier_, failing, destination, kMinusQuarter);
+  RotatePicture(notifier_, failing, destination, kMinusQuarter);
   ASSERT_EQ(notifier_.notices().size(), 1u);
   EXPECT_EQ(notifier_.notices()[0].prompt,
             u"438\r\nObject doesn't support this property or methodStripemark");
@@ -329,7 +329,7 @@ TEST_F(RotationTest, PictureBoxesReachedDirectlyComeOutAsByName) {
       const Ref<platform::Object> from = by_name ? ByName(source) : Ref<platform::Object>(source);
       const Ref<platform::Object> to =
           by_name ? ByName(destination) : Ref<platform::Object>(destination);
-      bmp_rotate(notifier_, from, to, c.angle);
+      RotatePicture(notifier_, from, to, c.angle);
       platform::SetEventHandler(previous);
       return OutcomeOf(*destination, notifier_);
     };
@@ -376,4 +376,4 @@ TEST_F(RotationTest, TheQuarterTurnsOffsetsAreExact) {
 }
 
 }  // namespace
-}  // namespace stripemark::render
+}  // namespace stripemark::control

@@ -6,30 +6,30 @@
 
 #include <concepts>
 
+#include "control/report.h"
+#include "control/rotation.h"
+#include "control/surface.h"
 #include "platform/arith.h"
 #include "platform/automation.h"
 #include "platform/notifier.h"
 #include "platform/trap.h"
-#include "render/rotation.h"
-#include "render/surface.h"
 
-namespace stripemark::render {
+namespace stripemark::control {
 
-inline constexpr platform::TrapSite kComposerSite{u"PicBoxMakeStripemarkWertical",
-                                                  platform::ReportForm::kLineBreak};
 // Minus a quarter turn, handed to the rotation in single precision (-1.5707963705062866).
 inline constexpr double kQuarterTurnClockwise = -kPi / 2.0;
 // Between the bottom edge of the first surface and the top edge of the second.
 inline constexpr float kVerticalGap = 50.0f;
 inline constexpr int16_t kPixelScale = 3;
 
-// `render` draws the symbol (the control's own PicBoxMakeStripemark with the caller's arguments)
-// and returns its result. True unless a step of the composer itself failed; the renderer and the
-// rotation report their own failures.
+// PicBoxMakeStripemarkWertical. `render` draws the symbol (the control's own PicBoxMakeStripemark
+// with the caller's arguments) and returns its result. True unless a step of the composer itself
+// failed, which is reported in the line-break form titled "PicBox-PicBoxMakeStripemarkWertical";
+// the renderer and the rotation report their own failures.
 template <typename S, std::invocable Render>
 requires Surface<S> && std::derived_from<S, platform::Object> platform::Bool16
-PicBoxMakeStripemarkWertical(platform::Notifier& notifier, S& picBarCode, S& picBarCode2,
-                             Render&& render) {
+MakeVerticalStripemark(platform::Notifier& notifier, S& picBarCode, S& picBarCode2,
+                       Render&& render) {
   return platform::RunTrapped(notifier, kComposerSite, platform::kFalse, [&] {
     if (platform::IsExactlyTrue(render())) {
       picBarCode2.SetAutoRedraw(platform::kTrue);
@@ -44,12 +44,12 @@ PicBoxMakeStripemarkWertical(platform::Notifier& notifier, S& picBarCode, S& pic
       picBarCode2.SetFontBold(picBarCode.FontBold());
       picBarCode2.SetBackColor(static_cast<int32_t>(picBarCode.BackColor()));
       picBarCode2.Cls();
-      bmp_rotate(notifier, platform::Ref<platform::Object>(&picBarCode),
-                 platform::Ref<platform::Object>(&picBarCode2),
-                 static_cast<float>(kQuarterTurnClockwise));
+      RotatePicture(notifier, platform::Ref<platform::Object>(&picBarCode),
+                    platform::Ref<platform::Object>(&picBarCode2),
+                    static_cast<float>(kQuarterTurnClockwise));
     }
     return platform::kTrue;
   });
 }
 
-}  // namespace stripemark::render
+}  // namespace stripemark::control

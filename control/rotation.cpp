@@ -1,4 +1,4 @@
-#include "render/rotation.h"
+#include "control/rotation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "control/report.h"
 #include "platform/arith.h"
 #include "platform/event_yield.h"
 #include "platform/picture_box.h"
 #include "platform/raster.h"
+#include "platform/trap.h"
 
-namespace stripemark::render {
+namespace stripemark::control {
 
 using platform::AddDouble;
 using platform::AddInt16;
@@ -403,8 +405,8 @@ bool BlockRuns(const Walk& walk, int32_t first, int32_t count, const PictureBox&
 
 }  // namespace
 
-void bmp_rotate(platform::Notifier& notifier, const Ref<Object>& source,
-                const Ref<Object>& destination, float angle) {
+void RotatePicture(platform::Notifier& notifier, const Ref<Object>& source,
+                   const Ref<Object>& destination, float angle) {
   platform::RunTrapped(notifier, kRotationSite, [&] {
     const int16_t sx = ToInt16(DivDouble(ScaleSize(source, u"ScaleWidth"), 2.0));
     const int16_t sy = ToInt16(DivDouble(ScaleSize(source, u"ScaleHeight"), 2.0));
@@ -455,4 +457,4 @@ void bmp_rotate(platform::Notifier& notifier, const Ref<Object>& source,
   });
 }
 
-}  // namespace stripemark::render
+}  // namespace stripemark::control

@@ -1,5 +1,5 @@
-// The drawing surface as the rendering code relies on it. A type is a Surface when it offers these
-// operations (the platform's picture box does); the rotation reaches surfaces by member name
+// The drawing surface as the control's composer relies on it. A type is a Surface when it offers
+// these operations (the platform's picture box does); the rotation reaches surfaces by member name
 // instead (ScaleWidth, ScaleHeight, Point, PSet), so any object offering those serves there.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include "platform/arith.h"
 #include "platform/raster.h"
 
-namespace stripemark::render {
+namespace stripemark::control {
 
 template <typename S>
 concept Surface = requires(S s, const S c, float f, int16_t i16, int32_t i32, platform::Bool16 b,
@@ -45,4 +45,4 @@ concept Surface = requires(S s, const S c, float f, int16_t i16, int32_t i32, pl
   s.PSet(f, f, colour);
 };
 
-}  // namespace stripemark::render
+}  // namespace stripemark::control

@@ -1,4 +1,4 @@
-#include "render/composer.h"
+#include "control/composer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
 
-namespace stripemark::render {
+namespace stripemark::control {
 namespace {
 
 using platform::MakeRef;
@@ -37,7 +37,7 @@ class ComposerTest : public ::testing::Test {
 
   platform::Bool16 Compose(platform::Bool16 rendered) {
     ++render_calls_;
-    return PicBoxMakeStripemarkWertical(notifier_, *first_, *second_, [&] { return rendered; });
+    return MakeVerticalStripemark(notifier_, *first_, *second_, [&] { return rendered; });
   }
 
   platform::RecordingNotifier notifier_;
@@ -94,4 +94,4 @@ TEST_F(ComposerTest, AFailingTransferIsReportedAndTheTransfersBeforeItStay) {
 }
 
 }  // namespace
-}  // namespace stripemark::render
+}  // namespace stripemark::control

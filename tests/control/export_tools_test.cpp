@@ -14,10 +14,11 @@
 #include "control/pic_box.h"
 #include "platform/notifier.h"
 #include "support/files.h"
+#include "support/stripemark_args.h"
 #include "support/temp_folder.h"
 #include "support/tools.h"
 
-namespace stripemark::bitmap {
+namespace stripemark::control {
 namespace {
 
 using platform::Bool16;
@@ -62,18 +63,20 @@ TEST_P(ExportReadBack, OtherReadersSeeTheSurfaceAndItsDigits) {
   box->PicBoxAutoRedraw(kTrue);
   box->PicBoxBackColor(0xFFFFFF);
   const std::u16string digits(c.digits, c.digits + std::char_traits<char>::length(c.digits));
-  Bool16 bold = kFalse;
+  testing_support::StripemarkArgs args{.digits = digits,
+                                       .begin_x = 20,
+                                       .module_width = c.module,
+                                       .font_size = 6,
+                                       .height_factor = 32,
+                                       .width_factor = 20,
+                                       .label = kFalse};
   const std::string bmp = *folder_ / "symbol.bmp";
   const std::u16string bmp16(bmp.begin(), bmp.end());
   if (c.vertical) {
-    ASSERT_EQ(box->PicBoxMakeStripemarkWertical(pic, digits, 20, 5, 20, c.module, 6, bold, 32, 20,
-                                                kTrue, kFalse),
-              kTrue);
+    ASSERT_EQ(args.MakeVerticalStripemark(*box, pic), kTrue);
     ASSERT_EQ(box->PicBoxSaveBitmapWertical(pic, bmp16), kTrue);
   } else {
-    ASSERT_EQ(
-        box->PicBoxMakeStripemark(pic, digits, 20, 5, 20, c.module, 6, bold, 32, 20, kTrue, kFalse),
-        kTrue);
+    ASSERT_EQ(args.MakeStripemark(*box, pic), kTrue);
     ASSERT_EQ(box->PicBoxSaveBitmapHorizontal(pic, bmp16), kTrue);
   }
   ASSERT_TRUE(notifier->notices().empty());
@@ -116,4 +119,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace stripemark::bitmap
+}  // namespace stripemark::control

@@ -1,4 +1,4 @@
-#include "bitmap/deletion.h"
+#include "control/deletion.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include "support/files.h"
 #include "support/temp_folder.h"
 
-namespace stripemark::bitmap {
+namespace stripemark::control {
 namespace {
 
 namespace fs = std::filesystem;
@@ -58,7 +58,7 @@ TEST_P(Deletion, DeletesOnlyAWritableFile) {
   }
   platform::RecordingNotifier notifier;
 
-  EXPECT_EQ(PicBoxDeleteBitmap(notifier, Utf16(path)), c.result);
+  EXPECT_EQ(DeleteBitmap(notifier, Utf16(path)), c.result);
   EXPECT_EQ(notifier.notices(), c.notices);
   EXPECT_EQ(fs::exists(fs::symlink_status(path)), c.stays);
   if (c.target == Target::kFolder) {
@@ -89,10 +89,10 @@ TEST(DeletionAgain, SecondCallFindsNothing) {
   WriteAll(path, "BM");
   platform::RecordingNotifier notifier;
 
-  ASSERT_EQ(PicBoxDeleteBitmap(notifier, Utf16(path)), kTrue);
-  EXPECT_EQ(PicBoxDeleteBitmap(notifier, Utf16(path)), kFalse);
+  ASSERT_EQ(DeleteBitmap(notifier, Utf16(path)), kTrue);
+  EXPECT_EQ(DeleteBitmap(notifier, Utf16(path)), kFalse);
   EXPECT_TRUE(notifier.notices().empty());
 }
 
 }  // namespace
-}  // namespace stripemark::bitmap
+}  // namespace stripemark::control
