@@ -86,9 +86,9 @@ int main(int argc, char** argv) {
     const auto a = reporter.seconds.find(name);
     const auto b = reporter.seconds.find("BM_DrawPng");
     if (a == reporter.seconds.end() || b == reporter.seconds.end()) return;
-    std::printf("%s / BM_DrawPng = %.3f%s%s\n", name, a->second / b->second,
-                goal[0] != '\0' ? " (goal " : "", goal[0] != '\0' ? goal : "");
-    if (goal[0] != '\0') std::printf(")\n");
+    std::printf("%s / BM_DrawPng = %.3f", name, a->second / b->second);
+    if (goal[0] != '\0') std::printf(" (goal %s)", goal);
+    std::printf("\n");
   };
   ratio("BM_DrawPdf", "<= 3");
   ratio("BM_DrawPdfBare", "");
