@@ -76,7 +76,10 @@ void FuzzDraw(FuzzedDataProvider& input) {
   options.quiet_zone =
       input.ConsumeIntegralInRange(stripemark::kMinQuietZone - 2, stripemark::kMaxQuietZone + 2);
   options.rotation = static_cast<stripemark::Rotation>(input.ConsumeIntegralInRange(0, 3));
-  options.dpi = input.ConsumeIntegralInRange(stripemark::kMinDpi - 2, stripemark::kMaxDpi + 2);
+  // With a label, resolutions past a printer's make its em thousands of dots: slow to draw, and
+  // no path of their own but the em's limit, which the tests cover.
+  options.dpi = input.ConsumeIntegralInRange(stripemark::kMinDpi - 2,
+                                             options.label ? 2400 : stripemark::kMaxDpi + 2);
   // Sizes on paper and colours, parsed from text as the command and Python take them.
   if (input.ConsumeBool()) {
     std::string why;

@@ -1,7 +1,6 @@
 // The typed library's label, set as type: measured in the pixels of the image, against the bars,
 // the quiet zones and the font's own metrics (read with FreeType here, from the file fontconfig
 // names).
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include "platform/font.h"
 #include "platform/raster.h"
 #include "stripemark/stripemark.h"
+#include "support/font_file.h"
 
 namespace stripemark {
 namespace {
@@ -133,28 +133,20 @@ struct DesignBox {
 };
 
 std::optional<DesignBox> DigitBox(const std::string& digits) {
-  FcInit();
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (match == nullptr) return std::nullopt;
-  FcChar8* file = nullptr;
-  int index = 0;
-  FcPatternGetString(match, FC_FILE, 0, &file);
-  FcPatternGetInteger(match, FC_INDEX, 0, &index);
+  const std::optional<testing_support::FontFile> file = testing_support::SansSerifFontFile();
+  if (!file) return std::nullopt;
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   std::optional<DesignBox> box;
-  if (file != nullptr && FT_Init_FreeType(&library) == 0 &&
-      FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) == 0) {
+  if (FT_Init_FreeType(&library) == 0 &&
+      FT_New_Face(library, file->path.c_str(), file->index, &face) == 0) {
     box = DesignBox{0, 0, face->units_per_EM};
     bool first = true;
     for (const char c : digits) {
-      if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_NO_SCALE) != 0) return std::nullopt;
+      if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_NO_SCALE) != 0) {
+        box.reset();
+        break;
+      }
       const FT_Glyph_Metrics& g = face->glyph->metrics;
       const long top = g.horiBearingY, bottom = g.horiBearingY - g.height;
       box->y_max = first ? top : std::max(box->y_max, top);
@@ -164,7 +156,6 @@ std::optional<DesignBox> DigitBox(const std::string& digits) {
     FT_Done_Face(face);
   }
   if (library != nullptr) FT_Done_FreeType(library);
-  FcPatternDestroy(match);
   return box;
 }
 

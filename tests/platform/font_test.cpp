@@ -1,6 +1,5 @@
 #include "platform/font.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <gtest/gtest.h>
 #include FT_FREETYPE_H
@@ -13,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "platform/error.h"
 #include "platform/text.h"
 #include "support/errors.h"
+#include "support/font_file.h"
 #include "support/heap.h"
 
 // FreeType's loading and rendering of glyphs, counted on their way to the library: the code under
@@ -79,21 +80,10 @@ Ink FindInk(const Raster& raster, Colour background = kPaper) {
 class FontTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    ASSERT_NE(match, nullptr);
-    FcChar8* file = nullptr;
-    int index = 0;
-    ASSERT_EQ(FcPatternGetString(match, FC_FILE, 0, &file), FcResultMatch);
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    const std::optional<testing_support::FontFile> file = testing_support::SansSerifFontFile();
+    ASSERT_TRUE(file);
     ASSERT_EQ(FT_Init_FreeType(&library_), 0);
-    ASSERT_EQ(FT_New_Face(library_, reinterpret_cast<const char*>(file), index, &face_), 0);
-    FcPatternDestroy(match);
+    ASSERT_EQ(FT_New_Face(library_, file->path.c_str(), file->index, &face_), 0);
     // The cap height is the top of the unhinted "H" in font units (DejaVu's OS/2 table is too
     // old to record it).
     ASSERT_EQ(FT_Load_Char(face_, U'H', FT_LOAD_NO_SCALE), 0);
