@@ -96,10 +96,13 @@ void PaintLabel(cairo_t* cr, const std::string& text, const Layout& layout, bool
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
   cairo_glyph_t* glyphs = nullptr;
   int count = 0;
-  if (cairo_scaled_font_text_to_glyphs(font, 0, 0, text.data(), static_cast<int>(text.size()),
-                                       &glyphs, &count, nullptr, nullptr,
-                                       nullptr) != CAIRO_STATUS_SUCCESS) {
-    return;  // the context's status tells
+  // The face that cannot be found or loaded is the same failure as the image's text gives.
+  const cairo_status_t status =
+      cairo_scaled_font_text_to_glyphs(font, 0, 0, text.data(), static_cast<int>(text.size()),
+                                       &glyphs, &count, nullptr, nullptr, nullptr);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    Fail(status == CAIRO_STATUS_NO_MEMORY ? platform::err::kOutOfMemory
+                                          : platform::err::kFileNotFound);
   }
   cairo_text_extents_t extents;
   cairo_scaled_font_glyph_extents(font, glyphs, count, &extents);
