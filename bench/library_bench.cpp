@@ -1,6 +1,7 @@
 // The typed library against the control: a labelled 20-digit symbol with two-pixel modules drawn
 // to BMP bytes by Draw, against drawing and exporting it through the control by member name; and
-// Draw with a quarter turn against the unturned Draw. Prints the ratios after the run.
+// Draw with a quarter turn against the unturned Draw; the same digits with the leading-zero policy
+// and a 40-character text against Draw of the digits. Prints the ratios after the run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -73,6 +74,44 @@ void BM_DrawTurned(benchmark::State& state) {
 BENCHMARK(BM_Draw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTurned)->Unit(benchmark::kMicrosecond);
 
+// The same digits with the control's leading-zero policy (the files of the control's encoding),
+// and a 40-character text of letters, digits, punctuation and spaces, whose shortest symbol
+// changes code set five times.
+constexpr char kText[] = "Order 12345678 / Shelf b-7: keep dry! OK";
+static_assert(sizeof kText - 1 == 40);
+
+void DrawData(benchmark::State& state, const char* data, DataKind kind, OddDigits odd) {
+  Options options;
+  options.kind = kind;
+  options.odd = odd;
+  std::vector<std::uint8_t> out;
+  for (auto _ : state) {
+    Draw(data, options, Format::kBmp, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+void BM_DrawLeadingZeroPolicy(benchmark::State& state) {
+  DrawData(state, kDigits, DataKind::kDigits, OddDigits::kLeadingZero);
+}
+void BM_DrawText40(benchmark::State& state) {
+  DrawData(state, kText, DataKind::kText, OddDigits::kExact);
+}
+BENCHMARK(BM_DrawLeadingZeroPolicy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawText40)->Unit(benchmark::kMicrosecond);
+
+// The text's symbol is some three and a half times as wide as the digits', and drawing takes time
+// with the width; what the shortest-symbol encoder itself adds is Draw less the drawing of the
+// symbol encoded beforehand.
+void BM_DrawText40Encoded(benchmark::State& state) {
+  const Symbol symbol = Encode(kText, DataKind::kText);
+  std::vector<std::uint8_t> out;
+  for (auto _ : state) {
+    out = ToBmp(Render(symbol, {}));
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_DrawText40Encoded)->Unit(benchmark::kMicrosecond);
+
 // Keeps the time per iteration of every run for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -102,5 +141,8 @@ int main(int argc, char** argv) {
   };
   ratio("BM_Draw", "BM_ControlDrawAndExport", "<= 0.1");
   ratio("BM_DrawTurned", "BM_Draw", "<= 1.5");
+  ratio("BM_Draw", "BM_DrawLeadingZeroPolicy", "<= 1.05");
+  ratio("BM_DrawText40", "BM_Draw", "<= 1.2");
+  ratio("BM_DrawText40", "BM_DrawText40Encoded", "the encoder's share");
   benchmark::Shutdown();
 }

@@ -192,9 +192,9 @@ void Batch::Process(Block& block, Worker& worker) const {
       continue;
     }
     try {
-      DrawSymbol(digits, settings_.options, format_, settings_.odd, worker.bytes);
+      Draw(digits, settings_.options, format_, worker.bytes);
     } catch (const Error& error) {
-      block.failures.push_back({i, error.what(), {}});
+      block.failures.push_back({i, DescribeDataError(error, digits, settings_.options), {}});
       continue;
     } catch (const std::exception& error) {
       block.failures.push_back({i, error.what(), {}});
@@ -214,7 +214,9 @@ void Batch::Process(Block& block, Worker& worker) const {
       continue;
     }
     ++block.written;
-    if (digits.size() % 2 == 1 && block.padded++ == 0) block.first_padded = line.number;
+    if (TakesLeadingZero(digits, settings_.options) && block.padded++ == 0) {
+      block.first_padded = line.number;
+    }
   }
 }
 
@@ -520,7 +522,7 @@ LineKind LineReader::Next(long& number, std::string& text) {
 
 std::string TooLongLine(std::string_view start) {
   return "longer than " + std::to_string(kMaxLineBytes) +
-         " bytes (a line holds one string of digits): " + library::Shown(start);
+         " bytes (a line holds the data of one symbol): " + library::Shown(start);
 }
 
 void ReportPadded(long padded, long first, std::FILE* err) {
@@ -587,6 +589,13 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
                  "stripemark: the pattern %s names the same file for every line: put '~' (a "
                  "digit of the line number) or '{digits}' into it\n",
                  library::Shown(pattern_text).c_str());
+    return 2;
+  }
+  if (settings.options.kind != DataKind::kDigits &&
+      pattern_text.find(kDigitsPlaceholder) != std::string::npos) {
+    std::fprintf(err,
+                 "stripemark: '{digits}' names files by a line's digits: with --text or --gs1, "
+                 "number them with '~'\n");
     return 2;
   }
   Format format;

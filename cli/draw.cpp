@@ -44,16 +44,19 @@ std::string DescribeWriteError(int number, std::string_view path) {
          library::DescribeWriteFailure(number, path);
 }
 
+std::string DescribeDataError(const Error& error, std::string_view data, const Options& options) {
+  return library::DescribeData(error, data, options, {.refusal = "--odd refuse", .text = "--text"});
+}
+
+bool TakesLeadingZero(std::string_view data, const Options& options) {
+  return options.kind == DataKind::kDigits && options.odd == OddDigits::kLeadingZero &&
+         data.size() % 2 == 1;
+}
+
 FolderNotMade::FolderNotMade(const std::string& folder, const std::error_code& error)
     : std::runtime_error("cannot make the folder " + library::Shown(folder) + ": " +
                          error.message()),
       folder_(folder) {}
-
-void DrawSymbol(std::string_view digits, const Options& options, Format format, OddDigits odd,
-                std::vector<std::uint8_t>& buffer) {
-  library::EncodeDescribed(digits, odd, "--odd refuse");
-  Draw(digits, options, format, buffer);
-}
 
 void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                      bool make_folders) {
@@ -101,22 +104,29 @@ int RunDraw(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   const std::string& digits = settings.digits;
   const bool to_standard_output = settings.output == "-";
   std::string path = settings.output;
+  if (path.empty() && settings.options.kind != DataKind::kDigits) {
+    std::fprintf(err,
+                 "stripemark: with --text or --gs1, name the file with -o: the data is no "
+                 "file name\n");
+    return 2;
+  }
   if (path.empty()) path = digits + Extension(settings.file_type.value_or(Format::kBmp));
   Format format = settings.file_type.value_or(Format::kBmp);
   if (!to_standard_output && !OutputFormat(settings, path, format, err)) return 2;
 
   std::vector<std::uint8_t> bytes;
   try {
-    DrawSymbol(digits, settings.options, format, settings.odd, bytes);
+    Draw(digits, settings.options, format, bytes);
   } catch (const Error& error) {
-    std::fprintf(err, "stripemark: %s\n", error.what());
+    std::fprintf(err, "stripemark: %s\n",
+                 DescribeDataError(error, digits, settings.options).c_str());
     return 2;
   }
   WarnOfQuietZone(settings.options, err);
-  if (digits.size() % 2 == 1) {
+  if (TakesLeadingZero(digits, settings.options)) {
     std::fprintf(err,
                  "stripemark: %s has an odd number of digits: the symbol encodes a leading zero, "
-                 "and scanners read '0%s (--odd refuse refuses such digits)\n",
+                 "and scanners read '0%s (--odd exact encodes the digits as given)\n",
                  library::Shown(digits).c_str(), library::Shown(digits).c_str() + 1);
   }
 

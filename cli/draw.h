@@ -19,6 +19,13 @@ namespace stripemark::cli {
 // The extension of files of a format: ".bmp", ".png", ".svg", ".pdf", ".eps" or ".zpl".
 const char* Extension(Format format);
 
+// Names what is wrong with `data`, given the error the library raised for it drawn as `options`
+// say: the library's own words, with the command's options where they help.
+std::string DescribeDataError(const Error& error, std::string_view data, const Options& options);
+
+// True when the symbol of `data` takes the leading zero of --odd pad.
+bool TakesLeadingZero(std::string_view data, const Options& options);
+
 // "cannot write 'PATH': " and why, given the number of the save's error.
 std::string DescribeWriteError(int number, std::string_view path);
 
@@ -31,12 +38,6 @@ class FolderNotMade : public std::runtime_error {
  private:
   std::string folder_;
 };
-
-// Draws the symbol of `digits` into `buffer` (whose capacity is reused), refusing an odd count
-// first when `odd` says so. Throws Error for bad digits, its text saying what is wrong with them
-// ("'12a4': character 3, 'a', is not a digit 0 to 9"); nothing is written then.
-void DrawSymbol(std::string_view digits, const Options& options, Format format, OddDigits odd,
-                std::vector<std::uint8_t>& buffer);
 
 // Writes `bytes` as the whole new content of the file at `path` (a failure leaves whatever was
 // there). With `make_folders`, missing folders of the path are made (FolderNotMade when one cannot
@@ -53,7 +54,7 @@ bool OutputFormat(const DrawSettings& settings, const std::string& path, Format&
 void WarnOfQuietZone(const Options& options, std::FILE* err);
 
 // Single-symbol mode. Exit status 0 when the file is written, 1 when it cannot be, 2 for bad
-// digits or a file name of no known type (nothing written).
+// data or a file name of no known type (nothing written).
 int RunDraw(const DrawSettings& settings, std::FILE* out, std::FILE* err);
 
 // The whole drawing command: options, then one symbol or a batch.

@@ -16,23 +16,29 @@ namespace stripemark::cli {
 namespace {
 
 constexpr const char* kDescription =
-    "Draws Code 128 barcodes of digits (code set C) with the digits under the bars, and writes\n"
-    "them as BMP, PNG, SVG, PDF, EPS or ZPL files, or as PDF sheets of labels.";
+    "Draws Code 128 barcodes of digits, of any text (--text) or of GS1 element strings (--gs1),\n"
+    "with the data under the bars, and writes them as BMP, PNG, SVG, PDF, EPS or ZPL files, or\n"
+    "as PDF sheets of labels.";
 
 constexpr const char* kFooter =
     "Examples:\n"
     "  stripemark 0123456789 -o label.png\n"
     "  stripemark 4006381333931 --module-width 3 --rotate 90 -o upright.bmp\n"
     "  stripemark --batch orders.txt -o 'labels/~~~~~.bmp'\n"
+    "  stripemark --text 'AB-12 x' -o label.png\n"
+    "  stripemark --gs1 '(01)09501101530003(17)261231(10)ABC123' -o case.png\n"
     "\n"
-    "The output's default is DIGITS.bmp ('-' writes to standard output). An odd count of digits\n"
-    "is padded with a leading zero, which scanners read too, unless --odd refuse.\n"
+    "DATA is digits 0 to 9 unless --text (any text of U+0000 to U+00FF; Latin-1 goes through\n"
+    "FNC4, which many scanners read only when told to) or --gs1 (element strings, each AI in\n"
+    "parentheses). The output's default is DIGITS.bmp for digits ('-' writes to standard\n"
+    "output). An odd count of digits is encoded as given; --odd pad encodes a leading zero\n"
+    "instead, as the PicBox control does (scanners read it too), and --odd refuse refuses it.\n"
     "\n"
-    "In a batch, every line of FILE holds one string of digits, and -o is a pattern: each '~'\n"
-    "stands for one digit of the line's number (zero-padded: 'lbl~~~~~.bmp' gives lbl00001.bmp\n"
-    "for the first line) and '{digits}' for the line's digits; the default is ~~~~~.bmp. Missing\n"
-    "folders are made. Blank lines are skipped; a bad line is reported with its number and\n"
-    "skipped.\n"
+    "In a batch, every line of FILE holds the data of one symbol (spaces and tabs around it are\n"
+    "trimmed; with --text spaces inside are data), and -o is a pattern: each '~' stands for one\n"
+    "digit of the line's number (zero-padded: 'lbl~~~~~.bmp' gives lbl00001.bmp for the first\n"
+    "line) and '{digits}' for the line's digits; the default is ~~~~~.bmp. Missing folders are\n"
+    "made. Blank lines are skipped; a bad line is reported with its number and skipped.\n"
     "\n"
     "Exit status: 0 when every file was written, 1 when a file could not be written or a batch\n"
     "line was bad, 2 for bad input (nothing is written then), 130 or 143 for a batch stopped by\n"
@@ -184,7 +190,9 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
     return number.option;
   };
 
-  CLI::Option* digits = app.add_option("DIGITS", settings.digits, "the digits 0 to 9 to encode");
+  CLI::Option* digits =
+      app.add_option("DATA", settings.digits,
+                     "the digits 0 to 9 to encode (any text with --text, GS1 with --gs1)");
   app.add_option("-o,--output", settings.output,
                  "the file ('-': standard output), or a batch's pattern")
       ->type_name("FILE");
@@ -231,9 +239,15 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
                  "the background's colour, or transparent (PNG, SVG, PDF and EPS; white in BMP)")
       ->type_name("RRGGBB")
       ->capture_default_str();
-  std::string odd = "pad";
-  app.add_option("--odd", odd, "an odd count: pad (encode a leading zero) or refuse")
-      ->check(CLI::IsMember({"pad", "refuse"}))
+  bool text = false;
+  bool gs1 = false;
+  app.add_flag("--text", text, "the data is any text Code 128 carries");
+  app.add_flag("--gs1", gs1, "the data is GS1 element strings: (01)09501101530003(17)261231");
+  std::string odd = "exact";
+  app.add_option("--odd", odd,
+                 "an odd count of digits: exact (as given), pad (a leading zero, as the PicBox "
+                 "control encodes it) or refuse")
+      ->check(CLI::IsMember({"exact", "pad", "refuse"}))
       ->capture_default_str();
   std::string batch;
   CLI::Option* batch_option =
@@ -251,12 +265,13 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
       if (number.option->count() > 0) ReadNumberOption(number);
     }
     if (batch_option->count() > 0 && digits->count() > 0) {
-      throw CLI::ValidationError("DIGITS and --batch exclude each other: " +
+      throw CLI::ValidationError("DATA and --batch exclude each other: " +
                                  library::Shown(settings.digits));
     }
     if (batch_option->count() == 0 && digits->count() == 0) {
-      throw CLI::ValidationError("DIGITS or --batch FILE is needed (--help tells more)");
+      throw CLI::ValidationError("DATA or --batch FILE is needed (--help tells more)");
     }
+    if (text && gs1) throw CLI::ValidationError("--text and --gs1 exclude each other");
     if (jobs_option->count() > 0 && batch_option->count() == 0) {
       throw CLI::ValidationError("--jobs is for batches: it needs --batch FILE");
     }
@@ -290,7 +305,10 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   }
   options.rotation = static_cast<Rotation>(rotate / 90);  // checked: 0, 90, 180 or 270
   if (!file_type.empty()) settings.file_type = FormatOf("-." + file_type);  // checked: known
-  settings.odd = odd == "refuse" ? OddDigits::kRefuse : OddDigits::kLeadingZero;
+  options.odd = odd == "refuse" ? OddDigits::kRefuse
+                : odd == "pad"  ? OddDigits::kLeadingZero
+                                : OddDigits::kExact;
+  options.kind = text ? DataKind::kText : gs1 ? DataKind::kGs1 : DataKind::kDigits;
   if (batch_option->count() > 0) settings.batch = batch;
   return std::nullopt;
 }

@@ -20,10 +20,10 @@ struct SheetRequest {
 };
 
 struct DrawSettings {
-  Options options;  // the library's defaults unless an option says otherwise
-  OddDigits odd = OddDigits::kLeadingZero;
-  std::string digits;                // single-symbol mode
-  std::string output;                // file, "-" or batch pattern; empty for the default
+  Options options;     // the library's defaults unless an option says otherwise; the data's kind
+                       // (--text, --gs1) and the odd-count policy (--odd) included
+  std::string digits;  // single-symbol mode: the data
+  std::string output;  // file, "-" or batch pattern; empty for the default
   std::optional<Format> file_type;   // --filetype; otherwise the output's extension
   std::optional<std::string> batch;  // --batch FILE ("-" for standard input)
   int jobs = 0;                      // -j; 0 for the default

@@ -312,10 +312,11 @@ int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
       if (kind == LineKind::kTooLong) {
         std::fprintf(err, "stripemark: line %ld: %s\n", number, TooLongLine(digits).c_str());
       } else {
-        symbol.emplace(library::EncodeDescribed(digits, settings.odd, "--odd refuse"));
+        symbol.emplace(Encode(digits, settings.options.kind, settings.options.odd));
       }
     } catch (const Error& error) {
-      std::fprintf(err, "stripemark: line %ld: %s\n", number, error.what());
+      std::fprintf(err, "stripemark: line %ld: %s\n", number,
+                   DescribeDataError(error, digits, settings.options).c_str());
     }
     if (!symbol) {
       ++skipped;

@@ -45,35 +45,10 @@ constexpr bool IsWellFormed(std::u16string_view pattern) {
 static_assert(std::all_of(kPatterns.begin(), kPatterns.end(), IsWellFormed),
               "every pattern has six widths of 1 to 4 modules adding up to 11");
 
-// The symbol value whose pattern `pattern` is, or -1 for none.
-int ValueOf(std::u16string_view pattern) {
-  const auto found = std::find(kPatterns.begin(), kPatterns.end(), pattern);
-  return found == kPatterns.end() ? -1 : static_cast<int>(found - kPatterns.begin());
-}
-
 }  // namespace
 
-bool IsCode128Symbol(std::u16string_view modules) {
-  const size_t stop_at = modules.size() - std::min(modules.size(), kStopPattern.size());
-  if (modules.substr(stop_at) != kStopPattern || stop_at % kPatternLength != 0) return false;
-  const size_t characters = stop_at / kPatternLength;
-  if (characters < 2) return false;  // a start and a check character at least
-  int sum = 0;
-  for (size_t k = 0; k < characters; ++k) {
-    const int value = ValueOf(modules.substr(k * kPatternLength, kPatternLength));
-    if (value < 0) return false;
-    const bool is_start = value >= kFirstStart;
-    if (k == 0) {
-      if (!is_start) return false;
-      sum = value;
-    } else if (k + 1 == characters) {
-      return value == sum % kCheckModulus;
-    } else {
-      if (is_start) return false;
-      sum = (sum + value * static_cast<int>(k)) % kCheckModulus;
-    }
-  }
-  return false;
+std::u16string_view PatternOf(int value) {
+  return kPatterns[static_cast<size_t>(value)];
 }
 
 void InitCodeTables(CodeTable& table) {

@@ -49,12 +49,11 @@ struct CodeTable {
   }
 };
 
-// Whether `modules` is a whole Code 128 symbol as element widths '1'..'4': a start character (A,
-// B or C), symbol characters of the values 0 to 102, the check character that their values give,
-// and the stop pattern.
-bool IsCode128Symbol(std::u16string_view modules);
-
 // Writes all 106 entries of the table from the Code 128 symbol character table.
 void InitCodeTables(CodeTable& table);
+
+// Entry `value` (0..105, precondition) of the Code 128 symbol character table itself, the one the
+// tables are filled from.
+std::u16string_view PatternOf(int value);
 
 }  // namespace stripemark::encoding

@@ -1,6 +1,7 @@
-// Fuzzes the symbol encoder with any text, and the typed library's Draw with any digits and
-// options in every format and turn. Sizes are bounded so that one run draws at most a few
-// million pixels.
+// Fuzzes the control's symbol encoder with any text, the shortest-symbol encoder with any data
+// (read back by the reader, and through the typed library as text and as GS1), and the typed
+// library's Draw with any digits and options in every format and turn. Sizes are bounded so that
+// one run draws at most a few million pixels.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "control/encoder.h"
+#include "encoding/code128.h"
 #include "encoding/code_table.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/notifier.h"
@@ -56,6 +58,33 @@ void FuzzEncoder(FuzzedDataProvider& input) {
   const std::size_t characters = (modules.size() - 7) / 6;
   Check(total == static_cast<int>(characters * 11 + 13), "every character 11 modules wide");
   Check(modules.substr(modules.size() - 7) == u"2331112", "the stop pattern ends the symbol");
+}
+
+// Any units: the shortest symbol reads back as them; any bytes as text and as GS1: a symbol or
+// a refusal with a message, and a symbol reads back, through its module widths, as its data.
+void FuzzShortest(FuzzedDataProvider& input) {
+  std::vector<stripemark::encoding::Unit> units;
+  const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(0, 60);
+  for (std::size_t i = 0; i < length && input.remaining_bytes() > 0; ++i) {
+    units.push_back(input.ConsumeIntegralInRange<stripemark::encoding::Unit>(
+        0, stripemark::encoding::kLastUnit));
+  }
+  const std::vector<uint8_t> symbol = stripemark::encoding::ShortestSymbol(units);
+  Check(stripemark::encoding::ReadSymbol(symbol) == units, "the shortest symbol reads back");
+  Check(stripemark::encoding::SymbolOfModules(stripemark::encoding::ModulesOf(symbol)) == symbol,
+        "the module widths read back as the symbol");
+
+  const std::string text = input.ConsumeRandomLengthString(80);
+  for (const auto kind : {stripemark::DataKind::kText, stripemark::DataKind::kGs1}) {
+    try {
+      const stripemark::Symbol made = stripemark::Encode(text, kind);
+      const stripemark::Symbol checked(made.modules(), made.label());
+      Check(checked.data() == made.data() && checked.gs1() == made.gs1(),
+            "a symbol reads back as its data");
+    } catch (const stripemark::Error& error) {
+      Check(error.number() != 0 && error.what()[0] != '\0', "a refusal has a number and a text");
+    }
+  }
 }
 
 void FuzzDraw(FuzzedDataProvider& input) {
@@ -141,10 +170,16 @@ void FuzzDraw(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  if (input.ConsumeBool()) {
-    FuzzEncoder(input);
-  } else {
-    FuzzDraw(input);
+  switch (input.ConsumeIntegralInRange(0, 2)) {
+    case 0:
+      FuzzEncoder(input);
+      break;
+    case 1:
+      FuzzShortest(input);
+      break;
+    default:
+      FuzzDraw(input);
+      break;
   }
   return 0;
 }

@@ -1,4 +1,4 @@
-// The high tier: digits to file bytes, or to a file.
+// The high tier: data to file bytes, or to a file.
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -14,11 +14,11 @@
 
 namespace stripemark {
 
-void Draw(std::string_view digits, const Options& options, Format format,
+void Draw(std::string_view data, const Options& options, Format format,
           std::vector<std::uint8_t>& out) {
   out.clear();
   Validate(options);
-  const Symbol symbol = Encode(digits);
+  const Symbol symbol = Encode(data, options.kind, options.odd);
   try {
     switch (format) {
       case Format::kBmp:
@@ -47,9 +47,9 @@ void Draw(std::string_view digits, const Options& options, Format format,
   }
 }
 
-std::vector<std::uint8_t> Draw(std::string_view digits, const Options& options, Format format) {
+std::vector<std::uint8_t> Draw(std::string_view data, const Options& options, Format format) {
   std::vector<std::uint8_t> out;
-  Draw(digits, options, format, out);
+  Draw(data, options, format, out);
   return out;
 }
 
@@ -64,9 +64,9 @@ Format FormatOf(const std::filesystem::path& path) {
   library::Fail(platform::err::kInvalidCall);
 }
 
-void Save(std::string_view digits, const std::filesystem::path& path, const Options& options) {
+void Save(std::string_view data, const std::filesystem::path& path, const Options& options) {
   const Format format = FormatOf(path);
-  const std::vector<std::uint8_t> bytes = Draw(digits, options, format);
+  const std::vector<std::uint8_t> bytes = Draw(data, options, format);
   const std::span<const std::byte> record(reinterpret_cast<const std::byte*>(bytes.data()),
                                           bytes.size());
   library::AsLibraryErrors(

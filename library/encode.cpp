@@ -1,14 +1,20 @@
-// The middle tier's first half: digits to a Symbol, and the options' ranges.
+// The middle tier's first half: data to a Symbol, hand-built symbols checked, and the options'
+// ranges.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "encoding/code_table.h"
-#include "encoding/encoder.h"
+#include "encoding/code128.h"
+#include "encoding/gs1.h"
 #include "library/guard.h"
+#include "library/messages.h"
+#include "library/text.h"
 #include "platform/error.h"
+#include "platform/text.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark {
@@ -19,22 +25,90 @@ void Fail(int number) {
   throw Error(number, error.what());
 }
 
+void Fail(int number, const std::string& what) {
+  throw Error(number, what);
+}
+
 }  // namespace library
 
 namespace {
 
-// Filled once, read by every thread.
-const encoding::CodeTable& PatternTable() {
-  static const encoding::CodeTable table = [] {
-    encoding::CodeTable filled;
-    encoding::InitCodeTables(filled);
-    return filled;
-  }();
-  return table;
-}
+static_assert(kMaxGs1DataCharacters == encoding::kMaxGs1DataCharacters);
 
 bool InRange(int value, int low, int high) {
   return value >= low && value <= high;
+}
+
+// What a scanner reads of the units: GS for FNC1 (the first, of GS1, left out), UTF-8 for the
+// rest.
+std::string DataOf(std::span<const encoding::Unit> units) {
+  std::string data;
+  data.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (units[i] == encoding::kFnc1) {
+      if (i > 0) data += '\x1d';
+    } else {
+      platform::AppendUtf8(data, units[i]);
+    }
+  }
+  return data;
+}
+
+[[noreturn]] void TooLong(std::string_view data, size_t count, const char* what) {
+  library::Fail(platform::err::kOverflow,
+                library::Shown(data) + " has " + std::to_string(count) + " " + what +
+                    ", more than the " + std::to_string(kMaxDataCharacters) + " a symbol takes");
+}
+
+// The digits as units, after refusing no digits, a character that is not a digit and more
+// digits than a symbol takes.
+std::vector<encoding::Unit> DigitsOf(std::string_view data) {
+  if (data.empty()) {
+    library::Fail(platform::err::kInvalidCall, "'' holds no digits: a symbol needs at least one");
+  }
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (!encoding::IsDigit(static_cast<unsigned char>(data[i]))) {
+      // Every character before it is a digit, one byte each.
+      library::Fail(platform::err::kTypeMismatch,
+                    library::Shown(data) + ": character " + std::to_string(i + 1) + ", " +
+                        library::Shown(platform::Utf8CharacterAt(data, i)) +
+                        ", is not a digit 0 to 9");
+    }
+  }
+  if (data.size() > kMaxDataCharacters) TooLong(data, data.size(), "digits");
+  return std::vector<encoding::Unit>(data.begin(), data.end());
+}
+
+// The characters of UTF-8 text as units, after refusing no text, bytes that are not UTF-8, a
+// character Code 128 does not carry and more characters than a symbol takes.
+std::vector<encoding::Unit> TextOf(std::string_view data) {
+  if (data.empty()) {
+    library::Fail(platform::err::kInvalidCall,
+                  "'' holds no text: a symbol needs at least one character");
+  }
+  std::vector<encoding::Unit> units;
+  units.reserve(data.size());
+  for (size_t i = 0; i < data.size();) {
+    const size_t at = i;
+    const std::string position = std::to_string(units.size() + 1);
+    const std::optional<char32_t> c = platform::NextUtf8CodePoint(data, i);
+    if (!c) {
+      library::Fail(platform::err::kInvalidCall, library::Shown(data) + ": character " + position +
+                                                     ", " + library::Shown(data.substr(at, 1)) +
+                                                     ", is not UTF-8");
+    }
+    if (*c > 0xFF) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(*c));
+      library::Fail(platform::err::kInvalidCall,
+                    library::Shown(data) + ": character " + position + ", " +
+                        library::Shown(data.substr(at, i - at)) + " (" + name +
+                        "), is not a character Code 128 carries (U+0000 to U+00FF)");
+    }
+    units.push_back(static_cast<encoding::Unit>(*c));
+  }
+  if (units.size() > kMaxDataCharacters) TooLong(data, units.size(), "characters");
+  return units;
 }
 
 }  // namespace
@@ -82,7 +156,11 @@ void Validate(const Options& options) {
   const bool valid = InRange(options.quiet_zone, kMinQuietZone, kMaxQuietZone) &&
                      InRange(static_cast<int>(options.rotation), static_cast<int>(Rotation::k0),
                              static_cast<int>(Rotation::k270)) &&
-                     options.foreground.opaque;
+                     options.foreground.opaque &&
+                     InRange(static_cast<int>(options.kind), static_cast<int>(DataKind::kDigits),
+                             static_cast<int>(DataKind::kGs1)) &&
+                     InRange(static_cast<int>(options.odd), static_cast<int>(OddDigits::kExact),
+                             static_cast<int>(OddDigits::kRefuse));
   if (!valid) library::Fail(platform::err::kInvalidPropertyValue);
 }
 
@@ -92,17 +170,77 @@ int Symbol::module_count() const noexcept {
   return count;
 }
 
-Symbol Encode(std::string_view digits, OddDigits odd) {
-  if (digits.empty()) library::Fail(platform::err::kInvalidCall);
-  for (const char c : digits) {
-    if (c < '0' || c > '9') library::Fail(platform::err::kTypeMismatch);
+Symbol::Symbol(std::string modules, std::string label) {
+  const auto symbol = encoding::SymbolOfModules(modules);
+  const auto units = symbol ? encoding::ReadSymbol(*symbol) : std::nullopt;
+  if (!units) {
+    library::Fail(platform::err::kInvalidCall,
+                  "the module widths are not a Code 128 symbol (a start character, characters of "
+                  "the table, the right check character and the stop pattern)");
   }
-  const bool padded = digits.size() % 2 != 0;
-  if (padded && odd != OddDigits::kLeadingZero) library::Fail(platform::err::kInvalidCall);
-  const std::u16string modules = library::AsLibraryErrors([&] {
-    return encoding::EncodeCodeSetC(PatternTable(), std::u16string(digits.begin(), digits.end()));
-  });
-  return Symbol(std::string(digits), std::string(modules.begin(), modules.end()), padded);
+  for (const encoding::Unit unit : *units) {
+    if (unit == encoding::kFnc2 || unit == encoding::kFnc3) {
+      library::Fail(platform::err::kInvalidCall,
+                    "the symbol carries FNC2 or FNC3, which a Symbol does not hold");
+    }
+  }
+  if (const std::optional<size_t> bad = platform::FirstInvalidUtf8(label)) {
+    library::Fail(platform::err::kInvalidCall, "the label " + library::Shown(label) +
+                                                   " is not UTF-8 from byte " +
+                                                   std::to_string(*bad + 1));
+  }
+  data_ = DataOf(*units);
+  label_ = std::move(label);
+  modules_ = std::move(modules);
+  gs1_ = !units->empty() && units->front() == encoding::kFnc1;
+}
+
+Symbol Encode(std::string_view data, DataKind kind, OddDigits odd) {
+  if (!InRange(static_cast<int>(kind), static_cast<int>(DataKind::kDigits),
+               static_cast<int>(DataKind::kGs1)) ||
+      !InRange(static_cast<int>(odd), static_cast<int>(OddDigits::kExact),
+               static_cast<int>(OddDigits::kRefuse))) {
+    library::Fail(platform::err::kInvalidPropertyValue);
+  }
+  std::vector<encoding::Unit> units;
+  std::vector<uint8_t> symbol;
+  std::string label;
+  bool padded = false;
+  switch (kind) {
+    case DataKind::kDigits: {
+      units = DigitsOf(data);
+      const bool odd_count = units.size() % 2 != 0;
+      if (odd_count && odd == OddDigits::kRefuse) {
+        library::Fail(platform::err::kInvalidCall,
+                      library::Shown(data) + " has an odd number of digits");
+      }
+      padded = odd_count && odd == OddDigits::kLeadingZero;
+      if (padded) units.insert(units.begin(), '0');
+      symbol =
+          odd_count && !padded ? encoding::ShortestSymbol(units) : encoding::CodeSetCSymbol(units);
+      label.assign(data);
+      break;
+    }
+    case DataKind::kText:
+      units = TextOf(data);
+      symbol = encoding::ShortestSymbol(units);
+      label = library::VisibleText(units);
+      break;
+    case DataKind::kGs1: {
+      if (const std::optional<size_t> bad = platform::FirstInvalidUtf8(data)) {
+        library::Fail(platform::err::kInvalidCall,
+                      library::Shown(data) + " is not UTF-8 from byte " + std::to_string(*bad + 1));
+      }
+      encoding::Gs1Data read = encoding::ReadGs1(data);
+      if (!read.error.empty()) library::Fail(platform::err::kInvalidCall, read.error);
+      units = std::move(read.units);
+      symbol = encoding::ShortestSymbol(units);
+      label = std::move(read.label);
+      break;
+    }
+  }
+  return Symbol(Symbol::Made{}, DataOf(units), std::move(label), encoding::ModulesOf(symbol),
+                kind == DataKind::kGs1, padded);
 }
 
 }  // namespace stripemark

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <new>
+#include <string>
 #include <utility>
 
 #include "platform/error.h"
@@ -12,6 +13,8 @@ namespace stripemark::library {
 
 // Throws Error `number` with its text ("380: Invalid property value").
 [[noreturn]] void Fail(int number);
+// Throws Error `number` whose text says, in the user's words, what is wrong.
+[[noreturn]] void Fail(int number, const std::string& what);
 
 // Runs `steps`, turning a run-time error into Error with the same number and text, and an
 // exhausted allocation into Error 7: what fails still throws, as the library's own Error. (The

@@ -7,59 +7,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "encoding/code128.h"
 #include "platform/error.h"
 #include "platform/text.h"
 
 namespace stripemark::library {
-namespace {
-
-void AppendEscaped(std::string& out, unsigned char byte) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += "\\x";
-  out += kHex[byte >> 4];
-  out += kHex[byte & 15];
-}
-
-// The length of the valid UTF-8 sequence that starts with `lead`.
-std::size_t SequenceLength(unsigned char lead) {
-  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
-}  // namespace
-
-std::string Shown(std::string_view text, std::size_t limit) {
-  std::string out = "'";
-  std::size_t i = 0;
-  // Where the next invalid byte lies, from `i` on.
-  std::optional<std::size_t> invalid = platform::FirstInvalidUtf8(text);
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (invalid && *invalid == i) {
-      if (i + 1 > limit) break;
-      AppendEscaped(out, byte);
-      ++i;
-      invalid = platform::FirstInvalidUtf8(text.substr(i));
-      if (invalid) *invalid += i;
-      continue;
-    }
-    const std::size_t length = SequenceLength(byte);
-    if (i + length > limit) break;
-    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
-    if (byte < 0x20 || byte == 0x7F) {
-      AppendEscaped(out, byte);
-    } else if (c1) {
-      AppendEscaped(out, byte);
-      AppendEscaped(out, static_cast<unsigned char>(text[i + 1]));
-    } else if (byte == '\\') {
-      out += "\\\\";
-    } else {
-      out.append(text.substr(i, length));
-    }
-    i += length;
-  }
-  if (i < text.size()) out += "...";
-  return out + "'";
-}
+namespace {}  // namespace
 
 std::string OutOfRange(std::string_view name, std::string_view value, int low, int high) {
   std::string out(name);
@@ -69,46 +22,24 @@ std::string OutOfRange(std::string_view name, std::string_view value, int low, i
   return out;
 }
 
-std::string DescribeDigits(const Error& error, std::string_view digits) {
-  switch (error.number()) {
-    case platform::err::kTypeMismatch: {
-      // The first character that is not a digit, counted in characters from 1.
-      std::size_t position = 1;
-      std::size_t i = 0;
-      while (i < digits.size() && digits[i] >= '0' && digits[i] <= '9') ++i, ++position;
-      if (i == digits.size()) break;
-      std::size_t length = 1;
-      const std::optional<std::size_t> invalid = platform::FirstInvalidUtf8(digits.substr(i));
-      if (!invalid || *invalid != 0) {
-        length = std::min(SequenceLength(static_cast<unsigned char>(digits[i])), digits.size() - i);
-      }
-      return Shown(digits) + ": character " + std::to_string(position) + ", " +
-             Shown(digits.substr(i, length)) + ", is not a digit 0 to 9";
-    }
-    case platform::err::kOverflow:
-      return Shown(digits) + " has " + std::to_string(digits.size()) +
-             " digits, more than a symbol takes (every string of up to 330 digits fits)";
-    case platform::err::kInvalidCall:
-      if (digits.empty()) return "'' holds no digits: a symbol needs at least one";
-      if (digits.size() % 2 == 1) return Shown(digits) + " has an odd number of digits";
-      break;
-    default:
-      break;
+std::string DescribeData(const Error& error, std::string_view data, const Options& options,
+                         const CallersWords& words) {
+  std::string described = error.what();
+  if (options.kind != DataKind::kDigits) return described;
+  if (error.number() == platform::err::kTypeMismatch) {
+    described += " (" + std::string(words.text) + " draws text)";
+  } else if (error.number() == platform::err::kInvalidCall && options.odd == OddDigits::kRefuse &&
+             data.size() % 2 == 1 && encoding::AllDigits(data)) {
+    described += " (refused by " + std::string(words.refusal) + ")";
   }
-  return Shown(digits) + ": " + error.what();
+  return described;
 }
 
-Symbol EncodeDescribed(std::string_view digits, OddDigits odd, std::string_view refusal) {
+Symbol EncodeDescribed(std::string_view data, const Options& options, const CallersWords& words) {
   try {
-    return Encode(digits, odd);
+    return Encode(data, options.kind, options.odd);
   } catch (const Error& error) {
-    std::string described = DescribeDigits(error, digits);
-    if (error.number() == platform::err::kInvalidCall && digits.size() % 2 == 1) {
-      described += " (refused by ";
-      described += refusal;
-      described += ')';
-    }
-    throw Error(error.number(), described);
+    throw Error(error.number(), DescribeData(error, data, options, words));
   }
 }
 

@@ -8,30 +8,36 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark::library {
 
-// Bytes of a value that a message shows before it cuts the value short.
-inline constexpr std::size_t kShownBytes = 256;
-
-// A value as a message shows it: in single quotes; control bytes (C0, DEL, C1), backslashes and
-// bytes that are not valid UTF-8 escaped as \xHH (a backslash as \\), so that nothing in it moves
-// the terminal or cuts the message short; and cut short with "..." after `limit` bytes of the
-// value (never inside a character).
-std::string Shown(std::string_view text, std::size_t limit = kShownBytes);
+// How a value is shown in a message: the platform's one routine, shared with the encoder's own
+// messages.
+using platform::kShownBytes;
+using platform::Shown;
 
 // "NAME=VALUE is outside LOW to HIGH", the words for an option's value out of its range.
 std::string OutOfRange(std::string_view name, std::string_view value, int low, int high);
 
-// What is wrong with `digits`, given the error that Encode or Draw raised for them: "'12a4':
-// character 3, 'a', is not a digit 0 to 9", "'' holds no digits: a symbol needs at least one",
-// "'123' has an odd number of digits", ... (characters counted from 1).
-std::string DescribeDigits(const Error& error, std::string_view digits);
+// The caller's names for two settings, for the messages that point to them: the odd-count
+// policy that refuses ("--odd refuse") and the kind of data that is text ("--text").
+struct CallersWords {
+  std::string_view refusal;
+  std::string_view text;
+};
 
-// Encode, its failure in words: Error with Encode's number and DescribeDigits' text, followed for
-// an odd count refused by " (refused by " `refusal` ")", the caller's name for that setting.
-Symbol EncodeDescribed(std::string_view digits, OddDigits odd, std::string_view refusal);
+// What is wrong with `data`, given the error that Encode or Draw raised for it drawn as `options`
+// say: the library's own words, which name the value, what is wrong and, for a character, its
+// place ("'12a4': character 3, 'a', is not a digit 0 to 9"), followed by the caller's setting that
+// draws text after a character that is not a digit ("(--text draws text)"), and by the one that
+// refused an odd count of digits ("(refused by --odd refuse)").
+std::string DescribeData(const Error& error, std::string_view data, const Options& options,
+                         const CallersWords& words);
+
+// Encode, its failure in those words: Error with Encode's number and DescribeData's text.
+Symbol EncodeDescribed(std::string_view data, const Options& options, const CallersWords& words);
 
 // What kept the file at `path` from being written, given the save's error: "the folder 'nope'
 // does not exist", "permission denied", ...

@@ -156,17 +156,13 @@ int64_t FloorHalf(int64_t value) {
 
 Layout LayOut(const Symbol& symbol, const Options& options) {
   Validate(options);
-  // A hand-made symbol is drawn only when Encode could have made it: modules that form a Code 128
-  // symbol, and text in UTF-8.
+  // Every Symbol was checked when it was made (a Code 128 symbol, a label in UTF-8).
   const std::string& modules = symbol.modules();
   Layout layout;
   layout.sizes = SizesOf(options);
   const DrawnSizes& sizes = layout.sizes;
   layout.modules.assign(modules.begin(), modules.end());
-  if (!encoding::IsCode128Symbol(layout.modules) || platform::FirstInvalidUtf8(symbol.digits())) {
-    Fail(platform::err::kInvalidCall);
-  }
-  layout.text = platform::FromUtf8(symbol.digits());
+  layout.text = platform::FromUtf8(symbol.label());
   layout.height_argument = sizes.bar_height - 4.0;
   layout.label = options.label;
 

@@ -175,7 +175,7 @@ void PaintSymbol(cairo_t* cr, const Symbol& symbol, const Layout& layout, const 
     at += element;
   }
 
-  if (layout.label) PaintLabel(cr, symbol.digits(), layout, options.bold);
+  if (layout.label) PaintLabel(cr, symbol.label(), layout, options.bold);
   cairo_restore(cr);
 }
 

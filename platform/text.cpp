@@ -7,6 +7,30 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+void AppendEscaped(std::string& out, unsigned char byte) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += "\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 15];
+}
+
+// The length of the valid UTF-8 sequence that starts with `lead`.
+std::size_t SequenceLength(unsigned char lead) {
+  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+void AppendUtf16(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out += static_cast<char16_t>(c);
+  } else {
+    c -= 0x10000;
+    out += static_cast<char16_t>(0xD800 | (c >> 10));
+    out += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+  }
+}
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -25,17 +49,39 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-void AppendUtf16(std::u16string& out, char32_t c) {
-  if (c < 0x10000) {
-    out += static_cast<char16_t>(c);
-  } else {
-    c -= 0x10000;
-    out += static_cast<char16_t>(0xD800 | (c >> 10));
-    out += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+std::string Shown(std::string_view text, std::size_t limit) {
+  std::string out = "'";
+  std::size_t i = 0;
+  // Where the next invalid byte lies, from `i` on.
+  std::optional<std::size_t> invalid = platform::FirstInvalidUtf8(text);
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (invalid && *invalid == i) {
+      if (i + 1 > limit) break;
+      AppendEscaped(out, byte);
+      ++i;
+      invalid = platform::FirstInvalidUtf8(text.substr(i));
+      if (invalid) *invalid += i;
+      continue;
+    }
+    const std::size_t length = SequenceLength(byte);
+    if (i + length > limit) break;
+    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (byte < 0x20 || byte == 0x7F) {
+      AppendEscaped(out, byte);
+    } else if (c1) {
+      AppendEscaped(out, byte);
+      AppendEscaped(out, static_cast<unsigned char>(text[i + 1]));
+    } else if (byte == '\\') {
+      out += "\\\\";
+    } else {
+      out.append(text.substr(i, length));
+    }
+    i += length;
   }
+  if (i < text.size()) out += "...";
+  return out + "'";
 }
-
-}  // namespace
 
 char FoldCase(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
@@ -108,6 +154,11 @@ std::optional<char32_t> NextUtf8CodePoint(std::string_view text, size_t& i) {
   if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return std::nullopt;
   i += static_cast<size_t>(extra) + 1;
   return c;
+}
+
+std::string_view Utf8CharacterAt(std::string_view text, size_t at) {
+  size_t end = at;
+  return NextUtf8CodePoint(text, end) ? text.substr(at, end - at) : text.substr(at, 1);
 }
 
 std::optional<size_t> FirstInvalidUtf8(std::string_view text) {

@@ -28,6 +28,22 @@ std::optional<std::size_t> FirstInvalidUtf8(std::string_view text);
 // an unpaired surrogate (which would become another name).
 std::optional<std::string> ToOsPath(std::u16string_view path);
 
+// The character that starts at text[at] (at < text.size()): its valid UTF-8 sequence, or the one
+// byte there when none starts there.
+std::string_view Utf8CharacterAt(std::string_view text, std::size_t at);
+
+// Appends the UTF-8 bytes of the code point `c`.
+void AppendUtf8(std::string& out, char32_t c);
+
+// Bytes of a value that a message shows before it cuts the value short.
+inline constexpr std::size_t kShownBytes = 256;
+
+// A value as a message shows it: in single quotes; control bytes (C0, DEL, C1), backslashes and
+// bytes that are not valid UTF-8 escaped as \xHH (a backslash as \\), so that nothing in it moves
+// the terminal or cuts the message short; and cut short with "..." after `limit` bytes of the
+// value (never inside a character).
+std::string Shown(std::string_view text, std::size_t limit = kShownBytes);
+
 // Case folding of names, keywords and file extensions, which are ASCII: the letters A to Z become
 // a to z, every other character stays as it is (whatever the locale).
 char FoldCase(char c);

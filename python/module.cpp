@@ -176,11 +176,6 @@ Options OptionsOf(const py::object& module_width, const py::object& bar_height, 
   return options;
 }
 
-// The symbol of digits for a drawing, checked first so that a failure names what is wrong.
-void CheckDigits(const std::string& digits) {
-  library::EncodeDescribed(digits, OddDigits::kLeadingZero, "odd='refuse'");
-}
-
 // The keyword-only options every drawing function takes, with the library's defaults.
 auto OptionArguments() {
   const Options defaults;
@@ -207,30 +202,57 @@ Format FormatNamed(const std::string& given) {
   RefuseArgument("format", given, "'png', 'bmp', 'svg', 'pdf', 'eps' or 'zpl'");
 }
 
-py::bytes DrawBytes(const std::string& digits, const std::string& format,
-                    const py::object& module_width, const py::object& bar_height, bool label,
-                    const py::int_& font_size, bool bold, const py::int_& quiet_zone,
-                    const py::int_& rotation, const py::int_& dpi, const std::string& fg,
-                    const std::string& bg) {
+// The kind of data by its name: "digits", "text" or "gs1"; error 5 for any other name.
+DataKind KindNamed(const std::string& name) {
+  if (name == "digits") return DataKind::kDigits;
+  if (name == "text") return DataKind::kText;
+  if (name == "gs1") return DataKind::kGs1;
+  RefuseArgument("kind", name, "'digits', 'text' or 'gs1'");
+}
+
+// The odd-count policy by its name: "exact", "pad" (also by its earlier name, "leading-zero") or
+// "refuse"; error 5 for any other name.
+OddDigits OddNamed(const std::string& name) {
+  if (name == "exact") return OddDigits::kExact;
+  if (name == "pad" || name == "leading-zero") return OddDigits::kLeadingZero;
+  if (name == "refuse") return OddDigits::kRefuse;
+  RefuseArgument("odd", name, "'exact', 'pad' or 'refuse'");
+}
+
+// This module's names for the settings the library's refusals of data point to.
+constexpr library::CallersWords kWords{.refusal = "odd='refuse'", .text = "kind='text'"};
+
+py::bytes DrawBytes(const std::string& data, const std::string& format, const std::string& kind,
+                    const std::string& odd, const py::object& module_width,
+                    const py::object& bar_height, bool label, const py::int_& font_size, bool bold,
+                    const py::int_& quiet_zone, const py::int_& rotation, const py::int_& dpi,
+                    const std::string& fg, const std::string& bg) {
   const Format chosen = FormatNamed(format);
-  const Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
-                                    rotation, dpi, fg, bg);
+  Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                              rotation, dpi, fg, bg);
+  options.kind = KindNamed(kind);
+  options.odd = OddNamed(odd);
   std::vector<std::uint8_t> bytes;
   {
     py::gil_scoped_release unlocked;
-    CheckDigits(digits);
-    Draw(digits, options, chosen, bytes);
+    try {
+      Draw(data, options, chosen, bytes);
+    } catch (const Error& error) {
+      throw Error(error.number(), library::DescribeData(error, data, options, kWords));
+    }
   }
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-void SaveFile(const std::string& digits, const std::filesystem::path& path,
-              const py::object& module_width, const py::object& bar_height, bool label,
-              const py::int_& font_size, bool bold, const py::int_& quiet_zone,
+void SaveFile(const std::string& data, const std::filesystem::path& path, const std::string& kind,
+              const std::string& odd, const py::object& module_width, const py::object& bar_height,
+              bool label, const py::int_& font_size, bool bold, const py::int_& quiet_zone,
               const py::int_& rotation, const py::int_& dpi, const std::string& fg,
               const std::string& bg) {
-  const Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
-                                    rotation, dpi, fg, bg);
+  Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                              rotation, dpi, fg, bg);
+  options.kind = KindNamed(kind);
+  options.odd = OddNamed(odd);
   py::gil_scoped_release unlocked;
   const std::string shown = library::Shown(path.string());
   try {
@@ -241,13 +263,12 @@ void SaveFile(const std::string& digits, const std::filesystem::path& path,
         "cannot write " + shown +
             ": its extension is none of .png, .bmp, .svg, .pdf, .eps and .zpl (any case)");
   }
-  CheckDigits(digits);
   try {
-    Save(digits, path, options);
+    Save(data, path, options);
   } catch (const Error& error) {
     if (error.number() < platform::err::kFileNotFound ||
         error.number() > platform::err::kPathNotFound) {
-      throw;
+      throw Error(error.number(), library::DescribeData(error, data, options, kWords));
     }
     throw stripemark::Error(error.number(),
                             "cannot write " + shown + ": " +
@@ -255,15 +276,12 @@ void SaveFile(const std::string& digits, const std::filesystem::path& path,
   }
 }
 
-Symbol EncodeDigits(const std::string& digits, const std::string& odd) {
-  OddDigits chosen = OddDigits::kLeadingZero;
-  if (odd == "refuse") {
-    chosen = OddDigits::kRefuse;
-  } else if (odd != "leading-zero") {
-    RefuseArgument("odd", odd, "'leading-zero' or 'refuse'");
-  }
+Symbol EncodeData(const std::string& data, const std::string& kind, const std::string& odd) {
+  Options options;
+  options.kind = KindNamed(kind);
+  options.odd = OddNamed(odd);
   py::gil_scoped_release unlocked;
-  return library::EncodeDescribed(digits, chosen, "odd='refuse'");
+  return library::EncodeDescribed(data, options, kWords);
 }
 
 Bitmap RenderSymbol(const Symbol& symbol, const py::object& module_width,
@@ -291,7 +309,7 @@ std::string OptionsDoc() {
          "  bar_height    dots, or with dpi a size on paper such as '15mm'; " +
          range(kMinBarHeight, kMaxBarHeight) +
          " dots (default 50)\n"
-         "  label         the digits under the bars (default " +
+         "  label         the text under the bars (default " +
          flag(defaults.label) +
          ")\n"
          "  font_size     the label's size in points on paper (at dpi, else at 96 dpi), " +
@@ -335,8 +353,9 @@ PYBIND11_MODULE(stripemark, module) {
   using namespace stripemark;
   using namespace stripemark::python;
   module.doc() =
-      "Code 128 code set C barcodes (strings of digits), drawn with the digits under the bars, "
-      "turned, and encoded as BMP, PNG or SVG bytes: the same bytes as the C++ library.";
+      "Code 128 barcodes of digits, of any text or of GS1 element strings (GS1-128), drawn with "
+      "their text under the bars, turned, and encoded as BMP, PNG or SVG bytes: the same bytes "
+      "as the C++ library.";
   module.attr("__version__") = kVersion;
 
   module.attr("Error") = ErrorClass();
@@ -350,11 +369,18 @@ PYBIND11_MODULE(stripemark, module) {
   });
 
   py::class_<Symbol>(module, "Symbol",
-                     "An encoded symbol: its digits and its module-width string. Made by "
-                     "encode().")
+                     "An encoded symbol: what it carries, its label and its module-width string. "
+                     "Made by encode().")
       .def_property_readonly(
-          "digits", [](const Symbol& symbol) { return symbol.digits(); },
-          "The digits as given: the label's text.")
+          "data", [](const Symbol& symbol) { return symbol.data(); },
+          "What a scanner reads: the digits (with the leading zero of odd='pad'), the text, or "
+          "for GS1 the AIs and their data with '\\x1d' (GS) for each separator.")
+      .def_property_readonly(
+          "label", [](const Symbol& symbol) { return symbol.label(); },
+          "The text under the bars: the digits as given, the text with <NUL> to <US>, <DEL> and "
+          "<80> to <9F> for characters that cannot be printed, or GS1's (01)... form.")
+      .def_property_readonly("gs1", &Symbol::gs1,
+                             "True for a GS1-128 symbol (FNC1 after the start character).")
       .def_property_readonly(
           "modules", [](const Symbol& symbol) { return symbol.modules(); },
           "The module-width string from the start character to the stop pattern: characters "
@@ -366,8 +392,8 @@ PYBIND11_MODULE(stripemark, module) {
                              "The symbol's width in modules, without quiet zones.")
       .def(
           "__repr__",
-          [](const Symbol& symbol) { return "<stripemark.Symbol '" + symbol.digits() + "'>"; },
-          "The symbol's digits, for reading.");
+          [](const Symbol& symbol) { return "<stripemark.Symbol '" + symbol.label() + "'>"; },
+          "The symbol's label, for reading.");
 
   py::class_<Bitmap>(module, "Bitmap", py::buffer_protocol(),
                      "A one-bit image, one byte a pixel (0 black, 255 white), rows top first. "
@@ -408,26 +434,34 @@ PYBIND11_MODULE(stripemark, module) {
       });
 
   DefineDrawing(module, "draw", &DrawBytes,
-                "The file bytes of the symbol of `digits` (the characters 0 to 9, "
-                "at least one; an odd count is encoded with a leading zero), drawn "
-                "and turned as the options say. `format` is 'png', 'bmp', 'svg', 'pdf', "
-                "'eps' or 'zpl' (any case); any other raises Error 5.\n",
-                py::arg("digits"), py::kw_only(), py::arg("format") = "png");
-  DefineDrawing(module, "save", &SaveFile,
-                "Draws the symbol of `digits` and writes it to `path` (str, bytes or "
-                "os.PathLike: the operating system's bytes, as os.fsencode gives them) "
-                "in the format of its extension: .png, .bmp, .svg, .pdf, .eps or .zpl, "
-                "any case; any other raises Error 5. The file is written whole: it "
-                "takes the place of what was there only once every byte is written, "
-                "so a failed save (Error 53 to 76) leaves whatever was there.\n",
-                py::arg("digits"), py::arg("path"), py::kw_only());
-  module.def("encode", &EncodeDigits,
-             "The symbol of `digits` (the characters 0 to 9, at least one): its module-width "
-             "string. An odd count of digits is encoded with a leading zero (odd='leading-zero', "
-             "a scanner then reads the zero too; the label stays as given) or refused with "
-             "Error 5 (odd='refuse'). Error 13 for a character that is not a digit, Error 6 for "
-             "more digits than a symbol takes.",
-             py::arg("digits"), py::kw_only(), py::arg("odd") = "leading-zero");
+                "The file bytes of the symbol of `data` (of the kind and odd-count policy "
+                "given, as for encode()), drawn and turned as the options say. `format` is "
+                "'png', 'bmp', 'svg', 'pdf', 'eps' or 'zpl' (any case); any other raises "
+                "Error 5.\n",
+                py::arg("data"), py::kw_only(), py::arg("format") = "png",
+                py::arg("kind") = "digits", py::arg("odd") = "exact");
+  DefineDrawing(
+      module, "save", &SaveFile,
+      "Draws the symbol of `data` (of the kind and odd-count policy given, as for "
+      "encode()) and writes it to `path` (str, bytes or os.PathLike: the operating system's "
+      "bytes, as os.fsencode gives them) in the format of its "
+      "extension: .png, .bmp, .svg, .pdf, .eps or .zpl, any case; any other raises Error 5. "
+      "The file is "
+      "written whole: it takes the place of what was there only once every byte is "
+      "written, so a failed save (Error 53 to 76) leaves whatever was there.\n",
+      py::arg("data"), py::arg("path"), py::kw_only(), py::arg("kind") = "digits",
+      py::arg("odd") = "exact");
+  module.def("encode", &EncodeData,
+             "The symbol of `data`, in the fewest symbol characters Code 128 allows. kind='digits' "
+             "(the characters 0 to 9; any other raises Error 13), 'text' (any text of U+0000 to "
+             "U+00FF; Latin-1 goes through FNC4, which many scanners read only when told to) or "
+             "'gs1' (element strings, each AI in parentheses: '(01)09501101530003(17)261231'). An "
+             "odd count of digits is encoded as given (odd='exact'), with a leading zero as the "
+             "PicBox control does (odd='pad'; a scanner then reads the zero too, the label stays "
+             "as given) or refused with Error 5 (odd='refuse'). Bad data raises Error 5 naming "
+             "the value, what is wrong and the character's position; more than 1000 characters "
+             "raise Error 6.",
+             py::arg("data"), py::kw_only(), py::arg("kind") = "digits", py::arg("odd") = "exact");
   DefineDrawing(module, "render", &RenderSymbol,
                 "The image of an encoded symbol: quiet zones, bars and label, turned "
                 "as `rotation` says.\n",

@@ -1,5 +1,6 @@
-"""Code 128 code set C barcodes (strings of digits), drawn with the digits under the bars,
-turned, and encoded as BMP, PNG or SVG bytes: the same bytes as the C++ library."""
+"""Code 128 barcodes of digits, of any text or of GS1 element strings (GS1-128), drawn with
+their text under the bars, turned, and encoded as BMP, PNG or SVG bytes: the same bytes as the
+C++ library."""
 
 import os
 from typing import Literal, Union
@@ -13,11 +14,19 @@ class Error(ValueError):
     number: int
     def __init__(self, message: str, number: int = 0) -> None: ...
 
+Kind = Literal["digits", "text", "gs1"]
+Odd = Literal["exact", "pad", "leading-zero", "refuse"]
+
 class Symbol:
-    """An encoded symbol: its digits and its module-width string. Made by encode()."""
+    """An encoded symbol: what it carries, its label and its module-width string. Made by
+    encode()."""
 
     @property
-    def digits(self) -> str: ...
+    def data(self) -> str: ...
+    @property
+    def label(self) -> str: ...
+    @property
+    def gs1(self) -> bool: ...
     @property
     def modules(self) -> str: ...
     @property
@@ -39,9 +48,11 @@ class Bitmap:
     def __buffer__(self, flags: int) -> memoryview: ...
 
 def draw(
-    digits: str,
+    data: str,
     *,
     format: Literal["png", "bmp", "svg", "pdf", "eps", "zpl"] = "png",
+    kind: Kind = "digits",
+    odd: Odd = "exact",
     module_width: Union[int, str] = 2,
     bar_height: Union[int, str] = 50,
     label: bool = True,
@@ -53,12 +64,14 @@ def draw(
     fg: str = "000000",
     bg: str = "FFFFFF",
 ) -> bytes:
-    """The file bytes of the symbol of `digits`, drawn and turned as the options say."""
+    """The file bytes of the symbol of `data`, drawn and turned as the options say."""
 
 def save(
-    digits: str,
+    data: str,
     path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]],
     *,
+    kind: Kind = "digits",
+    odd: Odd = "exact",
     module_width: Union[int, str] = 2,
     bar_height: Union[int, str] = 50,
     label: bool = True,
@@ -70,11 +83,13 @@ def save(
     fg: str = "000000",
     bg: str = "FFFFFF",
 ) -> None:
-    """Draws the symbol of `digits` and writes it whole to `path`, in the format of its
+    """Draws the symbol of `data` and writes it whole to `path`, in the format of its
     extension (.png, .bmp, .svg, .pdf, .eps, .zpl)."""
 
-def encode(digits: str, *, odd: Literal["leading-zero", "refuse"] = "leading-zero") -> Symbol:
-    """The symbol of `digits`: its module-width string."""
+def encode(data: str, *, kind: Kind = "digits", odd: Odd = "exact") -> Symbol:
+    """The symbol of `data` in the fewest symbol characters: digits (an odd count as given,
+    padded with a leading zero, or refused), any text of U+0000 to U+00FF, or GS1 element
+    strings."""
 
 def render(
     symbol: Symbol,

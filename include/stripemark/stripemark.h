@@ -1,9 +1,9 @@
-// Stripemark's typed C++ interface: Code 128 code set C symbols (strings of digits), drawn with
-// the digits under the bars, turned, and encoded as BMP, PNG, SVG, PDF, EPS or ZPL bytes, or laid
-// out on the pages of a PDF label sheet.
+// Stripemark's typed C++ interface: Code 128 symbols of digits, of any text Code 128 carries or of
+// GS1 element strings (GS1-128), drawn with their text under the bars, turned, and encoded as BMP,
+// PNG, SVG, PDF, EPS or ZPL bytes, or laid out on the pages of a PDF label sheet.
 //
 // Three tiers, from the shortest to the most detailed:
-//   Draw / Save            digits in, file bytes (or a file) out;
+//   Draw / Save            data in, file bytes (or a file) out;
 //   Encode / Render        the symbol's module widths, then its one-bit image;
 //   ToBmp / ToPng / ToZpl  an image to file bytes; ToSvg / ToPdf / ToEps a symbol to vector file
 //                          bytes; SheetWriter symbols to the pages of a label sheet.
@@ -18,8 +18,9 @@
 // thread also keeps the glyphs it has used, one set a thread, and draws those without the lock),
 // and the table of bitmap handles, which the PicBox control's surfaces enter in the same process.
 // Everything else a call makes is its own. Failures throw stripemark::Error, whose number() is the
-// run-time error number and whose what() is its text from the one table of errors ("13: Type
-// mismatch").
+// run-time error number and whose what() is its text from the one table of errors ("380: Invalid
+// property value"); for data a symbol cannot carry, what() names the value, what is wrong and,
+// for a character, its position.
 #pragma once
 
 #include <cstdint>
@@ -39,14 +40,16 @@
 namespace stripemark {
 
 // A failure: the run-time error number and its text.
-//   5    Invalid procedure call or argument  empty digits, an odd count with OddDigits::kRefuse,
-//                                           a file name without a known extension, a
+//   5    Invalid procedure call or argument  no data, an odd count with OddDigits::kRefuse, text
+//                                           that is not UTF-8 or holds a character Code 128
+//                                           cannot carry, GS1 element strings that break the GS1
+//                                           rules, a file name without a known extension, a
 //                                           hand-made Symbol whose modules form no Code 128
-//                                           symbol or whose text is not UTF-8 (or, for ToSvg,
+//                                           symbol or whose label is not UTF-8 (or, for ToSvg,
 //                                           holds a control character XML cannot carry)
-//   6    Overflow                            more digits than the encoder takes (every string
-//                                           of up to 330 digits encodes)
-//   13   Type mismatch                       a character that is not a digit 0 to 9
+//   6    Overflow                            more than kMaxDataCharacters characters
+//   13   Type mismatch                       digits (DataKind::kDigits) with a character that is
+//                                           not a digit 0 to 9
 //   380  Invalid property value              an Options value outside its range
 //   53 to 76                                 file errors of Save (70 permission denied, ...)
 class Error : public std::runtime_error {
@@ -64,11 +67,28 @@ enum class Format { kBmp, kPng, kSvg, kPdf, kEps, kZpl };
 // (the left end of the symbol comes to the top), the way the control turns its vertical symbol.
 enum class Rotation { k0, k90, k180, k270 };
 
-// What Encode does with an odd count of digits.
+// What the data is.
+enum class DataKind {
+  kDigits,  // digits 0 to 9 only, such as order and parcel numbers: any other character is
+            // refused (more likely a typing error than data)
+  kText,    // any text Code 128 carries, as UTF-8: U+0000 to U+007F as themselves, U+0080 to
+            // U+00FF (Latin-1) through FNC4, which many scanners read only when told to
+  kGs1,     // GS1 element strings, each AI in parentheses: "(01)09501101530003(17)261231"; a '('
+            // inside the data is written "\("
+};
+
+// What Encode does with an odd count of digits (DataKind::kDigits).
 enum class OddDigits {
-  kLeadingZero,  // encode a "0" in front (a scanner then reads it too); the label stays as given
+  kExact,        // encode the digits as given: pairs in code set C and one change of code set
+  kLeadingZero,  // encode a "0" in front, as the PicBox control does (a scanner then reads it
+                 // too); the label stays as given
   kRefuse,       // refuse with error 5
 };
+
+// The most characters of data a symbol takes (GS1: kMaxGs1DataCharacters).
+inline constexpr int kMaxDataCharacters = 1000;
+// The most data characters of a GS1-128 symbol: AIs, their data and the separators.
+inline constexpr int kMaxGs1DataCharacters = 48;
 
 // Ranges of the Options values, inclusive; anything outside is refused with error 380 before
 // anything is drawn. The module width and the bar height are whole dots (pixels), once a size on
@@ -96,7 +116,7 @@ struct Options {
   // The height of the bars, in dots or, with dpi set, on paper; the nearest whole number of dots,
   // kMinBarHeight to kMaxBarHeight.
   Length bar_height = 50;
-  bool label = true;  // the digits under the bars
+  bool label = true;  // the text under the bars
   // Points on paper at dpi (at kScreenDpi when dpi is 0), kMinFontSize to kMaxFontSize, or
   // kAutoFontSize for the size that suits the module width.
   int font_size = kAutoFontSize;
@@ -109,6 +129,9 @@ struct Options {
   int dpi = 0;
   Colour foreground = kBlack;  // the bars and the label; opaque
   Colour background = kWhite;  // kTransparent (or any colour not opaque) for none
+  // What Draw and Save take the data for; Render reads neither (the symbol carries its data).
+  DataKind kind = DataKind::kDigits;
+  OddDigits odd = OddDigits::kExact;
 };
 
 // The sizes Options draw with: whole dots (pixels) and the label's points.
@@ -138,25 +161,48 @@ DrawnSizes SizesOf(const Options& options);
 // foreground that is not opaque).
 void Validate(const Options& options);
 
-// An encoded symbol: the digits as given (the label's text) and the module-width string from
-// the first bar of the start character to the last bar of the stop pattern: characters '1' to
-// '4', bars at even indices (0, 2, ...), spaces at odd ones; no quiet zones.
+// An encoded symbol: what it carries, the text of its label and the module-width string from the
+// first bar of the start character to the last bar of the stop pattern: characters '1' to '4',
+// bars at even indices (0, 2, ...), spaces at odd ones; no quiet zones.
 class Symbol {
  public:
-  Symbol(std::string digits, std::string modules, bool padded)
-      : digits_(std::move(digits)), modules_(std::move(modules)), padded_(padded) {}
+  // A symbol built by hand from its module widths and the text of its label (UTF-8). Error 5 when
+  // the widths are not a whole Code 128 symbol (start character, characters of the table, the
+  // right check character, the stop pattern), when they carry FNC2 or FNC3, or when the label is
+  // not UTF-8. What it carries is read from the widths.
+  Symbol(std::string modules, std::string label);
 
-  const std::string& digits() const noexcept { return digits_; }
+  // What a scanner reads, as UTF-8: the digits (with the leading zero of
+  // OddDigits::kLeadingZero), the text, or for GS1 the AIs and their data with U+001D (GS) for
+  // each separator (a scanner's symbology identifier, "]C1", not included).
+  const std::string& data() const noexcept { return data_; }
+  // The text under the bars: the digits as given, the text with each character that cannot be
+  // printed in a visible form (<NUL> to <US> and <DEL> for the control characters of ASCII, <80>
+  // to <9F> for those of Latin-1), or the GS1 human-readable form "(01)09501101530003(17)261231".
+  const std::string& label() const noexcept { return label_; }
   const std::string& modules() const noexcept { return modules_; }
+  // True for a GS1-128 symbol: FNC1 right after the start character.
+  bool gs1() const noexcept { return gs1_; }
   // True when a leading zero was encoded in front of an odd count of digits.
   bool padded() const noexcept { return padded_; }
   // The symbol's width in modules, without quiet zones.
   int module_count() const noexcept;
 
  private:
-  std::string digits_;
+  friend Symbol Encode(std::string_view data, DataKind kind, OddDigits odd);
+  struct Made {};
+  Symbol(Made, std::string data, std::string label, std::string modules, bool gs1, bool padded)
+      : data_(std::move(data)),
+        label_(std::move(label)),
+        modules_(std::move(modules)),
+        gs1_(gs1),
+        padded_(padded) {}
+
+  std::string data_;
+  std::string label_;
   std::string modules_;
-  bool padded_;
+  bool gs1_ = false;
+  bool padded_ = false;
 };
 
 // A one-bit image, one byte a pixel, rows top first: 0 is black, 255 white (so it reads as an
@@ -210,11 +256,12 @@ class Bitmap {
 };
 
 // High tier.
-// The file bytes of the symbol of `digits`, drawn and turned as `options` say.
-std::vector<std::uint8_t> Draw(std::string_view digits, const Options& options = {},
+// The file bytes of the symbol of `data` (of options.kind, odd counts as options.odd says), drawn
+// and turned as `options` say.
+std::vector<std::uint8_t> Draw(std::string_view data, const Options& options = {},
                                Format format = Format::kBmp);
 // The same into `out`, whose capacity is reused (for batches).
-void Draw(std::string_view digits, const Options& options, Format format,
+void Draw(std::string_view data, const Options& options, Format format,
           std::vector<std::uint8_t>& out);
 // Draws and writes a file whose format follows the extension (.bmp, .png, .svg, .pdf, .eps, .zpl,
 // any case). The
@@ -222,13 +269,15 @@ void Draw(std::string_view digits, const Options& options, Format format,
 // written, so a failed save leaves whatever was there. The path is the operating system's bytes
 // (path.native()), used as they are: a name need not be UTF-8. A symbolic link that another user
 // planted in a shared folder (sticky and writable by all, such as /tmp) is not followed: 70.
-void Save(std::string_view digits, const std::filesystem::path& path, const Options& options = {});
+void Save(std::string_view data, const std::filesystem::path& path, const Options& options = {});
 // The format of a path's extension; Error 5 for any other extension.
 Format FormatOf(const std::filesystem::path& path);
 
 // Middle tier.
-// Pure: the symbol of `digits` (digits 0 to 9 only, at least one).
-Symbol Encode(std::string_view digits, OddDigits odd = OddDigits::kLeadingZero);
+// Pure: the symbol of `data`, of the kind given, in the fewest symbol characters Code 128 allows.
+// At least one character, at most kMaxDataCharacters.
+Symbol Encode(std::string_view data, DataKind kind = DataKind::kDigits,
+              OddDigits odd = OddDigits::kExact);
 // The symbol's image: quiet zones, bars, label, turned as options.rotation says.
 Bitmap Render(const Symbol& symbol, const Options& options = {});
 

@@ -1,7 +1,9 @@
-// stripemark-studio: type digits, see the barcode the control draws, turn it and save it.
+// stripemark-studio: type digits, text or GS1 element strings, see the barcode drawn, turn it and
+// save it.
 //
-//   stripemark-studio [--digits D] [--module-width 1|2] [--height PX] [--font-size PT]
-//                     [--bold] [--notext] [--rotate 0|90] [--grab FILE.png]
+//   stripemark-studio [--digits D] [--text | --gs1] [--odd exact|pad|refuse] [--module-width 1|2]
+//                     [--height PX] [--font-size PT] [--bold] [--notext] [--rotate 0|90]
+//                     [--grab FILE.png]
 //
 // The options are named as the command's; --bar-height, --no-label and --turned (--rotate 90)
 // still work.
@@ -45,10 +47,20 @@ int main(int argc, char** argv) {
   using stripemark::qt::StudioOptions;
   using stripemark::qt::StudioWindow;
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Draws Code 128 barcodes of digits."));
+  parser.setApplicationDescription(
+      QStringLiteral("Draws Code 128 barcodes of digits, of any text or of GS1 element strings."));
   parser.addHelpOption();
-  const QCommandLineOption digits(QStringLiteral("digits"), QStringLiteral("The digits."),
+  const QCommandLineOption digits(QStringLiteral("digits"),
+                                  QStringLiteral("The data: digits, or text with --text, or GS1 "
+                                                 "element strings with --gs1."),
                                   QStringLiteral("D"));
+  const QCommandLineOption text(QStringLiteral("text"), QStringLiteral("The data is any text."));
+  const QCommandLineOption gs1(QStringLiteral("gs1"),
+                               QStringLiteral("The data is GS1 element strings, (AI)data..."));
+  const QCommandLineOption odd(
+      QStringLiteral("odd"),
+      QStringLiteral("An odd count of digits: exact (as given), pad (a leading zero) or refuse."),
+      QStringLiteral("POLICY"));
   const QCommandLineOption module_width(QStringLiteral("module-width"),
                                         QStringLiteral("Module width, 1 or 2 pixels."),
                                         QStringLiteral("N"));
@@ -84,8 +96,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption grab_file(QStringLiteral("grab"),
                                      QStringLiteral("Save a picture of the window and exit."),
                                      QStringLiteral("FILE.png"));
-  parser.addOptions({digits, module_width, bar_height, font_size, bold, no_label, rotate, turned,
-                     dpi, x_dim, fg, bg, grab_file});
+  parser.addOptions({digits, text, gs1, odd, module_width, bar_height, font_size, bold, no_label,
+                     rotate, turned, dpi, x_dim, fg, bg, grab_file});
   if (!parser.parse(QApplication::arguments())) {
     std::fprintf(stderr, "stripemark-studio: %s\n", qPrintable(parser.errorText()));
     return 2;
@@ -94,6 +106,26 @@ int main(int argc, char** argv) {
 
   StudioOptions options;
   if (parser.isSet(digits)) options.digits = parser.value(digits);
+  if (parser.isSet(text) && parser.isSet(gs1)) {
+    std::fprintf(stderr, "stripemark-studio: --text and --gs1 exclude each other\n");
+    return 2;
+  }
+  if (parser.isSet(text)) options.kind = stripemark::DataKind::kText;
+  if (parser.isSet(gs1)) options.kind = stripemark::DataKind::kGs1;
+  if (parser.isSet(odd)) {
+    const QString policy = parser.value(odd);
+    if (policy == QStringLiteral("exact")) {
+      options.odd = stripemark::OddDigits::kExact;
+    } else if (policy == QStringLiteral("pad")) {
+      options.odd = stripemark::OddDigits::kLeadingZero;
+    } else if (policy == QStringLiteral("refuse")) {
+      options.odd = stripemark::OddDigits::kRefuse;
+    } else {
+      std::fprintf(stderr, "stripemark-studio: --odd takes exact, pad or refuse, not %s\n",
+                   qPrintable(policy));
+      return 2;
+    }
+  }
   const auto number = [&](const QCommandLineOption& option, int low, int high, int& out) {
     if (!parser.isSet(option) || ToInt(parser.value(option), low, high, out)) return true;
     std::fprintf(stderr, "stripemark-studio: --%s takes a whole number from %d to %d\n",

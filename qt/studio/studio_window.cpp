@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -88,6 +90,8 @@ std::optional<stripemark::Options> TypedOptions(const StudioOptions& options, QS
   typed.quiet_zone = kQuietModules;
   typed.rotation = options.turned ? stripemark::Rotation::k90 : stripemark::Rotation::k0;
   typed.dpi = options.dpi;
+  typed.kind = options.kind;
+  typed.odd = options.odd;
   std::string reason;
   const auto size = [&](const QString& text, const char* name, int most,
                         stripemark::Length& length) {
@@ -170,7 +174,15 @@ StudioWindow::StudioWindow(const StudioOptions& options,
   notifier_ = std::make_shared<CountingNotifier>(std::move(notifier));
   setWindowTitle(QStringLiteral("Stripemark Studio"));
   digits_ = new QLineEdit(this);
-  digits_->setPlaceholderText(QStringLiteral("digits"));
+  digits_->setPlaceholderText(QStringLiteral("digits, text or (AI)data"));
+  kind_ = new QComboBox(this);
+  kind_->addItem(QStringLiteral("Digits"));
+  kind_->addItem(QStringLiteral("Text"));
+  kind_->addItem(QStringLiteral("GS1 element strings"));
+  odd_ = new QComboBox(this);
+  odd_->addItem(QStringLiteral("Encode as given"));
+  odd_->addItem(QStringLiteral("Pad with a leading zero (as the control)"));
+  odd_->addItem(QStringLiteral("Refuse"));
   module_width_ = new QSpinBox(this);
   module_width_->setRange(1, 2);
   module_width_->setSuffix(QStringLiteral(" px"));
@@ -181,7 +193,7 @@ StudioWindow::StudioWindow(const StudioOptions& options,
   font_size_->setRange(kMinFontSize, kMaxFontSize);
   font_size_->setSuffix(QStringLiteral(" pt"));
   bold_ = new QCheckBox(QStringLiteral("Bold"), this);
-  label_ = new QCheckBox(QStringLiteral("Digits under the bars"), this);
+  label_ = new QCheckBox(QStringLiteral("Text under the bars"), this);
   orientation_ = new QComboBox(this);
   orientation_->addItem(QStringLiteral("Horizontal"));
   orientation_->addItem(QStringLiteral("Turned"));
@@ -204,9 +216,14 @@ StudioWindow::StudioWindow(const StudioOptions& options,
   status_ = new QLabel(this);
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   preview_ = new PicBoxWidget(notifier_, nullptr);
+  typed_preview_ = new QLabel(this);
+  typed_preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  typed_preview_->hide();
 
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("Digits"), digits_);
+  form->addRow(QStringLiteral("Data"), digits_);
+  form->addRow(QStringLiteral("Kind"), kind_);
+  form->addRow(QStringLiteral("Odd count"), odd_);
   form->addRow(QStringLiteral("Module width"), module_width_);
   form->addRow(QStringLiteral("Bar height"), bar_height_);
   auto* font_row = new QHBoxLayout;
@@ -245,6 +262,8 @@ StudioWindow::StudioWindow(const StudioOptions& options,
 
   SetOptions(options);
   connect(digits_, &QLineEdit::textChanged, this, &StudioWindow::ScheduleRender);
+  connect(kind_, &QComboBox::currentIndexChanged, this, &StudioWindow::ScheduleRender);
+  connect(odd_, &QComboBox::currentIndexChanged, this, &StudioWindow::ScheduleRender);
   connect(module_width_, &QSpinBox::valueChanged, this, &StudioWindow::ScheduleRender);
   connect(bar_height_, &QSpinBox::valueChanged, this, &StudioWindow::ScheduleRender);
   connect(font_size_, &QSpinBox::valueChanged, this, &StudioWindow::ScheduleRender);
@@ -264,6 +283,8 @@ StudioWindow::StudioWindow(const StudioOptions& options,
 StudioOptions StudioWindow::options() const {
   StudioOptions options;
   options.digits = digits_->text();
+  options.kind = static_cast<DataKind>(kind_->currentIndex());
+  options.odd = static_cast<OddDigits>(odd_->currentIndex());
   options.module_width = module_width_->value();
   options.bar_height = bar_height_->value();
   options.font_size = font_size_->value();
@@ -280,11 +301,14 @@ StudioOptions StudioWindow::options() const {
 
 void StudioWindow::SetOptions(const StudioOptions& options) {
   const QSignalBlocker blockers[] = {
-      QSignalBlocker(digits_),       QSignalBlocker(module_width_), QSignalBlocker(bar_height_),
-      QSignalBlocker(font_size_),    QSignalBlocker(bold_),         QSignalBlocker(label_),
-      QSignalBlocker(orientation_),  QSignalBlocker(dpi_),          QSignalBlocker(x_dim_),
-      QSignalBlocker(print_height_), QSignalBlocker(fg_),           QSignalBlocker(bg_)};
+      QSignalBlocker(digits_),       QSignalBlocker(kind_),       QSignalBlocker(odd_),
+      QSignalBlocker(module_width_), QSignalBlocker(bar_height_), QSignalBlocker(font_size_),
+      QSignalBlocker(bold_),         QSignalBlocker(label_),      QSignalBlocker(orientation_),
+      QSignalBlocker(dpi_),          QSignalBlocker(x_dim_),      QSignalBlocker(print_height_),
+      QSignalBlocker(fg_),           QSignalBlocker(bg_)};
   digits_->setText(options.digits);
+  kind_->setCurrentIndex(static_cast<int>(options.kind));
+  odd_->setCurrentIndex(static_cast<int>(options.odd));
   module_width_->setValue(options.module_width);
   bar_height_->setValue(options.bar_height);
   font_size_->setValue(options.font_size);
@@ -332,6 +356,14 @@ bool StudioWindow::Render() {
     rendering_ = true;
     save_->setEnabled(false);
     const StudioOptions options = this->options();
+    const bool control_draws = ControlDraws(options);
+    ShowPreview(control_draws ? static_cast<QWidget*>(preview_) : typed_preview_);
+    if (!control_draws) {
+      drawn = RenderTyped(options);
+      rendering_ = false;
+      save_->setEnabled(true);
+      continue;
+    }
     const Geometry g = GeometryOf(options);
     try {
       box->PicBoxScaleMode(platform::PictureBox::kScalePixels);
@@ -382,11 +414,55 @@ bool StudioWindow::Render() {
   return drawn;
 }
 
+void StudioWindow::ShowPreview(QWidget* preview) {
+  if (scroll_->widget() == preview) return;
+  // The other preview is kept, hidden, for the next time it is needed.
+  QWidget* other = scroll_->takeWidget();
+  other->setParent(this);
+  other->hide();
+  scroll_->setWidget(preview);
+  preview->show();
+}
+
+bool StudioWindow::ControlDraws(const StudioOptions& options) {
+  return options.kind == DataKind::kDigits &&
+         (options.odd == OddDigits::kLeadingZero || options.digits.size() % 2 == 0);
+}
+
+// The typed library's drawing in the preview; a refusal of the data in the status line.
+bool StudioWindow::RenderTyped(const StudioOptions& options) {
+  QString why;
+  const std::optional<Options> printing = TypedOptions(options, why);
+  if (!printing) {
+    typed_preview_->clear();
+    SetStatus(QStringLiteral("Not drawn: %1").arg(why));
+    return false;
+  }
+  const Options& typed = *printing;
+  try {
+    const Bitmap image =
+        stripemark::Render(Encode(options.digits.toStdString(), typed.kind, typed.odd), typed);
+    const QImage picture(image.data().data(), image.width(), image.height(), image.width(),
+                         QImage::Format_Grayscale8);
+    typed_preview_->setPixmap(QPixmap::fromImage(picture.copy()));
+    typed_preview_->adjustSize();
+    SetStatus(QStringLiteral("%1 characters, %2 x %3 pixels")
+                  .arg(options.digits.size())
+                  .arg(image.width())
+                  .arg(image.height()));
+    return true;
+  } catch (const Error& error) {
+    typed_preview_->clear();
+    SetStatus(QStringLiteral("Not drawn: %1").arg(QString::fromUtf8(error.what())));
+    return false;
+  }
+}
+
 void StudioWindow::FitPreview(const QSize& most) {
   adjustSize();
   layout()->activate();
   const QSize missing =
-      (preview_->sizeHint() - scroll_->viewport()->size()).expandedTo(QSize(0, 0));
+      (scroll_->widget()->sizeHint() - scroll_->viewport()->size()).expandedTo(QSize(0, 0));
   resize((size() + missing).boundedTo(most).expandedTo(size()));
 }
 
@@ -405,7 +481,7 @@ bool StudioWindow::SaveAs(const QString& path) {
   }
   const platform::Ref<control::PicBox> box = preview_->control();
   const QString kind = QFileInfo(path).suffix().toLower();
-  if (kind == QStringLiteral("bmp")) {
+  if (kind == QStringLiteral("bmp") && ControlDraws(options())) {
     platform::Ref<platform::Object> pic = preview_->object();
     const Bool16 saved = options().turned
                              ? box->PicBoxSaveBitmapWertical(pic, path.toStdU16String())
@@ -415,7 +491,8 @@ bool StudioWindow::SaveAs(const QString& path) {
     return ok;
   }
 #if defined(STRIPEMARK_STUDIO_TYPED)
-  if (kind == QStringLiteral("png") || kind == QStringLiteral("svg")) {
+  if (kind == QStringLiteral("png") || kind == QStringLiteral("svg") ||
+      kind == QStringLiteral("bmp")) {
     // The typed library draws the same symbol from the options, with its own quiet zones, its
     // own label and the printing options.
     const StudioOptions shown = options();

@@ -1,5 +1,6 @@
-// The studio: a window in which a person types digits, chooses how the symbol looks, sees it drawn
-// by the control as it changes, and saves it.
+// The studio: a window in which a person types digits, text or GS1 element strings, chooses how
+// the symbol looks, sees it drawn as it changes, and saves it. The control draws what it can
+// encode (digits, an odd count with its leading zero); the typed library draws the rest.
 #pragma once
 
 #include <QPointer>
@@ -10,6 +11,7 @@
 
 #include "platform/notifier.h"
 #include "qt/picbox_widget.h"
+#include "stripemark/stripemark.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,7 +24,9 @@ class QSpinBox;
 namespace stripemark::qt {
 
 struct StudioOptions {
-  QString digits = QStringLiteral("0123456789");
+  QString digits = QStringLiteral("0123456789");  // the data, of `kind`
+  DataKind kind = DataKind::kDigits;
+  OddDigits odd = OddDigits::kExact;
   int module_width = 2;  // 1 or 2 pixels
   int bar_height = 60;   // pixels, kMinBarHeight..kMaxBarHeight
   int font_size = 10;    // points, kMinFontSize..kMaxFontSize
@@ -57,13 +61,16 @@ class StudioWindow : public QWidget {
   StudioOptions options() const;
   void SetOptions(const StudioOptions& options);
   PicBoxWidget& preview() { return *preview_; }
+  // True when the control draws the symbol of `options` (digits it encodes as they are asked
+  // for); otherwise the typed library draws it.
+  static bool ControlDraws(const StudioOptions& options);
 
   // Draws the symbol of the current options now; false when the control reported a failure or
   // refused a size. Changes made while a drawing runs (at its yields) draw again once it is done.
   bool Render();
-  // Saves the symbol as it is shown: BMP through the control, PNG and SVG through the typed
-  // library where it is built in. The kind follows the file's extension. False after a failure,
-  // which has been reported, and while a drawing runs (the button is disabled then).
+  // Saves the symbol as it is shown: BMP through the control where it drew the symbol, PNG, SVG
+  // and any other BMP through the typed library. The kind follows the file's extension. False after
+  // a failure, which has been reported, and while a drawing runs (the button is disabled then).
   bool SaveAs(const QString& path);
   // The kinds "Save as" offers, as file dialog filters.
   static QStringList SaveFilters();
@@ -82,8 +89,12 @@ class StudioWindow : public QWidget {
   void ScheduleRender();
   void AskAndSave();
   void SetStatus(const QString& text);
+  bool RenderTyped(const StudioOptions& options);
+  void ShowPreview(QWidget* preview);
 
   QLineEdit* digits_;
+  QComboBox* kind_;
+  QComboBox* odd_;
   QSpinBox* module_width_;
   QSpinBox* bar_height_;
   QSpinBox* font_size_;
@@ -100,6 +111,7 @@ class StudioWindow : public QWidget {
   QString status_text_;  // without the printing note
   QScrollArea* scroll_;
   PicBoxWidget* preview_;
+  QLabel* typed_preview_;  // the typed library's drawing, shown in place of the control's
   class CountingNotifier;
   std::shared_ptr<CountingNotifier> notifier_;
   bool rendering_ = false;

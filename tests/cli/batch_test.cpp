@@ -189,7 +189,7 @@ TEST(BatchCommandTest, BadLinesAreReportedAndSkippedWhileTheOthersAreWritten) {
            "12a4\r\n"
            "\r\n"
            "5678\r\n" +
-               std::string(400, '9') +
+               std::string(1001, '9') +
                "\n"
                "   \n"
                "24680\n"
@@ -198,12 +198,10 @@ TEST(BatchCommandTest, BadLinesAreReportedAndSkippedWhileTheOthersAreWritten) {
       {"--batch", "lines.txt", "-o", "labels/a/lbl~~~~~.bmp", "-j", "3"}, folder.path());
   EXPECT_EQ(run.status, 1);
   const std::string messages =
-      "stripemark: line 2: '12a4': character 3, 'a', is not a digit 0 to 9\n"
+      "stripemark: line 2: '12a4': character 3, 'a', is not a digit 0 to 9 (--text draws text)\n"
       "stripemark: line 5: '" +
       std::string(256, '9') +
-      "...' has 400 digits, more than a symbol takes (every string of up to 330 digits fits)\n"
-      "stripemark: 1 line has an odd number of digits (the first is line 7): their symbols "
-      "encode a leading zero, which scanners read too\n"
+      "...' has 1001 digits, more than the 1000 a symbol takes\n"
       "stripemark: 4 written, 2 skipped in ";
   EXPECT_EQ(run.err.substr(0, messages.size()), messages) << run.err;
   EXPECT_EQ(run.err.find('\r'), std::string::npos);  // no progress line: not a terminal
@@ -381,10 +379,11 @@ TEST(BatchCommandTest, ALineLongerThanTheLimitIsReportedAndSkipped) {
   WriteAll(folder / "lines.txt", "1234\n12" + std::string(1100, ' ') + "GARBAGE\n5678\n");
   const CommandRun run = RunStripemark({"--batch", "lines.txt", "-o", "~.bmp"}, folder.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("stripemark: line 2: longer than 1024 bytes (a line holds one string of "
-                          "digits): '12     ",
-                          0),
-            0u)
+  EXPECT_EQ(
+      run.err.rfind("stripemark: line 2: longer than 1024 bytes (a line holds the data of one "
+                    "symbol): '12     ",
+                    0),
+      0u)
       << run.err;
   EXPECT_NE(run.err.find("stripemark: 2 written, 1 skipped in "), std::string::npos) << run.err;
   const Tree expected = {{"1.bmp", NewFile(Draw("1234"))}, {"3.bmp", NewFile(Draw("5678"))}};

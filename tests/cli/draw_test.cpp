@@ -130,28 +130,32 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  Format::kPng,
                  "1357"},
-        DrawCase{"OddCountEncodesALeadingZero",
+        DrawCase{"OddCountEncodedAsGiven",
                  "12345",
                  {"-o", "odd.png"},
                  "odd.png",
                  {},
                  Format::kPng,
-                 "012345"},
-        DrawCase{"OddCountModuleWidth1Turned",
+                 "12345"},
+        DrawCase{"OddCountPaddedModuleWidth1Turned",
                  "4006381333931",
-                 {"--module-width", "1", "--rotate", "270", "-o", "odd.bmp"},
+                 {"--module-width", "1", "--rotate", "270", "--odd", "pad", "-o", "odd.bmp"},
                  "odd.bmp",
-                 {.module_width = 1, .rotation = Rotation::k270},
+                 {.module_width = 1, .rotation = Rotation::k270, .odd = OddDigits::kLeadingZero},
                  Format::kBmp,
                  "04006381333931"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DrawCommandTest, AnOddCountIsToldOnStandardErrorAndAnEvenOneIsNot) {
+TEST(DrawCommandTest, ALeadingZeroIsToldOnStandardErrorAndDigitsAsGivenAreNot) {
   TempFolder folder("draw_test.");
-  const CommandRun odd = RunStripemark({"123", "-o", "odd.bmp"}, folder.path());
+  const CommandRun odd = RunStripemark({"123", "--odd", "pad", "-o", "odd.bmp"}, folder.path());
   EXPECT_EQ(odd.status, 0);
   EXPECT_NE(odd.err.find("'123' has an odd number of digits"), std::string::npos) << odd.err;
   EXPECT_NE(odd.err.find("0123"), std::string::npos) << odd.err;
+  const CommandRun exact = RunStripemark({"123", "-o", "exact.bmp"}, folder.path());
+  EXPECT_EQ(exact.status, 0);
+  EXPECT_EQ(exact.err, "");
+  EXPECT_EQ(ReadAll(folder / "exact.bmp"), Bytes(Draw("123")));
   const CommandRun even = RunStripemark({"1234", "-o", "even.bmp"}, folder.path());
   EXPECT_EQ(even.status, 0);
   EXPECT_EQ(even.err, "");
@@ -282,15 +286,16 @@ TEST_P(BadInputTest, OneLineNamesTheValueAndNothingIsWritten) {
   EXPECT_EQ(testing_support::Snapshot(folder.path()), before);
 }
 
-// 332 nines are the shortest string of digits that the encoder refuses as too long.
-const std::string kTooLong(332, '9');
+// One digit more than a symbol takes.
+const std::string kTooLong(1001, '9');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputTest,
     testing::Values(
-        BadInput{"NotDigits",
-                 {"12a4", "-o", "old.bmp"},
-                 "stripemark: '12a4': character 3, 'a', is not a digit 0 to 9\n"},
+        BadInput{
+            "NotDigits",
+            {"12a4", "-o", "old.bmp"},
+            "stripemark: '12a4': character 3, 'a', is not a digit 0 to 9 (--text draws text)\n"},
         BadInput{"NotDigitsDefaultName", {"12 4"}, "'12 4'"},
         BadInput{"Empty", {"", "-o", "old.bmp"}, "'' holds no digits"},
         BadInput{"TooLong", {kTooLong, "-o", "old.bmp"}, "'9999999999"},
@@ -362,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"UnknownExtension", {"1234", "-o", "old.jpg"}, "'old.jpg'"},
         BadInput{"TwoDigitStrings", {"1234", "5678", "-o", "old.bmp"}, "5678"},
         BadInput{"DigitsAndBatch", {"1234", "--batch", "lines.txt"}, "'1234'"},
-        BadInput{"NoDigits", {"-o", "old.bmp"}, "DIGITS"}),
+        BadInput{"NoDigits", {"-o", "old.bmp"}, "DATA"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The label sheet's options.

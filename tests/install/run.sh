@@ -23,7 +23,8 @@ cmake --build "$work/consumer" >/dev/null
 mkdir "$work/out"
 said=$("$work/consumer/consumer" 0123456789 "$work/out")
 [ "$said" = "$(sed -n 's/^#define STRIPEMARK_VERSION "\(.*\)"$/\1/p' \
-  "$work/prefix/include/stripemark/version.h") 13 13: Type mismatch" ] || fail "consumer said: $said"
+  "$work/prefix/include/stripemark/version.h") 13 '12x4': character 3, 'x', is not a digit 0 to 9" ] ||
+  fail "consumer said: $said"
 rsvg-convert "$work/out/consumer.svg" -o "$work/out/consumer-svg.png"
 for file in consumer.bmp consumer.png consumer-svg.png; do
   read=$(zbarimg -q --raw "$work/out/$file" 2>/dev/null) || true

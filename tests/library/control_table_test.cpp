@@ -131,7 +131,7 @@ TEST(ControlTableTest, TheControlByNameAndRenderDrawTheSamePixelsAndBmpBytes) {
   testing_support::TempFolder folder("control_table_test");
   for (const Case& c : Cases()) {
     SCOPED_TRACE(Name(c));
-    const Symbol symbol = Encode(c.digits);
+    const Symbol symbol = Encode(c.digits, DataKind::kDigits, OddDigits::kLeadingZero);
     const Bitmap image = Render(symbol, OptionsOf(c));
     const int begin_x = FirstBar(image);
     ASSERT_GE(begin_x, kQuietZone * c.module_width);
@@ -164,7 +164,7 @@ TEST(ControlTableTest, TheQuarterTurnIsTheExactTurnOfTheControlsDrawing) {
   for (const Case& c : Cases()) {
     if (c.font_size != 8) continue;  // the control's own turn calls by name for every pixel
     SCOPED_TRACE(Name(c));
-    const Symbol symbol = Encode(c.digits);
+    const Symbol symbol = Encode(c.digits, DataKind::kDigits, OddDigits::kLeadingZero);
     Options options = OptionsOf(c);
     const Bitmap image = Render(symbol, options);
     options.rotation = Rotation::k90;

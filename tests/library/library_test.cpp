@@ -48,15 +48,34 @@ uint32_t Field32(const std::vector<std::uint8_t>& bytes, size_t at) {
          uint32_t{bytes[at + 3]} << 24;
 }
 
-TEST(EncodeTest, GivesTheModulesOfTheWorkedExample) {
-  const Symbol symbol = Encode("12345");
-  EXPECT_EQ(symbol.digits(), "12345");
+TEST(EncodeTest, GivesTheModulesOfTheWorkedExampleWithTheLeadingZero) {
+  const Symbol symbol = Encode("12345", DataKind::kDigits, OddDigits::kLeadingZero);
+  EXPECT_EQ(symbol.label(), "12345");
+  EXPECT_EQ(symbol.data(), "012345");
   EXPECT_TRUE(symbol.padded());
   EXPECT_EQ(symbol.modules(), "2112322221223121311131231211422331112");
   EXPECT_EQ(symbol.module_count(), 68);
   const Symbol even = Encode("12");
   EXPECT_FALSE(even.padded());
   EXPECT_EQ(even.modules(), "2112321122321222312331112");
+}
+
+TEST(EncodeTest, EncodesAnOddCountAsGivenByDefault) {
+  // Start C, 12, 34, Code B, '5' (value 21), check (105 + 12 + 2 * 34 + 3 * 100 + 4 * 21) % 103 =
+  // 54, stop.
+  const Symbol symbol = Encode("12345");
+  EXPECT_EQ(symbol.data(), "12345");
+  EXPECT_EQ(symbol.label(), "12345");
+  EXPECT_FALSE(symbol.padded());
+  EXPECT_FALSE(symbol.gs1());
+  EXPECT_EQ(symbol.modules(),
+            "211232"
+            "112232"
+            "131123"
+            "114131"
+            "213212"
+            "311123"
+            "2331112");
 }
 
 TEST(EncodeTest, RefusesWithTheNumberOfTheTable) {
@@ -67,23 +86,88 @@ TEST(EncodeTest, RefusesWithTheNumberOfTheTable) {
   };
   const Case cases[] = {
       {"", OddDigits::kLeadingZero, 5},      {"123", OddDigits::kRefuse, 5},
-      {"12a4", OddDigits::kLeadingZero, 13}, {" 12", OddDigits::kLeadingZero, 13},
-      {"-1", OddDigits::kLeadingZero, 13},   {std::string(332, '9'), OddDigits::kLeadingZero, 6},
+      {"12a4", OddDigits::kLeadingZero, 13}, {" 12", OddDigits::kExact, 13},
+      {"-1", OddDigits::kLeadingZero, 13},   {std::string(1001, '9'), OddDigits::kExact, 6},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorNumber([&] { Encode(c.digits, c.odd); }), c.number) << c.digits;
+    EXPECT_EQ(ErrorNumber([&] { Encode(c.digits, DataKind::kDigits, c.odd); }), c.number)
+        << c.digits;
   }
-  EXPECT_EQ(ErrorNumber([] { Encode(std::string(330, '9')); }), 0);
-  EXPECT_EQ(ErrorNumber([] { Encode("1234", OddDigits::kRefuse); }), 0);
+  EXPECT_EQ(ErrorNumber([] { Encode(std::string(1000, '9')); }), 0);
+  EXPECT_EQ(ErrorNumber([] { Encode("1234", DataKind::kDigits, OddDigits::kRefuse); }), 0);
 }
 
-TEST(EncodeTest, ErrorsCarryTheTextOfTheTable) {
-  try {
-    Encode("1x");
-    FAIL() << "no error";
-  } catch (const Error& error) {
-    EXPECT_STREQ(error.what(), "13: Type mismatch");
+TEST(EncodeTest, TellsWhatTheSymbolCarries) {
+  const Symbol text = Encode("Tab\there\x7f\xc2\x85é", DataKind::kText);
+  EXPECT_EQ(text.data(), "Tab\there\x7f\xc2\x85é");
+  EXPECT_EQ(text.label(), "Tab<HT>here<DEL><85>é");
+  EXPECT_FALSE(text.gs1());
+  const Symbol gs1 = Encode("(10)ABC(17)261231", DataKind::kGs1);
+  EXPECT_EQ(gs1.data(),
+            "10ABC\x1d"
+            "17261231");
+  EXPECT_EQ(gs1.label(), "(10)ABC(17)261231");
+  EXPECT_TRUE(gs1.gs1());
+  // Digits as text are the same symbol as digits.
+  EXPECT_EQ(Encode("0123", DataKind::kText).modules(), Encode("0123").modules());
+}
+
+// Files drawn by version 1, whose odd counts took a leading zero: the leading-zero policy draws
+// them byte for byte; the default now encodes the digits as given.
+TEST(EncodeTest, TheLeadingZeroPolicyDrawsTheFilesOfVersion1) {
+  const std::string folder = std::string(STRIPEMARK_SOURCE_DIR) + "/tests/library/version1/";
+  Options turned;
+  turned.rotation = Rotation::k90;
+  turned.module_width = 1;
+  Options padded = turned;
+  padded.odd = OddDigits::kLeadingZero;
+  EXPECT_EQ(Text(Draw("4006381333931", padded)), ReadAll(folder + "odd-turned.bmp"));
+  EXPECT_NE(Text(Draw("4006381333931", turned)), ReadAll(folder + "odd-turned.bmp"));
+  padded = {};
+  padded.odd = OddDigits::kLeadingZero;
+  EXPECT_EQ(Text(Draw("12345", padded, Format::kPng)), ReadAll(folder + "odd.png"));
+}
+
+// A label that is not digits alone is one run of text centred under the bars; one wider than
+// the symbol widens the image on both sides alike.
+TEST(RenderTest, ALabelOfTextIsCentredUnderTheBars) {
+  for (const std::string& text : {std::string("AB-12"), std::string(30, 'W') + "\x01"}) {
+    SCOPED_TRACE(text);
+    const bool wide = text.size() > 5;
+    Options options;
+    options.quiet_zone = 0;
+    options.module_width = wide ? 1 : 2;
+    options.font_size = wide ? 24 : 10;
+    const Symbol symbol = Encode(text, DataKind::kText);
+    const Bitmap image = Render(symbol, options);
+    int bars_left = image.width(), bars_right = -1, ink_left = image.width(), ink_right = -1;
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, 0)) bars_left = std::min(bars_left, x), bars_right = x;
+      for (int y = SizesOf(options).bar_height; y < image.height(); ++y) {
+        if (image.pixel(x, y)) ink_left = std::min(ink_left, x), ink_right = std::max(ink_right, x);
+      }
+    }
+    ASSERT_GE(ink_right, 0);
+    EXPECT_EQ(bars_right + 1 - bars_left, symbol.module_count() * SizesOf(options).module_width);
+    // The centres of the bars and of the label's ink, within a pixel or two of the glyphs' sides.
+    EXPECT_NEAR((bars_left + bars_right) / 2.0, (ink_left + ink_right) / 2.0, 2.0);
+    EXPECT_EQ(image.width() > bars_right + 1 - bars_left, wide);
   }
+}
+
+TEST(SymbolTest, AHandBuiltSymbolIsChecked) {
+  const Symbol made = Encode("(01)09501101530003", DataKind::kGs1);
+  const Symbol copy(made.modules(), "any label");
+  EXPECT_EQ(copy.data(), made.data());
+  EXPECT_TRUE(copy.gs1());
+  EXPECT_EQ(copy.label(), "any label");
+  std::string wrong = made.modules();
+  wrong[7] = wrong[7] == '1' ? '2' : '1';
+  wrong[8] = wrong[8] == '1' ? '2' : '1';
+  for (const std::string& modules : {std::string("2152"), std::string(""), wrong}) {
+    EXPECT_EQ(ErrorNumber([&] { Symbol(modules, "12"); }), 5) << modules;
+  }
+  EXPECT_EQ(ErrorNumber([&] { Symbol(made.modules(), "\xff"); }), 5);
 }
 
 TEST(ValidateTest, RefusesEveryValueOutsideItsRange) {
@@ -244,7 +328,7 @@ TEST(RenderTest, TurnsTheWholeImageExactly) {
 }
 
 TEST(RenderTest, RefusesASymbolWithWidthsOutsideOneToFour) {
-  EXPECT_EQ(ErrorNumber([] { Render(Symbol("12", "2152", false)); }), 5);
+  EXPECT_EQ(ErrorNumber([] { Render(Symbol("2152", "12")); }), 5);
   EXPECT_EQ(ErrorNumber([] { Bitmap(-1, 2); }), 380);
 }
 
@@ -409,7 +493,7 @@ TEST_F(FormatTest, SvgDrawsTheSameBarsAsTheImage) {
 // A hand-made symbol's text is escaped as XML: the document parses and says the text as given.
 TEST_F(FormatTest, SvgEscapesTheTextOfAHandMadeSymbol) {
   const std::string text = "<a>&\"'\xC3\xA9";
-  const Symbol symbol(text, Encode("12").modules(), false);
+  const Symbol symbol(Encode("12").modules(), text);
   const std::string path = Write("text.svg", ToSvg(symbol));
   const testing_support::ShellRun said =
       Shell("xmllint --noout " + Quoted(path) + " && xmllint --xpath " +
@@ -422,8 +506,8 @@ TEST_F(FormatTest, SvgEscapesTheTextOfAHandMadeSymbol) {
   EXPECT_EQ(shown, text);
 }
 
-// A symbol that could not have come from Encode is refused before anything is drawn: text that
-// is not UTF-8, or modules that are no Code 128 symbol (error 5).
+// A symbol that could not have come from Encode is refused when it is made: a label that is not
+// UTF-8, or modules that are no Code 128 symbol (error 5).
 TEST_F(FormatTest, SymbolsThatAreNoCode128SymbolAreRefused) {
   const std::string modules = Encode("1234").modules();
   // The check character of 1234 is 82; the pattern of 12 in its place.
@@ -447,14 +531,13 @@ TEST_F(FormatTest, SymbolsThatAreNoCode128SymbolAreRefused) {
       {"a stop pattern in the middle", "1234", modules + modules},
   };
   // What XML cannot carry is refused from an SVG document (and drawn in an image).
-  EXPECT_EQ(ErrorNumber([&] { ToSvg(Symbol("1\x01", modules, false)); }), 5);
+  EXPECT_EQ(ErrorNumber([&] { ToSvg(Symbol(modules, "1\x01")); }), 5);
+  EXPECT_EQ(ErrorNumber([&] { Render(Symbol(modules, "1\x01")); }), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Symbol symbol(c.digits, c.modules, false);
-    EXPECT_EQ(ErrorNumber([&] { ToSvg(symbol); }), 5);
-    EXPECT_EQ(ErrorNumber([&] { Render(symbol); }), 5);
+    EXPECT_EQ(ErrorNumber([&] { Symbol(c.modules, c.digits); }), 5);
   }
-  EXPECT_EQ(Text(ToSvg(Symbol("1234", modules, false))), Text(ToSvg(Encode("1234"))));
+  EXPECT_EQ(Text(ToSvg(Symbol(modules, "1234"))), Text(ToSvg(Encode("1234"))));
 }
 
 TEST_F(FormatTest, SaveFollowsTheExtensionAndWritesWhole) {

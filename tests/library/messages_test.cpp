@@ -41,38 +41,61 @@ TEST(ShownTest, QuotesEscapesAndCutsShort) {
   for (const Case& c : cases) EXPECT_EQ(Shown(c.text, c.limit), c.shown) << c.shown;
 }
 
-TEST(DescribeDigitsTest, NamesWhatIsWrongWithTheDigits) {
+// The library's words for bad data, and the caller's words for the settings they point to.
+TEST(DescribeDataTest, NamesWhatIsWrongWithTheData) {
   struct Case {
-    std::string digits;
+    std::string data;
+    DataKind kind;
     OddDigits odd;
     int number;
     std::string text;
   };
   const Case cases[] = {
-      {"12a4", OddDigits::kLeadingZero, 13, "'12a4': character 3, 'a', is not a digit 0 to 9"},
-      {"1\xC3\xA9", OddDigits::kLeadingZero, 13,
-       "'1\xC3\xA9': character 2, '\xC3\xA9', is not a digit 0 to 9"},
-      {"\xD9\xA1\xD9\xA2x", OddDigits::kLeadingZero, 13,
-       "'\xD9\xA1\xD9\xA2x': character 1, '\xD9\xA1', is not a digit 0 to 9"},
-      {"12\xff", OddDigits::kLeadingZero, 13,
-       "'12\\xff': character 3, '\\xff', is not a digit 0 to 9"},
-      {"", OddDigits::kLeadingZero, 5, "'' holds no digits: a symbol needs at least one"},
-      {"123", OddDigits::kRefuse, 5, "'123' has an odd number of digits (refused by --odd refuse)"},
-      {std::string(332, '9'), OddDigits::kLeadingZero, 6,
+      {"12a4", DataKind::kDigits, OddDigits::kExact, 13,
+       "'12a4': character 3, 'a', is not a digit 0 to 9 (--text draws text)"},
+      {"1\xC3\xA9", DataKind::kDigits, OddDigits::kExact, 13,
+       "'1\xC3\xA9': character 2, '\xC3\xA9', is not a digit 0 to 9 (--text draws text)"},
+      {"\xD9\xA1\xD9\xA2x", DataKind::kDigits, OddDigits::kExact, 13,
+       "'\xD9\xA1\xD9\xA2x': character 1, '\xD9\xA1', is not a digit 0 to 9 (--text draws text)"},
+      {"12\xff", DataKind::kDigits, OddDigits::kExact, 13,
+       "'12\\xff': character 3, '\\xff', is not a digit 0 to 9 (--text draws text)"},
+      {"", DataKind::kDigits, OddDigits::kExact, 5,
+       "'' holds no digits: a symbol needs at least one"},
+      {"123", DataKind::kDigits, OddDigits::kRefuse, 5,
+       "'123' has an odd number of digits (refused by --odd refuse)"},
+      {std::string(1001, '9'), DataKind::kDigits, OddDigits::kLeadingZero, 6,
        "'" + std::string(kShownBytes, '9') +
-           "...' has 332 digits, more than a symbol takes (every string of up to 330 digits fits)"},
+           "...' has 1001 digits, more than the 1000 a symbol takes"},
+      {"", DataKind::kText, OddDigits::kExact, 5,
+       "'' holds no text: a symbol needs at least one character"},
+      {"ab\xff", DataKind::kText, OddDigits::kExact, 5,
+       "'ab\\xff': character 3, '\\xff', is not UTF-8"},
+      {"Größe 日本", DataKind::kText, OddDigits::kRefuse, 5,
+       "'Größe 日本': character 7, '日' (U+65E5), is not a character Code 128 carries (U+0000 "
+       "to U+00FF)"},
+      {std::string(1001, 'a'), DataKind::kText, OddDigits::kExact, 6,
+       "'" + std::string(kShownBytes, 'a') +
+           "...' has 1001 characters, more than the 1000 a symbol takes"},
+      {"(01)09501101530004", DataKind::kGs1, OddDigits::kExact, 5,
+       "AI (01) GTIN: the check digit of '09501101530004' is 4, expected 3"},
+      {"(10)\xff", DataKind::kGs1, OddDigits::kExact, 5, "'(10)\\xff' is not UTF-8 from byte 5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
+    Options options;
+    options.kind = c.kind;
+    options.odd = c.odd;
     try {
-      EncodeDescribed(c.digits, c.odd, "--odd refuse");
+      EncodeDescribed(c.data, options, {.refusal = "--odd refuse", .text = "--text"});
       ADD_FAILURE() << "encoded";
     } catch (const Error& error) {
       EXPECT_EQ(error.number(), c.number);
       EXPECT_EQ(std::string(error.what()), c.text);
     }
   }
-  EXPECT_EQ(EncodeDescribed("1234", OddDigits::kRefuse, "x").modules(), Encode("1234").modules());
+  Options refusing;
+  refusing.odd = OddDigits::kRefuse;
+  EXPECT_EQ(EncodeDescribed("1234", refusing, {"x", "y"}).modules(), Encode("1234").modules());
 }
 
 TEST(DescribeWriteFailureTest, SaysWhyInWords) {

@@ -1,8 +1,9 @@
 // Readers across the range: symbols of 1 to 40 digits, odd and even counts, module widths 1 and
 // 2, with and without the label, horizontal and turned, drawn through the control (by name, then
 // its exports) and through the typed library. Every file must decode with zbarimg to the encoded
-// digits, a scanline across the bars of every horizontal file must be the encoder's modules, and
-// the typed images' quiet zones are measured in pixels.
+// digits (the control's odd counts with their leading zero, the typed library's as given), a
+// scanline across the bars of every horizontal file must be the encoder's modules, and the typed
+// images' quiet zones are measured in pixels.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -68,16 +69,23 @@ std::vector<Sample> Samples() {
   return samples;
 }
 
-// What the symbol encodes: an odd count takes a leading zero.
-std::string Encoded(const std::string& digits) {
-  return digits.size() % 2 != 0 ? "0" + digits : digits;
+// What the symbol encodes: the control gives an odd count a leading zero; the typed library
+// encodes the digits as given.
+std::string Encoded(const Sample& s) {
+  return s.control && s.digits.size() % 2 != 0 ? "0" + s.digits : s.digits;
+}
+
+// The symbol of a sample as its drawer encodes it.
+Symbol SymbolOf(const Sample& s) {
+  return Encode(s.digits, DataKind::kDigits,
+                s.control ? OddDigits::kLeadingZero : OddDigits::kExact);
 }
 
 // The control draws with the quiet zones on both sides, sizing its surface to hold them.
 void DrawThroughTheControl(const Sample& s, const std::string& path) {
   auto notifier = std::make_shared<platform::RecordingNotifier>();
   const Ref<Object> box(platform::MakeRef<control::PicBox>(notifier));
-  const Symbol symbol = Encode(s.digits);
+  const Symbol symbol = SymbolOf(s);
   const double quiet = kQuiet * s.module_width;
   const double end_x = quiet + static_cast<double>(symbol.module_count()) * s.module_width;
   const double height = s.label ? kBarHeight + 20 : kBarHeight;
@@ -185,7 +193,7 @@ TEST(ReadersTest, EveryFileDecodesAndEveryScanlineIsTheModules) {
                  (s.turned ? " turned" : "") + (s.control ? " control" : " typed") + " " + s.path);
     const auto found = read.find(s.path);
     ASSERT_NE(found, read.end());
-    EXPECT_EQ(found->second, Encoded(s.digits));
+    EXPECT_EQ(found->second, Encoded(s));
     if (s.turned) continue;
 
     // A row through the bars, read back by netpbm.
@@ -193,7 +201,7 @@ TEST(ReadersTest, EveryFileDecodesAndEveryScanlineIsTheModules) {
     ASSERT_TRUE(ParsePbm(testing_support::ReadAll(s.path + ".pbm"), pbm));
     std::string row;
     for (int x = 0; x < pbm.width; ++x) row += pbm.Black(x, kBarHeight / 2) ? '1' : '0';
-    const std::string bars = Columns(Encode(s.digits).modules(), s.module_width);
+    const std::string bars = Columns(SymbolOf(s).modules(), s.module_width);
     const size_t first = row.find('1');
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(row.substr(first, bars.size()), bars);

@@ -183,7 +183,7 @@ TEST(VectorTest, TurnedSymbolsDecode) {
                                          (kind == Kind::kPdf ? ".pdf" : ".eps"));
       WriteAll(file, std::string(bytes.begin(), bytes.end()));
       const std::string image = Rasterise(kind, file, 300, file);
-      EXPECT_EQ(Decoded(image), "04006381333931\n") << file;
+      EXPECT_EQ(Decoded(image), "4006381333931\n") << file;  // an odd count as given
       // The turned page is the turned image, pixel for pixel at its own resolution.
       const Grey rendered = ParseGrey(ReadAll(image));
       const Bitmap drawn = Render(symbol, options);

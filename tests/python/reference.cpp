@@ -5,8 +5,9 @@
 //   reference encode ODD DIGITS                    Encode's module-width string (ODD
 //                                                  leading-zero or refuse)
 // NAME is an Options field (rotation in degrees, label and bold 0 or 1, module_width and
-// bar_height lengths such as 3 or 0.33mm, fg and bg colours such as 1F3A5C or transparent). On a
-// stripemark::Error it prints "error NUMBER\nTEXT" and exits with status 3.
+// bar_height lengths such as 3 or 0.33mm, fg and bg colours such as 1F3A5C or transparent, kind
+// and odd the number of the enumerator). On a stripemark::Error it prints "error NUMBER\nTEXT" and
+// exits with status 3.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -68,6 +69,10 @@ stripemark::Options OptionsOf(int count, char** arguments) {
       options.rotation = RotationOf(value);
     } else if (name == "dpi") {
       options.dpi = value;
+    } else if (name == "kind") {
+      options.kind = static_cast<stripemark::DataKind>(value);
+    } else if (name == "odd") {
+      options.odd = static_cast<stripemark::OddDigits>(value);
     } else {
       Fail("no such option: " + name);
     }
@@ -105,9 +110,9 @@ int main(int count, char** arguments) {
     } else if (command == "encode" && count == 4) {
       const std::string_view odd = arguments[2];
       if (odd != "leading-zero" && odd != "refuse") Fail("no such choice: " + std::string(odd));
-      const stripemark::Symbol symbol =
-          stripemark::Encode(arguments[3], odd == "refuse" ? stripemark::OddDigits::kRefuse
-                                                           : stripemark::OddDigits::kLeadingZero);
+      const stripemark::Symbol symbol = stripemark::Encode(
+          arguments[3], stripemark::DataKind::kDigits,
+          odd == "refuse" ? stripemark::OddDigits::kRefuse : stripemark::OddDigits::kLeadingZero);
       std::printf("%s\n", symbol.modules().c_str());
     } else {
       Fail("unknown command or wrong arguments");

@@ -9,20 +9,19 @@ import pytest
 import stripemark
 from conftest import LibraryRefused
 
-# The numbers the library documents: 5 for a bad argument, 6 for too many digits, 13 for a
-# character that is not a digit; and the words that say so, the bad character pointed at.
+# The numbers the library documents: 5 for a bad argument, 6 for more than 1000 digits, 13 for a
+# character that is not a digit; and the words that say so, the bad character pointed at (and,
+# for a character that is not a digit, how to draw text).
+HINT = " (kind='text' draws text)"
 BAD_DIGITS = [
     ("", 5, "'' holds no digits: a symbol needs at least one"),
-    ("12a4", 13, "'12a4': character 3, 'a', is not a digit 0 to 9"),
-    ("12 4", 13, "'12 4': character 3, ' ', is not a digit 0 to 9"),
-    ("-12", 13, "'-12': character 1, '-', is not a digit 0 to 9"),
-    ("١٢", 13, "'١٢': character 1, '١', is not a digit 0 to 9"),  # digits of another script
-    ("12\x1b[2J", 13, "'12\\x1b[2J': character 3, '\\x1b', is not a digit 0 to 9"),
-    # the 166th pair 99 overflows the check sum
-    ("9" * 332, 6, "'" + "9" * 256 + "...' has 332 digits, more than a symbol takes (every "
-     "string of up to 330 digits fits)"),
-    ("1" * 5000, 6, "'" + "1" * 256 + "...' has 5000 digits, more than a symbol takes (every "
-     "string of up to 330 digits fits)"),
+    ("12a4", 13, "'12a4': character 3, 'a', is not a digit 0 to 9" + HINT),
+    ("12 4", 13, "'12 4': character 3, ' ', is not a digit 0 to 9" + HINT),
+    ("-12", 13, "'-12': character 1, '-', is not a digit 0 to 9" + HINT),
+    ("١٢", 13, "'١٢': character 1, '١', is not a digit 0 to 9" + HINT),  # another script's digits
+    ("12\x1b[2J", 13, "'12\\x1b[2J': character 3, '\\x1b', is not a digit 0 to 9" + HINT),
+    ("9" * 1001, 6, "'" + "9" * 256 + "...' has 1001 digits, more than the 1000 a symbol takes"),
+    ("1" * 5000, 6, "'" + "1" * 256 + "...' has 5000 digits, more than the 1000 a symbol takes"),
 ]
 
 
@@ -124,7 +123,9 @@ def test_an_option_refused_before_a_bad_file_name_or_digits(tmp_path):
     (lambda folder: stripemark.encode("123", odd="refuse"),
      "'123' has an odd number of digits (refused by odd='refuse')"),
     (lambda folder: stripemark.encode("12", odd="trailing-zero"),
-     "odd='trailing-zero' is not 'leading-zero' or 'refuse'"),
+     "odd='trailing-zero' is not 'exact', 'pad' or 'refuse'"),
+    (lambda folder: stripemark.draw("12", kind="letters"),
+     "kind='letters' is not 'digits', 'text' or 'gs1'"),
 ])
 def test_bad_arguments_raise_5_and_say_which(tmp_path, action, text):
     with pytest.raises(stripemark.Error) as raised:
@@ -139,7 +140,9 @@ def test_an_odd_count_refused_by_cpp_too(reference):
         reference.encode("123", "refuse")
     with pytest.raises(stripemark.Error) as raised:
         stripemark.encode("123", odd="refuse")
-    assert raised.value.number == cpp.value.number
+    assert raised.value.number == cpp.value.number == 5
+    assert cpp.value.text == "'123' has an odd number of digits"
+    assert str(raised.value) == "'123' has an odd number of digits (refused by odd='refuse')"
 
 
 def test_a_save_into_a_missing_folder_says_which_folder(tmp_path):
@@ -158,7 +161,8 @@ def test_error_is_a_value_error_that_pickles_with_its_number():
         stripemark.draw("x")
     copy = pickle.loads(pickle.dumps(raised.value))
     assert type(copy) is stripemark.Error
-    assert (copy.number, str(copy)) == (13, "'x': character 1, 'x', is not a digit 0 to 9")
+    assert (copy.number, str(copy)) == (
+        13, "'x': character 1, 'x', is not a digit 0 to 9 (kind='text' draws text)")
 
 
 @pytest.mark.parametrize("action", [

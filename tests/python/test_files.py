@@ -44,7 +44,8 @@ SCANS = [
     ("4711", "label.png", {"rotation": 90, "dpi": 300}),
     ("4711", "label.bmp", {"rotation": 180, "label": False}),
     ("98765432", "label.png", {"rotation": 270, "module_width": 1, "bold": True}),
-    ("123", "label.png", {"module_width": 4}),  # an odd count scans with its leading zero
+    ("123", "label.png", {"module_width": 4}),  # an odd count scans as given
+    ("123", "label.bmp", {"odd": "pad"}),  # or with its leading zero
 ]
 
 
@@ -52,7 +53,7 @@ SCANS = [
 def test_zbarimg_reads_saved_files(tmp_path, digits, name, options):
     path = tmp_path / name
     stripemark.save(digits, path, **options)
-    expected = digits if len(digits) % 2 == 0 else "0" + digits
+    expected = "0" + digits if options.get("odd") == "pad" else digits
     assert zbar_read(path) == expected
 
 

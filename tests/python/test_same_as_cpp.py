@@ -80,15 +80,16 @@ def test_render_gives_the_pixels_of_cpp_render(reference, digits, options):
 def test_encode_gives_the_modules_of_cpp_encode(reference, digits, odd):
     symbol = stripemark.encode(digits, odd=odd)
     assert symbol.modules == reference.encode(digits, odd)
-    assert symbol.digits == digits
+    assert symbol.label == digits
+    assert symbol.data == ("0" + digits if symbol.padded else digits)
     assert symbol.padded == (len(digits) % 2 == 1)
     assert symbol.module_count == sum(int(width) for width in symbol.modules)
     assert set(symbol.modules) <= set("1234")
     assert repr(symbol) == f"<stripemark.Symbol '{digits}'>"
 
 
-def test_render_of_a_padded_symbol_labels_the_digits_as_given(reference):
-    # An odd count draws the bars of the padded symbol; the image is the library's.
+def test_render_of_an_odd_count_labels_the_digits_as_given(reference):
+    # An odd count draws the bars of the digits as given; the image is the library's.
     odd = stripemark.render(stripemark.encode("123"))
     width, height, pixels = reference.render("123")
     assert bytes(memoryview(odd)) == pixels

@@ -1,0 +1,334 @@
+#include "encoding/gs1.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "encoding/gs1_table.h"
+#include "platform/text.h"
+
+namespace stripemark::encoding {
+namespace {
+
+[[noreturn]] void BadTable(const std::string& line, const char* why) {
+  std::fprintf(stderr, "stripemark: the table of GS1 AIs is broken at '%s': %s\n", line.c_str(),
+               why);
+  std::abort();
+}
+
+size_t Number(std::string_view text) {
+  size_t value = 0;
+  for (const char c : text) value = value * 10 + static_cast<size_t>(c - '0');
+  return value;
+}
+
+// "N18", "X..20" or "[N..12]" to a part.
+bool ParsePart(std::string_view text, Gs1Part& part) {
+  if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+    part.optional = true;
+    text = text.substr(1, text.size() - 2);
+  }
+  if (text.empty() || std::string_view("NXYZ").find(text[0]) == std::string_view::npos) {
+    return false;
+  }
+  part.set = text[0];
+  text.remove_prefix(1);
+  const bool variable = text.substr(0, 2) == "..";
+  if (variable) text.remove_prefix(2);
+  if (!AllDigits(text)) return false;
+  part.max = Number(text);
+  part.min = variable ? 1 : part.max;
+  return part.max > 0;
+}
+
+constexpr std::string_view kChecks[] = {"csum", "yymmdd", "yymmd0", "hhmm", "yymmddhh", "hyphen"};
+
+Gs1Ai ParseLine(const std::string& line) {
+  std::istringstream words(line);
+  std::string ais, format, fnc1, checks;
+  words >> ais >> format >> fnc1 >> checks;
+  Gs1Ai entry;
+  std::getline(words >> std::ws, entry.title);
+  const size_t dash = ais.find('-');
+  entry.first = ais.substr(0, dash);
+  entry.last = dash == std::string::npos ? entry.first : ais.substr(dash + 1);
+  if (!AllDigits(entry.first) || !AllDigits(entry.last) || entry.first.size() < 2 ||
+      entry.first.size() > 4 || entry.last.size() != entry.first.size() ||
+      entry.last < entry.first) {
+    BadTable(line, "the AI");
+  }
+  if (fnc1 != "FNC1" && fnc1 != "-") BadTable(line, "the FNC1 column");
+  entry.separator = fnc1 == "FNC1";
+  std::vector<std::string> pieces;
+  std::istringstream plus(format);
+  for (std::string piece; std::getline(plus, piece, '+');) pieces.push_back(piece);
+  if (pieces.size() < 2 || pieces[0] != "N" + std::to_string(entry.first.size())) {
+    BadTable(line, "the format does not begin with the AI's own digits");
+  }
+  std::vector<std::string> check_words;
+  std::istringstream commas(checks);
+  for (std::string word; std::getline(commas, word, ',');) check_words.push_back(word);
+  if (check_words.size() != pieces.size() - 1) BadTable(line, "one check for each part");
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    Gs1Part part;
+    if (!ParsePart(pieces[i], part)) BadTable(line, "a part of the format");
+    const bool last = i + 1 == pieces.size();
+    if (!last && (part.optional || part.min != part.max)) {
+      BadTable(line, "only the last part may be optional or of variable length");
+    }
+    const std::string& check = check_words[i - 1];
+    if (check != "-") {
+      if (std::find(std::begin(kChecks), std::end(kChecks), check) == std::end(kChecks)) {
+        BadTable(line, "an unknown check");
+      }
+      part.check = check;
+    }
+    entry.parts.push_back(part);
+  }
+  if (entry.title.empty()) BadTable(line, "no title");
+  return entry;
+}
+
+// Characters, not bytes, before text[at], plus one: the position a message gives.
+size_t PositionOf(std::string_view text, size_t at) {
+  size_t position = 1;
+  for (size_t i = 0; i < at; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++position;
+  }
+  return position;
+}
+
+bool InSet(char set, char c) {
+  const bool digit = IsDigit(static_cast<unsigned char>(c));
+  const bool upper = c >= 'A' && c <= 'Z';
+  const bool lower = c >= 'a' && c <= 'z';
+  switch (set) {
+    case 'N':
+      return digit;
+    case 'X':  // CSET 82
+      return digit || upper || lower ||
+             std::string_view("!\"%&'()*+,-./:;<=>?_").find(c) != std::string_view::npos;
+    case 'Y':  // CSET 39
+      return digit || upper || c == '#' || c == '-' || c == '/';
+    default:  // 'Z', CSET 64
+      return digit || upper || lower || c == '-' || c == '_' || c == '=';
+  }
+}
+
+const char* SetName(char set) {
+  switch (set) {
+    case 'N':
+      return "a digit";
+    case 'X':
+      return "in the GS1 character set (CSET 82)";
+    case 'Y':
+      return "in CSET 39";
+    default:
+      return "in CSET 64";
+  }
+}
+
+// The GS1 check digit of the digits before the last: weights 3 and 1 from the right.
+int CheckDigitOf(std::string_view digits) {
+  int sum = 0;
+  int weight = 3;
+  for (size_t i = digits.size() - 1; i-- > 0;) {
+    sum += (digits[i] - '0') * weight;
+    weight = 4 - weight;
+  }
+  return (10 - sum % 10) % 10;
+}
+
+int TwoDigits(std::string_view text, size_t at) {
+  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+// What is wrong with a date YYMMDD (day 00 allowed when `day_zero`), or "".
+std::string DateFault(std::string_view date, bool day_zero) {
+  const int year = TwoDigits(date, 0), month = TwoDigits(date, 2), day = TwoDigits(date, 4);
+  if (month < 1 || month > 12) return "there is no month " + std::string(date.substr(2, 2));
+  // Years are 19YY or 20YY within 49 years back and 50 ahead; until 2050 every year of that
+  // window divisible by 4 is a leap year.
+  constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int days = month == 2 && year % 4 != 0 ? 28 : kDays[month - 1];
+  if ((day == 0 && !day_zero) || day > days) {
+    return "month " + std::string(date.substr(2, 2)) + " of year " +
+           std::string(date.substr(0, 2)) + " has no day " + std::string(date.substr(4, 2));
+  }
+  return "";
+}
+
+// What the part's check finds wrong with `value`, or "".
+std::string CheckFault(const Gs1Part& part, std::string_view value) {
+  const std::string& check = part.check;
+  if (check == "csum") {
+    const int expected = CheckDigitOf(value);
+    const int found = value.back() - '0';
+    if (found == expected) return "";
+    return "the check digit of " + platform::Shown(value) + " is " + std::to_string(found) +
+           ", expected " + std::to_string(expected);
+  }
+  std::string fault;
+  if (check == "yymmdd" || check == "yymmd0" || check == "yymmddhh") {
+    fault = DateFault(value, check == "yymmd0");
+    if (fault.empty() && check == "yymmddhh" && TwoDigits(value, 6) > 23) {
+      fault = "there is no hour " + std::string(value.substr(6, 2));
+    }
+    if (!fault.empty()) {
+      const char* form = check == "yymmddhh" ? "YYMMDDHH" : "YYMMDD";
+      return platform::Shown(value) + " is not a date " + form + ": " + fault;
+    }
+  } else if (check == "hhmm") {
+    if (TwoDigits(value, 0) > 23 || TwoDigits(value, 2) > 59) {
+      return platform::Shown(value) + " is not a time HHMM";
+    }
+  } else if (check == "hyphen" && value != "-") {
+    return platform::Shown(value) + " is not '-'";
+  }
+  return "";
+}
+
+// The lengths the field may have, for a message: "14 digits", "1 to 20 characters", "6 or 12
+// digits".
+std::string LengthsOf(const Gs1Ai& entry) {
+  size_t fixed = 0;
+  for (size_t i = 0; i + 1 < entry.parts.size(); ++i) fixed += entry.parts[i].max;
+  const Gs1Part& last = entry.parts.back();
+  const bool digits = std::all_of(entry.parts.begin(), entry.parts.end(),
+                                  [](const Gs1Part& part) { return part.set == 'N'; });
+  const std::string unit = digits ? " digits" : " characters";
+  const size_t low = fixed + (last.optional ? 0 : last.min), high = fixed + last.max;
+  if (low == high) return std::to_string(high) + unit;
+  if (last.optional && last.min == last.max) {
+    return std::to_string(low) + " or " + std::to_string(high) + unit;
+  }
+  return std::to_string(low) + " to " + std::to_string(high) + unit;
+}
+
+// What is wrong with the data field of an AI, or "".
+std::string FieldFault(const Gs1Ai& entry, std::string_view field) {
+  size_t fixed = 0;
+  for (size_t i = 0; i + 1 < entry.parts.size(); ++i) fixed += entry.parts[i].max;
+  const Gs1Part& last = entry.parts.back();
+  const size_t rest = field.size() < fixed ? 0 : field.size() - fixed;
+  const bool length_ok = field.size() >= fixed &&
+                         ((rest == 0 && last.optional) || (rest >= last.min && rest <= last.max));
+  size_t at = 0;
+  for (const Gs1Part& part : entry.parts) {
+    const size_t length = std::min(part.max, field.size() - at);
+    const std::string_view value = field.substr(at, length);
+    for (size_t i = 0; i < value.size(); ++i) {
+      if (!InSet(part.set, value[i])) {
+        const std::string_view character = platform::Utf8CharacterAt(field, at + i);
+        return platform::Shown(field) + " has " + platform::Shown(character) + " at character " +
+               std::to_string(PositionOf(field, at + i)) + ", which is not " + SetName(part.set);
+      }
+    }
+    at += length;
+    if (at == field.size()) break;
+  }
+  if (!length_ok) {
+    return "takes " + LengthsOf(entry) + ": " + platform::Shown(field) + " has " +
+           std::to_string(PositionOf(field, field.size()) - 1);
+  }
+  at = 0;
+  for (const Gs1Part& part : entry.parts) {
+    if (at == field.size()) break;
+    const std::string_view value = field.substr(at, std::min(part.max, field.size() - at));
+    if (!part.check.empty()) {
+      const std::string fault = CheckFault(part, value);
+      if (!fault.empty()) return fault;
+    }
+    at += value.size();
+  }
+  return "";
+}
+
+constexpr std::string_view kExample = "(01)09501101530003";
+
+}  // namespace
+
+const std::vector<Gs1Ai>& Gs1Table() {
+  static const std::vector<Gs1Ai> table = [] {
+    std::vector<Gs1Ai> entries;
+    std::istringstream lines(kApplicationIdentifiers);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find_first_not_of(' ') == std::string::npos) continue;
+      entries.push_back(ParseLine(line));
+      if (entries.size() > 1 && entries[entries.size() - 2].last >= entries.back().first &&
+          entries[entries.size() - 2].first.size() == entries.back().first.size()) {
+        BadTable(line, "the AIs are not in numerical order");
+      }
+    }
+    return entries;
+  }();
+  return table;
+}
+
+const Gs1Ai* FindGs1Ai(std::string_view ai) {
+  for (const Gs1Ai& entry : Gs1Table()) {
+    if (ai.size() == entry.first.size() && ai >= entry.first && ai <= entry.last) return &entry;
+  }
+  return nullptr;
+}
+
+Gs1Data ReadGs1(std::string_view text) {
+  Gs1Data data;
+  data.units.push_back(kFnc1);
+  const auto fail = [&](std::string why) {
+    data.units.clear();
+    data.label.clear();
+    data.error = std::move(why);
+    return data;
+  };
+  if (text.empty()) {
+    return fail("no element strings: GS1 data is written with each AI in parentheses, as in " +
+                std::string(kExample));
+  }
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] != '(') {
+      return fail(platform::Shown(text) + " has " +
+                  platform::Shown(platform::Utf8CharacterAt(text, at)) + " at character " +
+                  std::to_string(PositionOf(text, at)) +
+                  " where an AI in parentheses should begin, as in " + std::string(kExample));
+    }
+    const size_t close = text.find(')', at);
+    const std::string_view ai = text.substr(
+        at + 1, close == std::string_view::npos ? std::string_view::npos : close - at - 1);
+    if (close == std::string_view::npos || !AllDigits(ai) || ai.size() < 2 || ai.size() > 4) {
+      return fail(platform::Shown(text) + ": the AI at character " +
+                  std::to_string(PositionOf(text, at)) + " is not 2 to 4 digits in parentheses");
+    }
+    const Gs1Ai* entry = FindGs1Ai(ai);
+    if (entry == nullptr) {
+      return fail("unknown AI (" + std::string(ai) +
+                  "): the GS1 General Specifications define no such AI");
+    }
+    std::string field;
+    at = close + 1;
+    while (at < text.size() && text[at] != '(') {
+      if (text[at] == '\\' && at + 1 < text.size() && text[at + 1] == '(') ++at;
+      field += text[at++];
+    }
+    const std::string name = "AI (" + std::string(ai) + ") " + entry->title;
+    if (field.empty()) return fail(name + " has no data");
+    if (const std::string fault = FieldFault(*entry, field); !fault.empty()) {
+      return fail(name + ": " + fault);
+    }
+    for (const char c : ai) data.units.push_back(static_cast<Unit>(c));
+    for (const char c : field) data.units.push_back(static_cast<Unit>(c));
+    if (entry->separator && at < text.size()) data.units.push_back(kFnc1);
+    data.label += "(" + std::string(ai) + ")" + field;
+  }
+  const size_t characters = data.units.size() - 1;
+  if (characters > kMaxGs1DataCharacters) {
+    return fail(platform::Shown(text) + " holds " + std::to_string(characters) +
+                " data characters (AIs, data and separators), more than the " +
+                std::to_string(kMaxGs1DataCharacters) + " of a GS1-128 symbol");
+  }
+  return data;
+}
+
+}  // namespace stripemark::encoding

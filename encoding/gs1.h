@@ -1,0 +1,52 @@
+// GS1-128 data: element strings in their bracketed form, "(01)09501101530003(17)261231", checked
+// against the table of Application Identifiers and turned into the units of a GS1-128 symbol.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "encoding/code128.h"
+
+namespace stripemark::encoding {
+
+// The most data characters a GS1-128 symbol carries: the AIs, their data and the FNC1 separators,
+// the FNC1 after the start character left out.
+inline constexpr size_t kMaxGs1DataCharacters = 48;
+
+// One part of an AI's data field.
+struct Gs1Part {
+  char set = 'N';  // 'N' digits, 'X' CSET 82, 'Y' CSET 39, 'Z' CSET 64
+  size_t min = 0;  // characters, min == max for a fixed length; 1 <= min <= max
+  size_t max = 0;
+  bool optional = false;  // may be left out (the last part only)
+  std::string check;      // "" or one of the table's checks
+};
+
+// One line of the table: the AIs from `first` to `last` (equal for one AI), all of the same
+// length. Every part but the last has a fixed length and is required.
+struct Gs1Ai {
+  std::string first;
+  std::string last;
+  bool separator = false;  // FNC1 follows the field unless it ends the symbol
+  std::vector<Gs1Part> parts;
+  std::string title;
+};
+
+// The table, parsed at first use. A line that does not parse ends the program with a message.
+const std::vector<Gs1Ai>& Gs1Table();
+// The line of `ai` (its digits), or nullptr for an AI the table does not hold.
+const Gs1Ai* FindGs1Ai(std::string_view ai);
+
+// Element strings read and checked.
+struct Gs1Data {
+  std::vector<Unit> units;  // FNC1, then each AI and its data, FNC1 after each field of variable
+                            // length that does not end the data
+  std::string label;        // the human-readable form: each AI in parentheses before its data
+  std::string error;        // what is wrong, naming the AI; empty when the data is good
+};
+
+// Reads element strings written "(AI)data(AI)data...". A '(' inside the data is written "\(".
+Gs1Data ReadGs1(std::string_view text);
+
+}  // namespace stripemark::encoding

@@ -1,0 +1,148 @@
+// GS1 element strings: the table's own shape, then good and bad element strings with the units
+// they give or the exact refusal.
+#include "encoding/gs1.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace stripemark::encoding {
+namespace {
+
+// The units of `text`, with '^' standing for FNC1.
+std::vector<Unit> Units(std::string_view text) {
+  std::vector<Unit> units;
+  for (const char c : text) units.push_back(c == '^' ? kFnc1 : static_cast<Unit>(c));
+  return units;
+}
+
+// The element strings of predefined length, by the first two digits of their AIs, with the length
+// of AI and data together (General Specifications, the figure of predefined lengths).
+const std::map<std::string, size_t> kPredefinedLengths = {
+    {"00", 20}, {"01", 16}, {"02", 16}, {"03", 16}, {"04", 18}, {"11", 8},  {"12", 8}, {"13", 8},
+    {"14", 8},  {"15", 8},  {"16", 8},  {"17", 8},  {"18", 8},  {"19", 8},  {"20", 4}, {"31", 10},
+    {"32", 10}, {"33", 10}, {"34", 10}, {"35", 10}, {"36", 10}, {"41", 16},
+};
+
+TEST(Gs1TableTest, TheFieldsWithoutSeparatorAreThoseOfPredefinedLength) {
+  ASSERT_GT(Gs1Table().size(), 150u);
+  for (const Gs1Ai& entry : Gs1Table()) {
+    const auto predefined = kPredefinedLengths.find(entry.first.substr(0, 2));
+    EXPECT_EQ(entry.separator, predefined == kPredefinedLengths.end()) << entry.first;
+    if (entry.separator) continue;
+    size_t length = entry.first.size();
+    for (const Gs1Part& part : entry.parts) {
+      EXPECT_EQ(part.min, part.max) << entry.first;
+      length += part.max;
+    }
+    EXPECT_EQ(length, predefined->second) << entry.first;
+  }
+}
+
+TEST(Gs1TableTest, FindsEachAiOfARangeAndNoOther) {
+  ASSERT_NE(FindGs1Ai("3103"), nullptr);
+  EXPECT_EQ(FindGs1Ai("3103")->title, "NET WEIGHT (kg)");
+  EXPECT_EQ(FindGs1Ai("3106"), nullptr);  // decimal places 0 to 5 only
+  EXPECT_EQ(FindGs1Ai("95")->title, "INTERNAL");
+  EXPECT_EQ(FindGs1Ai("010"), nullptr);
+  EXPECT_EQ(FindGs1Ai("23"), nullptr);
+}
+
+TEST(Gs1Test, GoodElementStringsGiveTheirUnitsAndLabel) {
+  const struct {
+    std::string text;
+    std::string units;  // '^' for FNC1
+    std::string label;
+  } cases[] = {
+      // A fixed-length field needs no separator, nor does the last field.
+      {"(01)09501101530003(17)261231(10)ABC123",
+       "^0109501101530003172612311"
+       "0ABC123",
+       "(01)09501101530003(17)261231(10)ABC123"},
+      // A variable-length field that is not last is followed by FNC1.
+      {"(10)ABC123(17)261231", "^10ABC123^17261231", "(10)ABC123(17)261231"},
+      {"(00)106141411234567897", "^00106141411234567897", "(00)106141411234567897"},
+      {"(3103)001250(400)PO-1/2", "^3103001250400PO-1/2", "(3103)001250(400)PO-1/2"},
+      // A check digit inside the field, an optional part left out and given.
+      {"(253)9501101530003(253)9501101530003ABC", "^2539501101530003^2539501101530003ABC",
+       "(253)9501101530003(253)9501101530003ABC"},
+      // A leap day, day 00 where the table allows it, a date range, a time.
+      {"(17)240229(11)261200(7007)260101260131",
+       "^172402291126120070072601012601"
+       "31",
+       "(17)240229(11)261200(7007)260101260131"},
+      // A '(' inside the data is written \(.
+      {"(10)A\\(B)", "^10A(B)", "(10)A(B)"},
+      // 48 data characters: AIs, data and the one separator.
+      {"(01)09501101530003(10)ABCDEFGHIJKLMNOPQRST(21)ABCDEFG",
+       "^0109501101530003"
+       "10ABCDEFGHIJKLMNOPQRST^21ABCDEFG",
+       "(01)09501101530003(10)ABCDEFGHIJKLMNOPQRST(21)ABCDEFG"},
+  };
+  for (const auto& c : cases) {
+    const Gs1Data data = ReadGs1(c.text);
+    EXPECT_EQ(data.error, "") << c.text;
+    EXPECT_EQ(data.units, Units(c.units)) << c.text;
+    EXPECT_EQ(data.label, c.label) << c.text;
+  }
+}
+
+TEST(Gs1Test, BadElementStringsAreRefusedNamingTheAiAndTheFault) {
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"(01)0950110153000", "AI (01) GTIN: takes 14 digits: '0950110153000' has 13"},
+      {"(10)ABCDEFGHIJKLMNOPQRSTU",
+       "AI (10) BATCH/LOT: takes 1 to 20 characters: 'ABCDEFGHIJKLMNOPQRSTU' has 21"},
+      {"(7007)2601012601", "AI (7007) HARVEST DATE: takes 6 or 12 digits: '2601012601' has 10"},
+      {"(01)0950110153000A",
+       "AI (01) GTIN: '0950110153000A' has 'A' at character 14, which is not a digit"},
+      {"(10)AB#1",
+       "AI (10) BATCH/LOT: 'AB#1' has '#' at character 3, which is not in the GS1 character set "
+       "(CSET 82)"},
+      {"(21)Zoë1",
+       "AI (21) SERIAL: 'Zoë1' has 'ë' at character 3, which is not in the GS1 character set "
+       "(CSET 82)"},
+      {"(01)09501101530004", "AI (01) GTIN: the check digit of '09501101530004' is 4, expected 3"},
+      {"(414)9501101530001",
+       "AI (414) LOC No.: the check digit of '9501101530001' is 1, expected 3"},
+      {"(17)260230",
+       "AI (17) USE BY or EXPIRY: '260230' is not a date YYMMDD: month 02 of year 26 has no day "
+       "30"},
+      {"(17)250229",
+       "AI (17) USE BY or EXPIRY: '250229' is not a date YYMMDD: month 02 of year 25 has no day "
+       "29"},
+      {"(11)261301", "AI (11) PROD DATE: '261301' is not a date YYMMDD: there is no month 13"},
+      {"(7006)261200",
+       "AI (7006) FIRST FREEZE DATE: '261200' is not a date YYMMDD: month 12 of year 26 has no "
+       "day 00"},
+      {"(7003)2612312460", "AI (7003) EXPIRY TIME: '2460' is not a time HHMM"},
+      {"(23)1234", "unknown AI (23): the GS1 General Specifications define no such AI"},
+      {"(01)09501101530003(10)ABCDEFGHIJKLMNOPQRST(21)ABCDEFGH",
+       "'(01)09501101530003(10)ABCDEFGHIJKLMNOPQRST(21)ABCDEFGH' holds 49 data characters (AIs, "
+       "data and separators), more than the 48 of a GS1-128 symbol"},
+      {"(10)", "AI (10) BATCH/LOT has no data"},
+      {"0109501101530003",
+       "'0109501101530003' has '0' at character 1 where an AI in parentheses should begin, as in "
+       "(01)09501101530003"},
+      {"(1A)23", "'(1A)23': the AI at character 1 is not 2 to 4 digits in parentheses"},
+      {"(10)AB\x1d"
+       "12",
+       "AI (10) BATCH/LOT: 'AB\\x1d12' has '\\x1d' at character 3, which is not in the GS1 "
+       "character set (CSET 82)"},
+      {"",
+       "no element strings: GS1 data is written with each AI in parentheses, as in "
+       "(01)09501101530003"},
+  };
+  for (const auto& c : cases) {
+    const Gs1Data data = ReadGs1(c.text);
+    EXPECT_EQ(data.error, c.error) << c.text;
+    EXPECT_TRUE(data.units.empty()) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace stripemark::encoding
