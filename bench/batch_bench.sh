@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The speed of `stripemark --batch` against plain loops of system calls, measured side by side in
 # one run: 10,000 random strings of 8 to 20 digits, labelled, BMP, into one fresh empty folder,
-# against (a) open, write, close and (b) a temporary file and a rename, each writing 10,000 files
-# of 3 KB into the same kind of folder. Prints the times, the ratios and the peak memory. Then a
-# label sheet: the 10,000 lines as one PDF of A4 pages (2 x 8 labels a page) against the PNG batch
-# of 10,000 files at -j 1, and the sheet's peak memory for 1,000, 10,000 and 100,000 lines.
+# against (a) open, write, close, (b) a temporary file and a rename and (c) a file without a name
+# in the open folder, linked under its name once written (the floor of a save that never shows a
+# partial file; also with as many threads as the batch's default workers, whose ceiling is the
+# folder's lock), each writing 10,000 files of 3 KB into the same kind of folder; and the same
+# batch as PNG files. Prints the times, the ratios, the peak memory and, when strace is there,
+# the system calls per file of the batch against those of loop (a).
+# Then a label sheet: the 10,000 lines as one PDF of A4 pages (2 x 8 labels a page) against the
+# PNG batch at -j 1, and the sheet's peak memory for 1,000, 10,000 and 100,000 lines.
 #
 #   bash bench/batch_bench.sh [ROUNDS]     (default 5 rounds; each figure is the best round)
 #
@@ -22,7 +26,7 @@ stripemark="$build/stripemark"
 work=$(mktemp -d "${STRIPEMARK_BENCH_DIR:-$STRIPEMARK_ROOT/build}/batch-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 loops="$work/file_loops"
-cc -O2 -o "$loops" "$STRIPEMARK_ROOT/bench/file_loops.c"
+cc -O2 -pthread -o "$loops" "$STRIPEMARK_ROOT/bench/file_loops.c"
 
 # Random digit strings of 8 to 20 digits, the same in every run.
 lines() {
@@ -61,11 +65,21 @@ best() {
 batch() {
   "$loops" run "$stripemark" --batch "$1" -o "$work/out/~~~~~.bmp" "${@:2}"
 }
+batch_png() {
+  "$loops" run "$stripemark" --batch "$1" -o "$work/out/~~~~~.png" "${@:2}"
+}
 
-echo "$(nproc) cores; files in $work" >&2
+# The batch's default number of workers.
+workers=$(nproc)
+((workers > 6)) && workers=6
+
+echo "$(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg); files in $work" >&2
 loop_a=$(best "loop (a) open, write, close" "$loops" plain "$work/out" 10000 3072)
 loop_b=$(best "loop (b) temporary file, rename" "$loops" rename "$work/out" 10000 3072)
+loop_c=$(best "loop (c) unnamed file, link" "$loops" unnamed "$work/out" 10000 3072)
+loop_cj=$(best "loop (c) in $workers threads" "$loops" unnamed "$work/out" 10000 3072 "$workers")
 one=$(best "stripemark -j 1" batch "$work/lines10k.txt" -j 1)
+one_png=$(best "stripemark -j 1, PNG" batch_png "$work/lines10k.txt" -j 1)
 turned=$(best "stripemark -j 1 --rotate 90" batch "$work/lines10k.txt" -j 1 --rotate 90)
 all=$(best "stripemark (default -j)" batch "$work/lines10k.txt")
 
@@ -79,8 +93,6 @@ for ((round = 0; round < rounds; ++round)); do
 done
 printf '%-34s %8.4f s\n' "stripemark (default -j), overwriting" "$overwrite" >&2
 
-png=$(best "stripemark -j 1, PNG" "$loops" run "$stripemark" --batch "$work/lines10k.txt" -o \
-  "$work/out/~~~~~.png" -j 1)
 sheet() {
   "$loops" run "$stripemark" --batch "$1" --sheet a4 --grid 2x8 -o "$work/out/sheet.pdf"
 }
@@ -95,20 +107,43 @@ rss10k=$(batch "$work/lines10k.txt" | awk '{ print $2 }')
 fresh
 rss100k=$(batch "$work/lines100k.txt" | awk '{ print $2 }')
 
-awk -v a="$loop_a" -v b="$loop_b" -v one="$one" -v turned="$turned" -v all="$all" \
-  -v over="$overwrite" -v r10="$rss10k" -v r100="$rss100k" -v png="$png" -v pdf="$pdf" \
-  -v s1="$sheet1k" -v s10="$sheet10k" -v s100="$sheet100k" 'BEGIN {
+awk -v a="$loop_a" -v b="$loop_b" -v c="$loop_c" -v cj="$loop_cj" -v one="$one" \
+  -v png="$one_png" -v turned="$turned" -v all="$all" -v over="$overwrite" -v r10="$rss10k" \
+  -v r100="$rss100k" -v workers="$workers" -v pdf="$pdf" -v s1="$sheet1k" -v s10="$sheet10k" \
+  -v s100="$sheet100k" 'BEGIN {
   printf "\nratios to loop (a), lower is faster:\n"
   printf "  loop (b)                      %5.2f\n", b / a
-  printf "  -j 1                          %5.2f   (goal: at most 2.0)\n", one / a
-  printf "  -j 1 --rotate 90              %5.2f   (goal: at most 2.2)\n", turned / a
-  printf "  default -j                    %5.2f   (goal: at most 1.0)\n", all / a
-  printf "  -j 1 / default -j             %5.2f   (goal: at least 2)\n", one / all
+  printf "  loop (c)                      %5.2f\n", c / a
+  printf "  loop (c), %d threads           %5.2f   (the ceiling of one folder)\n", workers, cj / a
+  printf "  -j 1                          %5.2f   (goal: at most 1.3; %.2f of loop (b), goal: at most 0.75)\n", one / a, one / b
+  printf "  -j 1 --rotate 90              %5.2f\n", turned / a
+  printf "  default -j                    %5.2f   (goal: at most 0.5; %.2f of loop (c) in %d threads)\n", all / a, all / cj, workers
+  printf "  -j 1 / default -j             %5.2f\n", one / all
   printf "  default -j, overwriting       %5.2f   (%.2f times a fresh folder)\n", over / a, over / all
-  printf "peak memory: %.1f MB for 10,000 lines, %.1f MB for 100,000 (%+.1f%%; goal: under 10 MB, within 10%%)\n",
+  printf "  -j 1, PNG / -j 1, BMP         %5.2f   (goal: at most 1.2)\n", png / one
+  printf "peak memory: %.1f MB for 10,000 lines, %.1f MB for 100,000 (%+.1f%%; goal: flat)\n",
     r10 / 1024, r100 / 1024, (r100 - r10) * 100 / r10
   printf "sheet of 10,000 labels / PNG batch of 10,000 files at -j 1: %.2f   (goal: at most 2.0)\n",
     pdf / png
   printf "sheet peak memory: %.1f MB for 1,000 labels, %.1f MB for 10,000, %.1f MB for 100,000 (goal: flat)\n",
     s1 / 1024, s10 / 1024, s100 / 1024
 }'
+
+# Where the time goes: the batch's system calls per file against loop (a)'s three.
+if command -v strace >/dev/null; then
+  per_file() {
+    fresh
+    strace -f -c -o "$work/strace.txt" "$@" >/dev/null 2>&1 || return 0
+    awk '$NF == "total" { printf "%.2f", $4 / 10000 }' "$work/strace.txt"
+  }
+  echo
+  echo "system calls per file: loop (a) $(per_file "$loops" plain "$work/out" 10000 3072)," \
+    "loop (c) $(per_file "$loops" unnamed "$work/out" 10000 3072)," \
+    "-j 1 $(per_file "$stripemark" --batch "$work/lines10k.txt" -o "$work/out/~~~~~.bmp" -j 1)"
+  fresh
+  strace -f -c -o "$work/strace.txt" "$stripemark" --batch "$work/lines10k.txt" \
+    -o "$work/out/~~~~~.bmp" -j 1 >/dev/null 2>&1 || true
+  echo "the batch's calls at -j 1 (calls, per file, name):"
+  awk 'NR > 2 && $NF != "total" && $1 !~ /^-/ { printf "  %8d %6.2f %s\n", $4, $4 / 10000, $NF }' \
+    "$work/strace.txt" | sort -rn | head -8
+fi

@@ -1,10 +1,17 @@
 /* The baselines of the batch benchmark, in plain C:
  *   file_loops plain DIR COUNT BYTES    COUNT files of BYTES bytes: open, write, close
  *   file_loops rename DIR COUNT BYTES   the same through a temporary file and a rename
+ *   file_loops unnamed DIR COUNT BYTES [THREADS]
+ *                                       the same through a file without a name in the open folder
+ *                                       (O_TMPFILE), linked under its name when written: the
+ *                                       floor of a save that never shows a partial file; shared
+ *                                       out between THREADS threads (default 1)
  *   file_loops run PROGRAM ARGS...      runs a program; its wall time and peak memory
  * Each prints its wall time in seconds (and, for run, the peak resident set in KiB). */
 #define _GNU_SOURCE
+#include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +24,75 @@ static double Now(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+/* The unnamed files' loop: the folder opened once, each file made in it without a name, written,
+ * and linked by its descriptor (AT_EMPTY_PATH, where the caller may) or through /proc; the files
+ * shared out between THREADS threads, each writing every THREADS-th. */
+struct UnnamedShare {
+  int folder;
+  long first, step, count;
+  const char* content;
+  size_t bytes;
+  int failed;
+};
+
+static void* WriteUnnamedShare(void* argument) {
+  struct UnnamedShare* share = argument;
+  int by_descriptor = 1;
+  char name[64], self[64];
+  for (long i = share->first; i <= share->count; i += share->step) {
+    snprintf(name, sizeof name, "%05ld.bmp", i);
+    const int fd = openat(share->folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 || write(fd, share->content, share->bytes) != (ssize_t)share->bytes) {
+      perror("O_TMPFILE");
+      share->failed = 1;
+      return NULL;
+    }
+    int linked = -1;
+    if (by_descriptor) {
+      linked = linkat(fd, "", share->folder, name, AT_EMPTY_PATH);
+      if (linked != 0 && errno == ENOENT) by_descriptor = 0;
+    }
+    if (!by_descriptor) {
+      snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+      linked = linkat(AT_FDCWD, self, share->folder, name, AT_SYMLINK_FOLLOW);
+    }
+    if (linked != 0 || close(fd) != 0) {
+      perror(name);
+      share->failed = 1;
+      return NULL;
+    }
+  }
+  return NULL;
+}
+
+static int WriteUnnamedFiles(const char* dir, long count, size_t bytes, long threads) {
+  char* content = malloc(bytes);
+  if (content == NULL || threads < 1 || threads > 64) return 1;
+  memset(content, 0x5a, bytes);
+  const int folder = open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
+    perror(dir);
+    return 1;
+  }
+  struct UnnamedShare shares[64];
+  pthread_t ids[64];
+  const double start = Now();
+  for (long t = 0; t < threads; ++t) {
+    shares[t] = (struct UnnamedShare){folder, t + 1, threads, count, content, bytes, 0};
+    if (pthread_create(&ids[t], NULL, WriteUnnamedShare, &shares[t]) != 0) return 1;
+  }
+  int failed = 0;
+  for (long t = 0; t < threads; ++t) {
+    pthread_join(ids[t], NULL);
+    failed |= shares[t].failed;
+  }
+  if (failed) return 1;
+  printf("%.6f\n", Now() - start);
+  close(folder);
+  free(content);
+  return 0;
 }
 
 static int WriteFiles(const char* dir, long count, size_t bytes, int through_rename) {
@@ -68,9 +144,13 @@ static int Run(char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && strcmp(argv[1], "run") == 0) return Run(argv + 2);
+  if ((argc == 5 || argc == 6) && strcmp(argv[1], "unnamed") == 0) {
+    return WriteUnnamedFiles(argv[2], atol(argv[3]), (size_t)atol(argv[4]),
+                             argc == 6 ? atol(argv[5]) : 1);
+  }
   if (argc == 5 && (strcmp(argv[1], "plain") == 0 || strcmp(argv[1], "rename") == 0)) {
     return WriteFiles(argv[2], atol(argv[3]), (size_t)atol(argv[4]), argv[1][0] == 'r');
   }
-  fprintf(stderr, "usage: file_loops plain|rename DIR COUNT BYTES | run PROGRAM ARGS...\n");
+  fprintf(stderr, "usage: file_loops plain|rename DIR COUNT BYTES | unnamed DIR COUNT BYTES [THREADS] | run PROGRAM ARGS...\n");
   return 2;
 }

@@ -1,7 +1,8 @@
 // The typed library against the control: a labelled 20-digit symbol with two-pixel modules drawn
-// to BMP bytes by Draw, against drawing and exporting it through the control by member name; and
-// Draw with a quarter turn against the unturned Draw; the same digits with the leading-zero policy
-// and a 40-character text against Draw of the digits. Prints the ratios after the run.
+// to BMP bytes by Draw, against drawing and exporting it through the control by member name; Draw
+// with a quarter turn against the unturned Draw; Draw to PNG and to SVG against Draw to BMP; the
+// same digits with the leading-zero policy and a 40-character text against Draw of the digits.
+// Prints the ratios after the run, and the size of each file (counter "bytes").
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -56,23 +57,32 @@ void BM_ControlDrawAndExport(benchmark::State& state) {
 }
 BENCHMARK(BM_ControlDrawAndExport)->Unit(benchmark::kMicrosecond);
 
-void DrawWith(benchmark::State& state, Rotation rotation) {
+void DrawWith(benchmark::State& state, Rotation rotation, Format format) {
   Options options;
   options.rotation = rotation;
   std::vector<std::uint8_t> out;
   for (auto _ : state) {
-    Draw(kDigits, options, Format::kBmp, out);
+    Draw(kDigits, options, format, out);
     benchmark::DoNotOptimize(out.data());
   }
+  state.counters["bytes"] = static_cast<double>(out.size());
 }
 void BM_Draw(benchmark::State& state) {
-  DrawWith(state, Rotation::k0);
+  DrawWith(state, Rotation::k0, Format::kBmp);
 }
 void BM_DrawTurned(benchmark::State& state) {
-  DrawWith(state, Rotation::k90);
+  DrawWith(state, Rotation::k90, Format::kBmp);
+}
+void BM_DrawPng(benchmark::State& state) {
+  DrawWith(state, Rotation::k0, Format::kPng);
+}
+void BM_DrawSvg(benchmark::State& state) {
+  DrawWith(state, Rotation::k0, Format::kSvg);
 }
 BENCHMARK(BM_Draw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTurned)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPng)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawSvg)->Unit(benchmark::kMicrosecond);
 
 // The same digits with the control's leading-zero policy (the files of the control's encoding),
 // and a 40-character text of letters, digits, punctuation and spaces, whose shortest symbol
@@ -141,6 +151,7 @@ int main(int argc, char** argv) {
   };
   ratio("BM_Draw", "BM_ControlDrawAndExport", "<= 0.1");
   ratio("BM_DrawTurned", "BM_Draw", "<= 1.5");
+  ratio("BM_DrawPng", "BM_Draw", "<= 1.3");
   ratio("BM_Draw", "BM_DrawLeadingZeroPolicy", "<= 1.05");
   ratio("BM_DrawText40", "BM_Draw", "<= 1.2");
   ratio("BM_DrawText40", "BM_DrawText40Encoded", "the encoder's share");

@@ -7,6 +7,9 @@
    faster. The same batch through C++ threads, and both without the label, show what the
    library itself allows; as many ctypes calls of the same length that release the interpreter
    lock and do nothing else show what the interpreter's lock allows.
+3. stripemark.draw_many() of the 10,000 labelled symbols in one call against the C++ loop of
+   Draw over them (the goal is at most 1.1 times its time), and 8 Python threads each calling
+   draw_many() on its share against one call of all (the goal is at least 6 times faster).
 
 Usage: /usr/bin/python3 bench/python_draw_bench.py [BUILD_DIR]
 BUILD_DIR defaults to build/bench, a Release build:
@@ -76,6 +79,19 @@ def batch_seconds(threads, symbols, label):
     return best
 
 
+def draw_many_seconds(threads, symbols):
+    """The time for `threads` Python threads each to call draw_many() once on its share of
+    `symbols` (the best of the rounds)."""
+    shares = [symbols[i::threads] for i in range(threads)]
+    best = float("inf")
+    with concurrent.futures.ThreadPoolExecutor(threads) as pool:
+        for _ in range(ROUNDS):
+            start = time.perf_counter()
+            list(pool.map(stripemark.draw_many, shares))
+            best = min(best, time.perf_counter() - start)
+    return best
+
+
 def released_call_seconds(threads, seconds_each, count):
     """The time for `threads` Python threads to make `count` calls between them of a C function
     that releases the interpreter lock for about `seconds_each` (libc's memset through ctypes, on
@@ -128,6 +144,15 @@ def main():
         eight_released = released_call_seconds(8, one / len(symbols), len(symbols))
         print(f"10,000 C calls as long, releasing the lock: 1 thread {lone * 1e3:.0f} ms,"
               f" 8 threads {eight_released * 1e3:.0f} ms, speed-up {lone / eight_released:.2f}")
+
+    many_one = draw_many_seconds(1, symbols)
+    many_eight = draw_many_seconds(8, symbols)
+    cpp_one = cpp["BM_DrawPngBatch/label:1/threads:1/real_time"]
+    print(f"draw_many of 10,000 labelled symbols: {many_one * 1e3:.0f} ms, C++ loop of Draw"
+          f" {cpp_one * 1e3:.0f} ms, ratio {many_one / cpp_one:.2f} (goal <= 1.1)")
+    print(f"draw_many, 8 threads each on its share: {many_eight * 1e3:.0f} ms, speed-up"
+          f" {many_one / many_eight:.2f} over one call (goal >= 6)")
+    print(f"load average {os.getloadavg()[0]:.1f} at the end")
 
 
 if __name__ == "__main__":

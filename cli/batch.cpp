@@ -6,14 +6,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <mutex>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,13 +27,14 @@
 #include "cli/draw.h"
 #include "library/messages.h"
 #include "platform/error.h"
+#include "platform/file_output.h"
+#include "stripemark/name_pattern.h"
 
 namespace stripemark::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kDigitsPlaceholder = "{digits}";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Bytes read from the input at a time.
@@ -104,14 +110,95 @@ struct Block {
   bool done = false;  // guarded by the batch's mutex
 };
 
+// A missing folder of a symbol file's path that could not be made.
+class FolderNotMade : public std::runtime_error {
+ public:
+  FolderNotMade(const std::string& folder, const std::error_code& error)
+      : std::runtime_error("cannot make the folder " + library::Shown(folder) + ": " +
+                           error.message()),
+        folder_(folder) {}
+  const std::string& folder() const noexcept { return folder_; }
+
+ private:
+  std::string folder_;
+};
+
+// The folders one worker writes into, each opened when its first file is written and held open
+// for the files after it, so that a file costs no lookup of its folder: a few at a time, the one
+// used longest ago closed to make room for another.
+class HeldFolders {
+ public:
+  // Writes `bytes` as the whole new content of the file at `path` (a failure leaves whatever was
+  // there), making its missing folders (FolderNotMade when one cannot be made). Throws
+  // platform::RuntimeError when the file cannot be written.
+  void Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string::npos
+                                      ? std::string_view(path)
+                                      : std::string_view(path).substr(slash + 1);
+    // A path that ends in a slash names a folder, not a file: refused before any folder is made.
+    if (name.empty()) platform::Raise(platform::err::kPathFileAccessError);
+    std::string_view folder = slash == std::string::npos ? std::string_view()
+                              : slash == 0               ? std::string_view("/")
+                                                         : std::string_view(path).substr(0, slash);
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    FolderOf(folder).WriteWholeFile(name, {std::as_bytes(std::span(bytes))});
+  }
+
+ private:
+  // Folders held open at a time, per worker.
+  static constexpr std::size_t kMaxHeld = 8;
+
+  struct Held {
+    std::string path;
+    platform::OutputFolder folder;
+    std::uint64_t used;
+  };
+
+  const platform::OutputFolder& FolderOf(std::string_view path) {
+    ++clock_;
+    for (Held& held : held_) {
+      if (held.path == path) {
+        held.used = clock_;
+        return held.folder;
+      }
+    }
+    platform::OutputFolder folder = Open(path);
+    if (held_.size() == kMaxHeld) {
+      const auto oldest = std::min_element(
+          held_.begin(), held_.end(), [](const Held& a, const Held& b) { return a.used < b.used; });
+      held_.erase(oldest);
+    }
+    held_.push_back({std::string(path), std::move(folder), clock_});
+    return held_.back().folder;
+  }
+
+  static platform::OutputFolder Open(std::string_view path) {
+    try {
+      return platform::OutputFolder(path);
+    } catch (const platform::RuntimeError& error) {
+      if (error.number() != platform::err::kPathNotFound || path.empty()) throw;
+    }
+    // Other workers may make the same folders at the same time: what exists is fine.
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(path), made);
+    if (made) throw FolderNotMade(std::string(path), made);
+    return platform::OutputFolder(path);
+  }
+
+  std::vector<Held> held_;
+  std::uint64_t clock_ = 0;
+};
+
 // What one worker keeps for itself from line to line.
 struct Worker {
   std::vector<std::uint8_t> bytes;
+  HeldFolders folders;
 };
 
 class Batch {
  public:
-  Batch(const DrawSettings& settings, Format format, OutputPattern pattern, int jobs)
+  Batch(const DrawSettings& settings, Format format, NamePattern pattern, int jobs)
       : settings_(settings),
         format_(format),
         pattern_(std::move(pattern)),
@@ -134,7 +221,7 @@ class Batch {
 
   const DrawSettings& settings_;
   const Format format_;
-  const OutputPattern pattern_;
+  const NamePattern pattern_;
   std::vector<Block> ring_;
   const int jobs_;
 
@@ -201,7 +288,7 @@ void Batch::Process(Block& block, Worker& worker) const {
       continue;
     }
     try {
-      WriteSymbolFile(line.name, worker.bytes, true);
+      worker.folders.Write(line.name, worker.bytes);
     } catch (const FolderNotMade& error) {
       block.failures.push_back({i, error.what(), error.folder()});
       continue;
@@ -393,59 +480,6 @@ int Batch::Run(LineReader& reader, std::FILE* err) {
 
 }  // namespace
 
-OutputPattern::OutputPattern(std::string pattern) {
-  std::size_t at = 0;
-  while (at < pattern.size()) {
-    if (pattern[at] == '~') {
-      const std::size_t end = pattern.find_first_not_of('~', at);
-      const std::size_t stop = end == std::string::npos ? pattern.size() : end;
-      pieces_.push_back({Piece::Kind::kLineNumber, {}, static_cast<int>(stop - at)});
-      varies_ = true;
-      at = stop;
-    } else if (std::string_view(pattern).substr(at, kDigitsPlaceholder.size()) ==
-               kDigitsPlaceholder) {
-      pieces_.push_back({Piece::Kind::kDigits, {}, 0});
-      varies_ = true;
-      may_repeat_ = true;
-      at += kDigitsPlaceholder.size();
-    } else {
-      std::size_t end = pattern.find_first_of("~{", at + 1);
-      if (end == std::string::npos) end = pattern.size();
-      if (!pieces_.empty() && pieces_.back().kind == Piece::Kind::kText) {
-        pieces_.back().text += pattern.substr(at, end - at);
-      } else {
-        pieces_.push_back({Piece::Kind::kText, pattern.substr(at, end - at), 0});
-      }
-      at = end;
-    }
-  }
-}
-
-void OutputPattern::Expand(long line, std::string_view digits, std::string& name) const {
-  name.clear();
-  for (const Piece& piece : pieces_) {
-    switch (piece.kind) {
-      case Piece::Kind::kText:
-        name += piece.text;
-        break;
-      case Piece::Kind::kDigits:
-        name += digits;
-        break;
-      case Piece::Kind::kLineNumber: {
-        // Any width: the number zero-padded to the run's length, or longer.
-        char number[24];
-        const char* end = std::to_chars(number, number + sizeof number, line).ptr;
-        const auto length = static_cast<std::size_t>(end - number);
-        if (length < static_cast<std::size_t>(piece.width)) {
-          name.append(static_cast<std::size_t>(piece.width) - length, '0');
-        }
-        name.append(number, length);
-        break;
-      }
-    }
-  }
-}
-
 LineReader::LineReader(std::FILE* in) : in_(in), buffer_(kReadBytes) {}
 
 bool LineReader::Fill() {
@@ -583,7 +617,7 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
     std::fprintf(err, "stripemark: a batch writes files: give a pattern, not '-', to -o\n");
     return 2;
   }
-  OutputPattern pattern(pattern_text);
+  NamePattern pattern(pattern_text);
   if (!pattern.varies()) {
     std::fprintf(err,
                  "stripemark: the pattern %s names the same file for every line: put '~' (a "
@@ -591,8 +625,7 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
                  library::Shown(pattern_text).c_str());
     return 2;
   }
-  if (settings.options.kind != DataKind::kDigits &&
-      pattern_text.find(kDigitsPlaceholder) != std::string::npos) {
+  if (settings.options.kind != DataKind::kDigits && pattern.may_repeat()) {
     std::fprintf(err,
                  "stripemark: '{digits}' names files by a line's digits: with --text or --gs1, "
                  "number them with '~'\n");

@@ -14,33 +14,6 @@
 
 namespace stripemark::cli {
 
-// The pattern of a batch's file names: each '~' stands for one digit of the line's number, the
-// whole run of them zero-padded to its length (a longer number takes more digits), and
-// "{digits}" for the line's digits.
-class OutputPattern {
- public:
-  explicit OutputPattern(std::string pattern);
-
-  // True when the names differ from line to line (the pattern holds a '~' or "{digits}").
-  bool varies() const noexcept { return varies_; }
-  // True when two lines may get the same name: the pattern holds "{digits}" (with '~' alone,
-  // every line's name is its own).
-  bool may_repeat() const noexcept { return may_repeat_; }
-  // The name for a line; `name` keeps its capacity.
-  void Expand(long line, std::string_view digits, std::string& name) const;
-
- private:
-  struct Piece {
-    enum class Kind { kText, kLineNumber, kDigits };
-    Kind kind;
-    std::string text;  // kText
-    int width = 0;     // kLineNumber
-  };
-  std::vector<Piece> pieces_;
-  bool varies_ = false;
-  bool may_repeat_ = false;
-};
-
 // A line longer than this many bytes (no symbol takes that many digits) is a bad line: it is
 // reported and skipped, and only its first kMaxLineBytes bytes are kept while the rest is read
 // past, so a batch keeps its memory whatever its input.

@@ -1,10 +1,7 @@
 #include "cli/draw.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <span>
-#include <system_error>
 
 #include "cli/batch.h"
 #include "cli/guard.h"
@@ -53,25 +50,8 @@ bool TakesLeadingZero(std::string_view data, const Options& options) {
          data.size() % 2 == 1;
 }
 
-FolderNotMade::FolderNotMade(const std::string& folder, const std::error_code& error)
-    : std::runtime_error("cannot make the folder " + library::Shown(folder) + ": " +
-                         error.message()),
-      folder_(folder) {}
-
-void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                     bool make_folders) {
-  const std::span<const std::byte> content = std::as_bytes(std::span(bytes));
-  try {
-    platform::WriteWholeFile(std::string_view(path), {content});
-  } catch (const platform::RuntimeError& error) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!make_folders || error.number() != platform::err::kPathNotFound || folder.empty()) throw;
-    // Other workers may make the same folders at the same time: what exists is fine.
-    std::error_code made;
-    std::filesystem::create_directories(folder, made);
-    if (made) throw FolderNotMade(folder.string(), made);
-    platform::WriteWholeFile(std::string_view(path), {content});
-  }
+void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  platform::WriteWholeFile(std::string_view(path), {std::as_bytes(std::span(bytes))});
 }
 
 bool OutputFormat(const DrawSettings& settings, const std::string& path, Format& format,
@@ -138,7 +118,7 @@ int RunDraw(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
     return 0;
   }
   try {
-    WriteSymbolFile(path, bytes, false);
+    WriteSymbolFile(path, bytes);
   } catch (const platform::RuntimeError& error) {
     std::fprintf(err, "stripemark: %s\n", DescribeWriteError(error.number(), path).c_str());
     return 1;

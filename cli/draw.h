@@ -5,10 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "cli/options.h"
@@ -29,21 +27,9 @@ bool TakesLeadingZero(std::string_view data, const Options& options);
 // "cannot write 'PATH': " and why, given the number of the save's error.
 std::string DescribeWriteError(int number, std::string_view path);
 
-// A missing folder of a symbol file's path that could not be made.
-class FolderNotMade : public std::runtime_error {
- public:
-  FolderNotMade(const std::string& folder, const std::error_code& error);
-  const std::string& folder() const noexcept { return folder_; }
-
- private:
-  std::string folder_;
-};
-
 // Writes `bytes` as the whole new content of the file at `path` (a failure leaves whatever was
-// there). With `make_folders`, missing folders of the path are made (FolderNotMade when one cannot
-// be). Throws platform::RuntimeError when the file cannot be written.
-void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                     bool make_folders);
+// there). Throws platform::RuntimeError when the file cannot be written.
+void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // The format of an output: --filetype when given, else the extension of `path`. False, after a
 // message on `err`, when the extension is of no format the library writes.

@@ -1,7 +1,8 @@
 // The low tier: an image as BMP or PNG bytes, a symbol as an SVG document.
 #include "library/formats.h"
 
-#include <png.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 #include <bit>
@@ -9,6 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,68 +108,122 @@ void AppendBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
 
 namespace {
 
-struct PngSink {
-  std::vector<std::uint8_t>* out;
-};
+// PNG chunks hold at most this many bytes of data.
+constexpr std::size_t kMaxChunkBytes = 0x7FFFFFFF;
 
-void WritePng(png_structp png, png_bytep data, size_t length) {
-  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-  sink->out->insert(sink->out->end(), data, data + length);
+// The image data is filtered and compressed this many bytes at a time (or a row, if longer), and
+// the compressed bytes are written out as they come, at most this many at a time.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+
+// The filter types of a row.
+constexpr std::uint8_t kFilterNone = 0;
+constexpr std::uint8_t kFilterUp = 2;
+
+// The image data is compressed by ISA-L's igzip at its level 1: a labelled 20-digit symbol in a
+// fifth of the time zlib's default level takes, its file a few percent larger (up to a third
+// larger for the shortest symbols and for turned ones, whose rows repeat rows further back than
+// igzip looks, and up to twice for a long turned symbol). Its working memory, the level's hash
+// table and tokens, is this much.
+constexpr std::size_t kLevelBufferBytes = ISAL_DEF_LVL1_DEFAULT;
+
+// Writes `value` at `at`, the most significant byte first, as PNG stores its numbers.
+void PutBigEndian(std::uint32_t value, std::uint8_t* at) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
 }
-void FlushPng(png_structp) {}
 
-// libpng's way out of a failure is a long jump back to WritePngRows; nothing between holds
-// anything to destroy.
-[[noreturn]] void PngError(png_structp png, png_const_charp) {
-  png_longjmp(png, 1);
+// A chunk: its length, its type, its data and the CRC of type and data.
+void AppendChunk(const char (&type)[5], std::span<const std::uint8_t> data,
+                 std::vector<std::uint8_t>& out) {
+  const std::size_t start = out.size();
+  out.resize(start + 8 + data.size() + 4);
+  std::uint8_t* chunk = out.data() + start;
+  PutBigEndian(static_cast<std::uint32_t>(data.size()), chunk);
+  std::memcpy(chunk + 4, type, 4);
+  if (!data.empty()) std::memcpy(chunk + 8, data.data(), data.size());
+  PutBigEndian(crc32_gzip_refl(0, chunk + 4, 4 + data.size()), chunk + 8 + data.size());
 }
-void PngWarning(png_structp, png_const_charp) {}
 
-// Returns false when libpng failed. The rows are packed and handed over one at a time, so that
-// nothing but the file's own bytes grows with the image.
-bool WritePngRows(const Bitmap& bitmap, PngSink& sink, std::vector<std::uint8_t>& row) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  // libpng's own limit of a million rows and columns gives way to the library's budget.
-  png_set_user_limits(png, static_cast<png_uint_32>(kMaxImagePixels),
-                      static_cast<png_uint_32>(kMaxImagePixels));
-  png_set_write_fn(png, &sink, WritePng, FlushPng);
-  // Black on white is a grey image; other colours a palette, black pixels index 0, white ones 1.
-  const Colour fg = bitmap.foreground(), bg = bitmap.background();
-  const bool grey = fg == kBlack && bg == kWhite;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width()),
-               static_cast<png_uint_32>(bitmap.height()), 1,
-               grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!grey) {
-    png_color palette[2] = {{fg.red, fg.green, fg.blue}, {bg.red, bg.green, bg.blue}};
-    png_set_PLTE(png, info, palette, 2);
-    if (!bg.opaque) {
-      png_byte alpha[2] = {255, 0};
-      png_set_tRNS(png, info, alpha, 2, nullptr);
+// This thread's working memory for the compressor, made on first use and kept, so that an image
+// does not allocate it again.
+std::uint8_t* ThreadLevelBuffer() {
+  thread_local const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kLevelBufferBytes]);
+  return buffer.get();
+}
+
+// Appends the image data as IDAT chunks: each row after its filter byte, packed one bit a pixel
+// (white 1, as grey), the rows compressed a piece at a time into one zlib stream, so that nothing
+// but the file's own bytes grows with the image (a piece holds at least one row, however wide).
+//
+// A row that repeats the one above is filtered Up, which makes it zeros, a run the compressor
+// takes in the longest steps (a tall image of wide rows, filtered None throughout, comes out
+// twenty times larger). Other rows are left as they are (filter None), where the compressor finds
+// the repeats of earlier rows.
+void AppendImageData(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
+  const auto height = static_cast<std::size_t>(bitmap.height());
+  const std::size_t row_bytes = (static_cast<std::size_t>(bitmap.width()) + 7) / 8;
+  const std::size_t stride = row_bytes + 1;
+  const std::size_t piece_rows = std::clamp<std::size_t>(kPieceBytes / stride, 1, height);
+  // Every byte is written before it is read, so the buffers are left uninitialised.
+  const std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[piece_rows * stride]);
+  const std::unique_ptr<std::uint8_t[]> above(new std::uint8_t[row_bytes]);
+
+  isal_zstream stream;
+  isal_deflate_init(&stream);
+  stream.level = 1;
+  stream.level_buf = ThreadLevelBuffer();
+  stream.level_buf_size = kLevelBufferBytes;
+  stream.gzip_flag = IGZIP_ZLIB;
+  stream.flush = NO_FLUSH;
+
+  std::size_t chunk = out.size();  // where the IDAT chunk being written begins
+  out.resize(chunk + 8);
+  const auto end_chunk = [&] {
+    const std::size_t length = out.size() - chunk - 8;
+    PutBigEndian(static_cast<std::uint32_t>(length), out.data() + chunk);
+    std::memcpy(out.data() + chunk + 4, "IDAT", 4);
+    const std::uint32_t crc = crc32_gzip_refl(0, out.data() + chunk + 4, 4 + length);
+    out.resize(out.size() + 4);
+    PutBigEndian(crc, out.data() + out.size() - 4);
+  };
+
+  std::size_t filled = 0;
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* row = piece.get() + filled * stride;
+    PackRow(bitmap.row(static_cast<int>(y)).data(), bitmap.width(), row + 1);
+    if (y > 0 && std::memcmp(row + 1, above.get(), row_bytes) == 0) {
+      row[0] = kFilterUp;
+      std::memset(row + 1, 0, row_bytes);
+    } else {
+      row[0] = kFilterNone;
+      std::memcpy(above.get(), row + 1, row_bytes);
     }
+    if (++filled < piece_rows && y + 1 < height) continue;
+
+    // The piece goes to the compressor, which is given room for a piece's worth of output at a
+    // time until it has taken all of it (and, after the last piece, written the stream's end).
+    stream.next_in = piece.get();
+    stream.avail_in = static_cast<std::uint32_t>(filled * stride);
+    stream.end_of_stream = y + 1 == height ? 1 : 0;
+    filled = 0;
+    do {
+      if (out.size() - chunk - 8 > kMaxChunkBytes - kPieceBytes) {
+        end_chunk();
+        chunk = out.size();
+        out.resize(chunk + 8);
+      }
+      // Compressed data is hardly ever longer than the data itself (stored, it takes 5 bytes a
+      // block of 65,535 and the stream's header and checksum); more room comes round if needed.
+      const std::size_t room = std::min(kPieceBytes, std::size_t{stream.avail_in} + 256);
+      const std::size_t written = out.size();
+      out.resize(written + room);
+      stream.next_out = out.data() + written;
+      stream.avail_out = static_cast<std::uint32_t>(room);
+      if (isal_deflate(&stream) != COMP_OK) Fail(platform::err::kOutOfMemory);
+      out.resize(written + (room - std::min<std::size_t>(room, stream.avail_out)));
+    } while (stream.avail_in > 0 ||
+             (stream.end_of_stream != 0 && stream.internal_state.state != ZSTATE_END));
   }
-  if (bitmap.dpi() > 0) {
-    const auto ppm = static_cast<png_uint_32>(PixelsPerMetre(bitmap.dpi()));
-    png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
-  }
-  png_write_info(png, info);
-  for (int y = 0; y < bitmap.height(); ++y) {
-    PackRow(bitmap.row(y).data(), bitmap.width(), row.data());
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  end_chunk();
 }
 
 }  // namespace
@@ -173,9 +231,40 @@ bool WritePngRows(const Bitmap& bitmap, PngSink& sink, std::vector<std::uint8_t>
 void AppendPng(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   // PNG has no empty images.
   if (bitmap.width() <= 0 || bitmap.height() <= 0) Fail(platform::err::kInvalidCall);
-  std::vector<std::uint8_t> row((static_cast<size_t>(bitmap.width()) + 7) / 8);
-  PngSink sink{&out};
-  if (!WritePngRows(bitmap, sink, row)) Fail(platform::err::kOutOfMemory);
+  const auto width = static_cast<std::uint32_t>(bitmap.width());
+  const auto height = static_cast<std::uint32_t>(bitmap.height());
+
+  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.insert(out.end(), std::begin(kSignature), std::end(kSignature));
+  // Black on white is a grey image (colour type 0); other colours a palette (type 3), black
+  // pixels index 0 and white ones 1, as the packed rows hold them. Bit depth 1, deflate, adaptive
+  // filtering, no interlace.
+  const Colour fg = bitmap.foreground(), bg = bitmap.background();
+  const bool grey = fg == kBlack && bg == kWhite;
+  std::uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 1, grey ? std::uint8_t{0} : std::uint8_t{3},
+                             0, 0, 0};
+  PutBigEndian(width, header);
+  PutBigEndian(height, header + 4);
+  AppendChunk("IHDR", header, out);
+  if (!grey) {
+    const std::uint8_t palette[6] = {fg.red, fg.green, fg.blue, bg.red, bg.green, bg.blue};
+    AppendChunk("PLTE", palette, out);
+    if (!bg.opaque) {
+      // The background's entry fully transparent, the bars' opaque.
+      const std::uint8_t alpha[2] = {255, 0};
+      AppendChunk("tRNS", alpha, out);
+    }
+  }
+  if (bitmap.dpi() > 0) {
+    // Pixels per metre across and down; the unit byte 1 is the metre.
+    std::uint8_t resolution[9] = {0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const auto ppm = static_cast<std::uint32_t>(PixelsPerMetre(bitmap.dpi()));
+    PutBigEndian(ppm, resolution);
+    PutBigEndian(ppm, resolution + 4);
+    AppendChunk("pHYs", resolution, out);
+  }
+  AppendImageData(bitmap, out);
+  AppendChunk("IEND", {}, out);
 }
 
 namespace {

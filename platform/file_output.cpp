@@ -115,6 +115,8 @@ class Descriptor {
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  // Hands the descriptor over to the caller, who closes it.
+  int Release() { return std::exchange(fd_, -1); }
 
   // Closes the descriptor, answering the error close reports (0 for none). Linux releases the
   // descriptor even when close reports EINTR, so that is no error and never retried.
@@ -138,11 +140,30 @@ int OpenAt(int folder, const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// A folder's descriptor: one of its own, closed when it goes, or one lent by a folder held open
+// for longer (OutputFolder), which stays open.
+class FolderRef {
+ public:
+  FolderRef() = default;
+  FolderRef(Descriptor owned) : owned_(std::move(owned)), fd_(owned_.get()) {}
+  static FolderRef Lent(int fd) {
+    FolderRef folder;
+    folder.fd_ = fd;
+    return folder;
+  }
+
+  int get() const { return fd_; }
+
+ private:
+  Descriptor owned_;
+  int fd_ = -1;
+};
+
 // An entry of a folder: the folder, opened once, and the entry's name in it. Every later step
 // works relative to the open folder, so a folder on the path that is renamed or switched (a
 // symbolic link flipped) meanwhile changes nothing about where the bytes go.
 struct Place {
-  Descriptor folder;
+  FolderRef folder;
   std::string name;
 };
 
@@ -294,6 +315,13 @@ std::string HiddenName(const std::string& name) {
   return "." + stem + "." + RandomSuffix();
 }
 
+// The records as content handed over in pieces.
+ContentWriter RecordsContent(std::span<const std::span<const std::byte>> records) {
+  return [records](const std::function<void(std::span<const std::byte>)>& write) {
+    for (const std::span<const std::byte> record : records) write(record);
+  };
+}
+
 // Appends every byte of the content to `fd`, however many calls the OS takes for it.
 void WriteRecords(int fd, const ContentWriter& records) {
   records([fd](std::span<const std::byte> bytes) {
@@ -421,14 +449,24 @@ class NewFile {
  private:
   explicit NewFile(const Place& place) : place_(&place) {}
 
-  // Gives the unnamed file a name in the folder.
+  // Gives the unnamed file a name in the folder: by its descriptor alone (AT_EMPTY_PATH) where the
+  // kernel lets the caller (it asks for CAP_DAC_READ_SEARCH), which looks up no path, and
+  // otherwise through its entry in /proc. Answers -1 with errno set when neither gives it.
   int Link(const std::string& name) {
+    // Once the kernel has refused the descriptor alone, it refuses it for the life of the process.
+    static std::atomic<bool> by_descriptor_refused{false};
+    const int folder = place_->folder.get();
+    if (!by_descriptor_refused.load(std::memory_order_relaxed)) {
+      if (linkat(fd(), "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+      // ENOENT for a caller without the privilege (or a folder removed meanwhile, which /proc
+      // shows in turn).
+      if (errno != ENOENT) return -1;
+    }
     const std::string self = "/proc/self/fd/" + std::to_string(fd());
-    const int result =
-        linkat(AT_FDCWD, self.c_str(), place_->folder.get(), name.c_str(), AT_SYMLINK_FOLLOW);
-    if (result == 0 || errno != ENOENT || access("/proc/self/fd", F_OK) == 0) return result;
-    // No /proc: linking the descriptor itself needs a privilege the caller may still have.
-    return linkat(fd(), "", place_->folder.get(), name.c_str(), AT_EMPTY_PATH);
+    const int result = linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (result == 0 || errno == EEXIST)
+      by_descriptor_refused.store(true, std::memory_order_relaxed);
+    return result;
   }
 
   // Closes the file; a failure here (such as a network file system out of space) is a failed
@@ -450,11 +488,9 @@ void WriteInPlace(Descriptor& file, const ContentWriter& records) {
   if (const int error = file.Close()) RaiseForWrite(error);
 }
 
-// One attempt at the save; answers false when it has to start again because a file appeared
-// under the new name meanwhile.
-bool TrySave(const std::string& path, const ContentWriter& records) {
-  int hops = 0;
-  Place place = PlaceOf(AT_FDCWD, path, hops);
+// One attempt at the save at `place`, whose folder was reached through `hops` links; answers false
+// when it has to start again because a file appeared under the new name meanwhile.
+bool TrySave(Place place, int hops, const ContentWriter& records) {
   // Most saves make a new file. Where the folder takes unnamed files, the file is written first
   // and linked under its name; only when that fails (an entry has the name already: a file, a
   // link, a folder; or anything else went wrong) do the steps below look at what is there, and
@@ -519,15 +555,47 @@ void WriteWholeFile(std::u16string_view path, std::span<const std::span<const st
 }
 
 void WriteWholeFile(std::string_view path, std::span<const std::span<const std::byte>> records) {
-  WriteWholeFile(path, [records](const std::function<void(std::span<const std::byte>)>& write) {
-    for (const std::span<const std::byte> record : records) write(record);
-  });
+  WriteWholeFile(path, RecordsContent(records));
 }
 
 void WriteWholeFile(std::string_view path, const ContentWriter& records) {
   const std::string target = CheckedOsPath(path);
   for (int attempt = 0; attempt < kMaxSaveAttempts; ++attempt) {
-    if (TrySave(target, records)) return;
+    int hops = 0;
+    Place place = PlaceOf(AT_FDCWD, target, hops);
+    if (TrySave(std::move(place), hops, records)) return;
+  }
+  Raise(err::kPathFileAccessError);
+}
+
+OutputFolder::OutputFolder(std::string_view path) {
+  int hops = 0;
+  fd_ =
+      OpenFolderAt(AT_FDCWD, path.empty() ? std::string(".") : CheckedOsPath(path), hops).Release();
+}
+
+OutputFolder::OutputFolder(OutputFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+OutputFolder::~OutputFolder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void OutputFolder::WriteWholeFile(std::string_view name,
+                                  std::span<const std::span<const std::byte>> records) const {
+  const std::string target = CheckedOsPath(name);
+  const bool single = target.find('/') == std::string::npos;
+  for (int attempt = 0; attempt < kMaxSaveAttempts; ++attempt) {
+    int hops = 0;
+    Place place = single ? Place{FolderRef::Lent(fd_), target} : PlaceOf(fd_, target, hops);
+    if (TrySave(std::move(place), hops, RecordsContent(records))) return;
   }
   Raise(err::kPathFileAccessError);
 }

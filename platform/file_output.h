@@ -72,4 +72,39 @@ inline void WriteWholeFile(std::u16string_view path,
                  std::span<const std::span<const std::byte>>(records.begin(), records.size()));
 }
 
+// A folder held open to write many files into it, as a batch does: it is looked up once, links on
+// the way followed only where WriteWholeFile follows them, and every file written through it is
+// made relative to the open folder, so a file takes no lookup of the folder's path (a folder
+// renamed or replaced meanwhile keeps receiving the files; a folder removed meanwhile refuses them
+// with 76). Where the kernel lets the caller link a file by its descriptor alone (the privilege
+// CAP_DAC_READ_SEARCH), a new file costs the four system calls of making it unnamed, writing it,
+// linking it and closing it.
+//
+// For many threads at once: each file is written on its own, with nothing shared but the folder.
+class OutputFolder {
+ public:
+  // Opens the folder `path` (the operating system's bytes; empty for the working folder). Raises
+  // as WriteWholeFile does: 76 when it does not exist or is not a folder, 70 for a link the rule
+  // above does not follow, 75 for a path with a NUL in it or longer than PATH_MAX - 1 bytes.
+  explicit OutputFolder(std::string_view path);
+  OutputFolder(OutputFolder&& other) noexcept;
+  OutputFolder& operator=(OutputFolder&& other) noexcept;
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+  ~OutputFolder();
+
+  // Writes `records` as the whole new content of the file `name` in the folder (a name, or a path
+  // relative to the folder), with every promise and every error of WriteWholeFile.
+  void WriteWholeFile(std::string_view name,
+                      std::span<const std::span<const std::byte>> records) const;
+  void WriteWholeFile(std::string_view name,
+                      std::initializer_list<std::span<const std::byte>> records) const {
+    WriteWholeFile(name,
+                   std::span<const std::span<const std::byte>>(records.begin(), records.size()));
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace stripemark::platform

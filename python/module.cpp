@@ -12,12 +12,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "library/messages.h"
 #include "platform/error.h"
+#include "stripemark/name_pattern.h"
 #include "stripemark/stripemark.h"
 
 namespace py = pybind11;
@@ -244,16 +247,10 @@ py::bytes DrawBytes(const std::string& data, const std::string& format, const st
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-void SaveFile(const std::string& data, const std::filesystem::path& path, const std::string& kind,
-              const std::string& odd, const py::object& module_width, const py::object& bar_height,
-              bool label, const py::int_& font_size, bool bold, const py::int_& quiet_zone,
-              const py::int_& rotation, const py::int_& dpi, const std::string& fg,
-              const std::string& bg) {
-  Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
-                              rotation, dpi, fg, bg);
-  options.kind = KindNamed(kind);
-  options.odd = OddNamed(odd);
-  py::gil_scoped_release unlocked;
+// Saves the symbol of `data` to `path` as save() does: a failure says what is wrong with the
+// path's extension, the data or the writing, in the caller's terms.
+void SaveDescribed(const std::string& data, const std::filesystem::path& path,
+                   const Options& options) {
   const std::string shown = library::Shown(path.string());
   try {
     FormatOf(path);
@@ -276,6 +273,19 @@ void SaveFile(const std::string& data, const std::filesystem::path& path, const 
   }
 }
 
+void SaveFile(const std::string& data, const std::filesystem::path& path, const std::string& kind,
+              const std::string& odd, const py::object& module_width, const py::object& bar_height,
+              bool label, const py::int_& font_size, bool bold, const py::int_& quiet_zone,
+              const py::int_& rotation, const py::int_& dpi, const std::string& fg,
+              const std::string& bg) {
+  Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                              rotation, dpi, fg, bg);
+  options.kind = KindNamed(kind);
+  options.odd = OddNamed(odd);
+  py::gil_scoped_release unlocked;
+  SaveDescribed(data, path, options);
+}
+
 Symbol EncodeData(const std::string& data, const std::string& kind, const std::string& odd) {
   Options options;
   options.kind = KindNamed(kind);
@@ -292,6 +302,133 @@ Bitmap RenderSymbol(const Symbol& symbol, const py::object& module_width,
                                     rotation, dpi, fg, bg);
   py::gil_scoped_release unlocked;
   return Render(symbol, options);
+}
+
+// The items of a many-symbol call, as the strings of digits they hold: `data` is any iterable of
+// str. Taken whole before the interpreter lock is released, so nothing Python owns is touched
+// without it.
+std::vector<std::string> ItemsOf(const py::iterable& data) {
+  std::vector<std::string> items;
+  if (const Py_ssize_t size = PyObject_LengthHint(data.ptr(), 0); size > 0) {
+    items.reserve(static_cast<std::size_t>(size));
+  }
+  for (const py::handle item : data) {
+    if (!py::isinstance<py::str>(item)) {
+      throw py::type_error("data[" + std::to_string(items.size()) + "] is " +
+                           std::string(py::str(py::type::of(item).attr("__name__"))) +
+                           ", not a str");
+    }
+    items.push_back(item.cast<std::string>());
+  }
+  return items;
+}
+
+// Error `error` of item `index`, its text led by the item's place: "data[3]: '12a4': character
+// 3, 'a', is not a digit 0 to 9".
+Error ItemError(std::size_t index, const Error& error) {
+  return Error(error.number(), "data[" + std::to_string(index) + "]: " + error.what());
+}
+
+py::list DrawMany(const py::iterable& data, const std::string& format, const std::string& kind,
+                  const std::string& odd, const py::object& module_width,
+                  const py::object& bar_height, bool label, const py::int_& font_size, bool bold,
+                  const py::int_& quiet_zone, const py::int_& rotation, const py::int_& dpi,
+                  const std::string& fg, const std::string& bg) {
+  const Format chosen = FormatNamed(format);
+  Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                              rotation, dpi, fg, bg);
+  options.kind = KindNamed(kind);
+  options.odd = OddNamed(odd);
+  const std::vector<std::string> items = ItemsOf(data);
+  // The files one after another in one buffer, each drawn into a buffer used again for the next,
+  // so that drawing many takes no allocation per symbol beyond what Draw itself makes.
+  std::vector<std::uint8_t> files;
+  std::vector<std::size_t> ends(items.size());
+  {
+    py::gil_scoped_release unlocked;
+    std::vector<std::uint8_t> file;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      try {
+        Draw(items[i], options, chosen, file);
+      } catch (const Error& error) {
+        // The failure in words, as draw() gives it.
+        throw ItemError(
+            i, Error(error.number(), library::DescribeData(error, items[i], options, kWords)));
+      }
+      files.insert(files.end(), file.begin(), file.end());
+      ends[i] = files.size();
+    }
+  }
+  py::list result(items.size());
+  for (std::size_t i = 0, begin = 0; i < items.size(); begin = ends[i++]) {
+    result[i] = py::bytes(reinterpret_cast<const char*>(files.data() + begin), ends[i] - begin);
+  }
+  return result;
+}
+
+// Refuses a save_many call before anything is written, with error 5 and what is wrong.
+[[noreturn]] void RefuseNames(const std::string& why) {
+  throw stripemark::Error(platform::err::kInvalidCall, why);
+}
+
+void SaveMany(const py::iterable& data, const std::filesystem::path& pattern,
+              const std::string& kind, const std::string& odd, const py::object& module_width,
+              const py::object& bar_height, bool label, const py::int_& font_size, bool bold,
+              const py::int_& quiet_zone, const py::int_& rotation, const py::int_& dpi,
+              const std::string& fg, const std::string& bg) {
+  Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                              rotation, dpi, fg, bg);
+  options.kind = KindNamed(kind);
+  options.odd = OddNamed(odd);
+  const std::string shown = library::Shown(pattern.string());
+  try {
+    FormatOf(pattern);
+  } catch (const Error&) {
+    RefuseNames("the pattern " + shown +
+                ": its extension is none of .png, .bmp and .svg (any case)");
+  }
+  const NamePattern names(pattern.native());
+  if (!names.varies()) {
+    RefuseNames("the pattern " + shown +
+                " names the same file for every item: put '~' (a digit of the item's number) or "
+                "'{digits}' into it");
+  }
+  // Only digits may name files: other data may hold a slash or anything else.
+  if (names.may_repeat() && options.kind != DataKind::kDigits) {
+    RefuseNames("the pattern " + shown +
+                " names files by the items' digits ('{digits}'): with kind='" + kind +
+                "' put '~' (a digit of the item's number) in its place");
+  }
+  const std::vector<std::string> items = ItemsOf(data);
+  py::gil_scoped_release unlocked;
+  // Every item's data and name are checked before the first file is written, so bad input
+  // writes nothing.
+  std::vector<std::string> paths(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    try {
+      library::EncodeDescribed(items[i], options, kWords);
+    } catch (const Error& error) {
+      throw ItemError(i, error);
+    }
+    names.Expand(static_cast<long>(i) + 1, items[i], paths[i]);
+  }
+  if (names.may_repeat()) {
+    std::unordered_map<std::string_view, std::size_t> first_with_name;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto [earlier, fresh] = first_with_name.emplace(paths[i], i);
+      if (!fresh) {
+        RefuseNames("data[" + std::to_string(earlier->second) + "] and data[" + std::to_string(i) +
+                    "] would both be written to " + library::Shown(paths[i]));
+      }
+    }
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    try {
+      SaveDescribed(items[i], paths[i], options);
+    } catch (const Error& error) {
+      throw ItemError(i, error);
+    }
+  }
 }
 
 // The options' part of a docstring: their ranges and defaults, from the library's own.
@@ -451,6 +588,33 @@ PYBIND11_MODULE(stripemark, module) {
       "written, so a failed save (Error 53 to 76) leaves whatever was there.\n",
       py::arg("data"), py::arg("path"), py::kw_only(), py::arg("kind") = "digits",
       py::arg("odd") = "exact");
+  DefineDrawing(module, "draw_many", &DrawMany,
+                "The file bytes of the symbol of each str in `data` (any iterable; of the "
+                "kind and odd-count policy given, as for encode()), as draw() gives them one by "
+                "one, in a list in the same order. The "
+                "interpreter lock is released once for all of them, so threads that each draw "
+                "many symbols draw in parallel. The first item that cannot be drawn raises "
+                "the Error draw() would raise, its text led by the item's place "
+                "(\"data[3]: '12a4': character 3, 'a', is not a digit 0 to 9\"); nothing is "
+                "returned then.\n",
+                py::arg("data"), py::kw_only(), py::arg("format") = "png",
+                py::arg("kind") = "digits", py::arg("odd") = "exact");
+  DefineDrawing(module, "save_many", &SaveMany,
+                "Draws the symbol of each str in `data` (any iterable; of the kind and odd-count "
+                "policy given) and writes "
+                "it, as save() does, to the file `pattern` names for it: each run of '~' "
+                "stands for the item's number (the first is 1), zero-padded to the run's "
+                "length, and '{digits}' for its digits (kind='digits' only) ('labels/~~~~~.png' "
+                "names the first "
+                "'labels/00001.png'); the format is the pattern's extension. The interpreter "
+                "lock is released once for all of them. Before anything is written, a pattern "
+                "that names one file for every item, an unknown extension, two items that "
+                "would name the same file (Error 5) and bad data (the Error draw() would "
+                "raise, its text led by the item's place, 'data[3]: ...') are refused. A file "
+                "that cannot be written raises its Error, led by the item's place; the files "
+                "of the items before it stay written, each whole.\n",
+                py::arg("data"), py::arg("pattern"), py::kw_only(), py::arg("kind") = "digits",
+                py::arg("odd") = "exact");
   module.def("encode", &EncodeData,
              "The symbol of `data`, in the fewest symbol characters Code 128 allows. kind='digits' "
              "(the characters 0 to 9; any other raises Error 13), 'text' (any text of U+0000 to "

@@ -3,7 +3,7 @@ their text under the bars, turned, and encoded as BMP, PNG or SVG bytes: the sam
 C++ library."""
 
 import os
-from typing import Literal, Union
+from typing import Iterable, List, Literal, Union
 
 __version__: str
 
@@ -85,6 +85,47 @@ def save(
 ) -> None:
     """Draws the symbol of `data` and writes it whole to `path`, in the format of its
     extension (.png, .bmp, .svg, .pdf, .eps, .zpl)."""
+
+def draw_many(
+    data: Iterable[str],
+    *,
+    format: Literal["png", "bmp", "svg"] = "png",
+    kind: Kind = "digits",
+    odd: Odd = "exact",
+    module_width: Union[int, str] = 2,
+    bar_height: Union[int, str] = 50,
+    label: bool = True,
+    font_size: int = 0,
+    bold: bool = False,
+    quiet_zone: int = 10,
+    rotation: Literal[0, 90, 180, 270] = 0,
+    dpi: int = 0,
+    fg: str = "000000",
+    bg: str = "FFFFFF",
+) -> List[bytes]:
+    """The file bytes of the symbol of each item of `data`, as draw() gives them, in order; the
+    interpreter lock is released once for all of them."""
+
+def save_many(
+    data: Iterable[str],
+    pattern: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]],
+    *,
+    kind: Kind = "digits",
+    odd: Odd = "exact",
+    module_width: Union[int, str] = 2,
+    bar_height: Union[int, str] = 50,
+    label: bool = True,
+    font_size: int = 0,
+    bold: bool = False,
+    quiet_zone: int = 10,
+    rotation: Literal[0, 90, 180, 270] = 0,
+    dpi: int = 0,
+    fg: str = "000000",
+    bg: str = "FFFFFF",
+) -> None:
+    """Draws the symbol of each item of `data` and writes it whole to the file `pattern` names
+    for it ('~' a digit of the item's number from 1, '{digits}' its digits), in the format of
+    the pattern's extension; the interpreter lock is released once for all of them."""
 
 def encode(data: str, *, kind: Kind = "digits", odd: Odd = "exact") -> Symbol:
     """The symbol of `data` in the fewest symbol characters: digits (an odd count as given,

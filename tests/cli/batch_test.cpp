@@ -1,4 +1,4 @@
-// Batches: the output pattern, the line reader, and the command run over files of lines.
+// Batches: the line reader, and the command run over files of lines.
 #include "cli/batch.h"
 
 #include <fcntl.h>
@@ -35,42 +35,6 @@ using testing_support::WriteAll;
 
 std::string Bytes(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
-}
-
-TEST(OutputPatternTest, ExpandsLineNumbersAndDigits) {
-  struct Case {
-    const char* pattern;
-    long line;
-    const char* digits;
-    const char* name;
-    bool varies;
-  };
-  const Case cases[] = {
-      {"lbl~~~~~.bmp", 1, "12", "lbl00001.bmp", true},
-      {"~~~~~.bmp", 12345, "12", "12345.bmp", true},
-      {"~~.png", 123, "12", "123.png", true},  // a longer number takes more digits
-      {"~.svg", 7, "12", "7.svg", true},
-      {"out/{digits}.png", 3, "0042", "out/0042.png", true},
-      {"a~~/b-{digits}-~~~~.bmp", 9, "99", "a09/b-99-0009.bmp", true},
-      {"{digit}~.bmp", 5, "12", "{digit}5.bmp", true},
-      {"{~}.bmp", 5, "12", "{5}.bmp", true},
-      {"same.bmp", 5, "12", "same.bmp", false},
-      {"{DIGITS}.bmp", 5, "12", "{DIGITS}.bmp", false},
-      // Runs of any length: a number never fills more than a few of them.
-      {"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~.bmp", 7, "12", "000000000000000000000000000007.bmp", true},
-  };
-  std::string name = "left over";
-  for (const std::size_t run : {24u, 25u, 64u, 20000u}) {
-    const OutputPattern pattern(std::string(run, '~') + ".png");
-    pattern.Expand(1234567890123L, "12", name);
-    EXPECT_EQ(name, std::string(run - 13, '0') + "1234567890123.png") << run;
-  }
-  for (const Case& c : cases) {
-    const OutputPattern pattern(c.pattern);
-    pattern.Expand(c.line, c.digits, name);
-    EXPECT_EQ(name, c.name) << c.pattern;
-    EXPECT_EQ(pattern.varies(), c.varies) << c.pattern;
-  }
 }
 
 using Lines = std::vector<std::pair<long, std::string>>;
@@ -292,6 +256,46 @@ TEST(BatchCommandTest, OneWorkerAndEightWriteTheSameFilesAndMessages) {
   const auto without_time = [](const std::string& err) { return err.substr(0, err.rfind(" in ")); };
   EXPECT_EQ(without_time(run_eight.err), without_time(run_one.err));
   EXPECT_NE(run_one.err.find("line 6: '"), std::string::npos) << run_one.err;
+}
+
+// Lines spread over more folders than a worker holds open at a time, each folder met again after
+// others: every file lands whole in its own folder, the same at one worker and at eight, and a
+// folder that is the working folder or a folder named with doubled slashes is the same folder.
+TEST(BatchCommandTest, FilesSpreadOverManyFoldersLandInTheirOwn) {
+  TempFolder one("batch_test.");
+  TempFolder eight("batch_test.");
+  std::string lines;
+  for (int round = 0; round < 3; ++round) {
+    for (int folder = 0; folder < 30; ++folder) lines += std::to_string(1000 + folder) + "\n";
+  }
+  for (const TempFolder* folder : {&one, &eight}) WriteAll(*folder / "lines.txt", lines);
+  const std::vector<std::string> arguments = {"--batch", "lines.txt", "-o",
+                                              "by//{digits}//~~~.bmp"};
+  std::vector<std::string> with_one = arguments;
+  with_one.insert(with_one.end(), {"-j", "1"});
+  std::vector<std::string> with_eight = arguments;
+  with_eight.insert(with_eight.end(), {"-j", "8"});
+  const CommandRun run_one = RunStripemark(with_one, one.path());
+  const CommandRun run_eight = RunStripemark(with_eight, eight.path());
+  EXPECT_EQ(run_one.status, 0) << run_one.err;
+  EXPECT_EQ(run_eight.status, 0) << run_eight.err;
+  Tree expected = {{"by", NewFolder()}};
+  for (int line = 1; line <= 90; ++line) {
+    const std::string digits = std::to_string(1000 + (line - 1) % 30);
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.bmp", line);
+    expected["by/" + digits] = NewFolder();
+    expected["by/" + digits + "/" + name] = NewFile(Draw(digits, {}, Format::kBmp));
+  }
+  EXPECT_EQ(Written(one), expected);
+  EXPECT_EQ(Written(eight), expected);
+
+  TempFolder here("batch_test.");
+  WriteAll(here / "lines.txt", "12\n34\n");
+  const CommandRun bare = RunStripemark({"--batch", "lines.txt", "-o", "~.bmp"}, here.path());
+  EXPECT_EQ(bare.status, 0) << bare.err;
+  EXPECT_EQ(Written(here), (Tree{{"1.bmp", NewFile(Draw("12", {}, Format::kBmp))},
+                                 {"2.bmp", NewFile(Draw("34", {}, Format::kBmp))}}));
 }
 
 // What the command shows on a terminal: it runs with a pseudo-terminal as its standard error.

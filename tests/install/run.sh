@@ -11,7 +11,7 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 # Only the public headers are installed.
 headers=$(cd "$work/prefix/include" && find . -type f | sort | tr '\n' ' ')
-[ "$headers" = "./stripemark/paper.h ./stripemark/stripemark.h ./stripemark/version.h " ] ||
+[ "$headers" = "./stripemark/name_pattern.h ./stripemark/paper.h ./stripemark/stripemark.h ./stripemark/version.h " ] ||
   fail "installed headers: $headers"
 
 major=$(sed -n 's/^#define STRIPEMARK_VERSION_MAJOR \([0-9]*\)$/\1/p' \

@@ -113,7 +113,8 @@ TEST(EncodeTest, TellsWhatTheSymbolCarries) {
 }
 
 // Files drawn by version 1, whose odd counts took a leading zero: the leading-zero policy draws
-// them byte for byte; the default now encodes the digits as given.
+// them byte for byte (a PNG image for image: its image data is compressed another way since); the
+// default now encodes the digits as given.
 TEST(EncodeTest, TheLeadingZeroPolicyDrawsTheFilesOfVersion1) {
   const std::string folder = std::string(STRIPEMARK_SOURCE_DIR) + "/tests/library/version1/";
   Options turned;
@@ -125,7 +126,12 @@ TEST(EncodeTest, TheLeadingZeroPolicyDrawsTheFilesOfVersion1) {
   EXPECT_NE(Text(Draw("4006381333931", turned)), ReadAll(folder + "odd-turned.bmp"));
   padded = {};
   padded.odd = OddDigits::kLeadingZero;
-  EXPECT_EQ(Text(Draw("12345", padded, Format::kPng)), ReadAll(folder + "odd.png"));
+  TempFolder drawn("library_version1");
+  const std::string png = drawn / "odd.png";
+  WriteAll(png, Text(Draw("12345", padded, Format::kPng)));
+  const std::string image = Shell("pngtopnm " + Quoted(png) + " 2>&1").out;
+  EXPECT_EQ(image.substr(0, 3), "P4\n");
+  EXPECT_EQ(image, Shell("pngtopnm " + Quoted(folder + "odd.png") + " 2>&1").out);
 }
 
 // A label that is not digits alone is one run of text centred under the bars; one wider than
@@ -419,6 +425,75 @@ TEST_F(FormatTest, PngIsOneBitGreyAndHoldsThePixels) {
     EXPECT_EQ(bytes.substr(24, 2), std::string("\x01\x00", 2));
     ExpectPixels(Shell("pngtopnm " + Quoted(path) + " 2>/dev/null").out, image);
     EXPECT_EQ(Decoded(path), "0042\n");
+  }
+}
+
+// The PNG of any image reads back through libpng (pngtopnm) as exactly the image its BMP holds:
+// symbols of every shape the options give, and made-up images whose rows do not repeat, whose
+// width is no whole number of bytes, or which are a single pixel or a single column.
+TEST_F(FormatTest, PngHoldsTheSameImageAsTheBmp) {
+  struct Case {
+    std::string digits;
+    std::function<void(Options&)> change;
+  };
+  const Case cases[] = {
+      {"12345678901234567890", [](Options&) {}},
+      {"00", [](Options& o) { o.label = false; }},
+      {"400638133393", [](Options& o) { o.module_width = 1; }},
+      {"400638133393",
+       [](Options& o) {
+         o.module_width = 3;
+         o.bold = true;
+       }},
+      {"20261222", [](Options& o) { o.rotation = Rotation::k90; }},
+      {"20261222",
+       [](Options& o) {
+         o.rotation = Rotation::k180;
+         o.dpi = 300;
+       }},
+      {"99",
+       [](Options& o) {
+         o.bar_height = 1;
+         o.quiet_zone = 0;
+       }},
+      {"123456",
+       [](Options& o) {
+         o.font_size = 30;
+         o.bar_height = 400;
+       }},
+      {std::string(60, '7'),
+       [](Options& o) {
+         o.module_width = 7;
+         o.rotation = Rotation::k270;
+       }},
+  };
+  std::vector<Bitmap> images;
+  for (const Case& c : cases) {
+    Options options;
+    c.change(options);
+    images.push_back(Render(Encode(c.digits), options));
+  }
+  uint32_t noise = 12345;
+  for (const auto& [width, height] :
+       {std::pair{1, 1}, {7, 3}, {8, 2}, {9, 5}, {333, 77}, {1, 3000}}) {
+    Bitmap image(width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        noise = noise * 1103515245u + 12345u;
+        image.set_pixel(x, y, (noise >> 16) % 3 == 0);
+      }
+    }
+    images.push_back(std::move(image));
+  }
+  for (size_t i = 0; i < images.size(); ++i) {
+    const std::string png = Write("image.png", ToPng(images[i]));
+    const std::string bmp = Write("image.bmp", ToBmp(images[i]));
+    const std::string from_png = Shell("pngtopnm " + Quoted(png) + " 2>&1").out;
+    ExpectPixels(from_png, images[i]);
+    EXPECT_EQ(from_png, Shell("bmptopnm " + Quoted(bmp) + " 2>/dev/null").out) << i;
+    if (i < std::size(cases)) {
+      EXPECT_EQ(Decoded(png), cases[i].digits + "\n") << i;
+    }
   }
 }
 

@@ -53,6 +53,9 @@ mode_t ModeOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
+// How a test's files are saved: by path, or through their folder held open.
+enum class Way { kByPath, kHeldFolder };
+
 class FileOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,14 +72,39 @@ class FileOutputTest : public ::testing::Test {
 
   std::string PathOf(const std::string& name) const { return folder_ / name; }
 
+  // Saves the file `name` of the test's folder as the test's way says: by its path, or by its name
+  // in its folder held open (opened for this save, as a batch opens a folder for its first file).
   void Write(const std::string& name, std::span<const std::span<const std::byte>> records) {
-    WriteWholeFile(FromUtf8(PathOf(name)), records);
+    const std::string path = PathOf(name);
+    if (way_ == Way::kByPath) {
+      WriteWholeFile(FromUtf8(path), records);
+      return;
+    }
+    const std::size_t slash = path.rfind('/');
+    OutputFolder(path.substr(0, slash)).WriteWholeFile(path.substr(slash + 1), records);
   }
+
+  Way way_ = Way::kByPath;
 
   testing_support::TempFolder folder_{"stripemark-output-"};
   const std::string dir_ = folder_.path();
   fs::path saved_cwd_;
 };
+
+// The save's promises, kept whichever way a file is saved.
+class FileOutputWaysTest : public FileOutputTest, public ::testing::WithParamInterface<Way> {
+ protected:
+  void SetUp() override {
+    FileOutputTest::SetUp();
+    way_ = GetParam();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, FileOutputWaysTest,
+                         ::testing::Values(Way::kByPath, Way::kHeldFolder),
+                         [](const ::testing::TestParamInfo<Way>& info) {
+                           return info.param == Way::kByPath ? "ByPath" : "HeldFolder";
+                         });
 
 // The three records of a picture file: a short header, a longer one, then the body.
 struct Records {
@@ -92,7 +120,7 @@ struct Records {
   std::string Joined() const { return AsText(header) + AsText(info) + AsText(body); }
 };
 
-TEST_F(FileOutputTest, NewFileHoldsExactlyTheRecordsInOrder) {
+TEST_P(FileOutputWaysTest, NewFileHoldsExactlyTheRecordsInOrder) {
   for (std::size_t body_size : {std::size_t{0}, std::size_t{1}, std::size_t{70000}}) {
     SCOPED_TRACE(body_size);
     Records records(body_size);
@@ -103,7 +131,7 @@ TEST_F(FileOutputTest, NewFileHoldsExactlyTheRecordsInOrder) {
   EXPECT_EQ(Snapshot(dir_).size(), 3u) << "only the three files, no temporary one";
 }
 
-TEST_F(FileOutputTest, ListedRecordsAndNoRecords) {
+TEST_P(FileOutputWaysTest, ListedRecordsAndNoRecords) {
   std::vector<std::byte> first = Pattern(5, 7);
   std::vector<std::byte> empty;
   std::vector<std::byte> last = Pattern(9, 8);
@@ -124,7 +152,7 @@ TEST_F(FileOutputTest, BareNameIsWrittenInTheWorkingFolder) {
       (Tree{{"bare.bmp", "file " + std::to_string(ModeOf("bare.bmp")) + " " + records.Joined()}}));
 }
 
-TEST_F(FileOutputTest, LongerExistingFileIsReplacedWhole) {
+TEST_P(FileOutputWaysTest, LongerExistingFileIsReplacedWhole) {
   WriteAll(PathOf("label.bmp"), std::string(5000, 'x'));
   Records records(10);
   Write("label.bmp", records.spans);
@@ -132,7 +160,7 @@ TEST_F(FileOutputTest, LongerExistingFileIsReplacedWhole) {
   EXPECT_EQ(ReadAll(PathOf("label.bmp")), records.Joined());
 }
 
-TEST_F(FileOutputTest, NewFileGetsModeOfTheUmask) {
+TEST_P(FileOutputWaysTest, NewFileGetsModeOfTheUmask) {
   const mode_t saved = umask(027);
   Records records(4);
   Write("label.bmp", records.spans);
@@ -140,7 +168,7 @@ TEST_F(FileOutputTest, NewFileGetsModeOfTheUmask) {
   EXPECT_EQ(ModeOf(PathOf("label.bmp")), 0640u);
 }
 
-TEST_F(FileOutputTest, ExistingFileKeepsItsModeAndOwner) {
+TEST_P(FileOutputWaysTest, ExistingFileKeepsItsModeAndOwner) {
   const mode_t saved = umask(022);
   WriteAll(PathOf("label.bmp"), "old");
   ASSERT_EQ(chmod(PathOf("label.bmp").c_str(), 0620), 0);
@@ -209,7 +237,7 @@ TEST_F(FileOutputTest, PathWithNulInsideIsRefusedNotCutShort) {
   EXPECT_TRUE(Snapshot(dir_).empty());
 }
 
-TEST_F(FileOutputTest, ReadOnlyFileIsRefusedOnItsModeAlone) {
+TEST_P(FileOutputWaysTest, ReadOnlyFileIsRefusedOnItsModeAlone) {
   struct Case {
     mode_t mode;
     bool refused;
@@ -240,7 +268,7 @@ TEST_F(FileOutputTest, ReadOnlyFileIsRefusedOnItsModeAlone) {
   }
 }
 
-TEST_F(FileOutputTest, SymbolicLinksAreWrittenThroughAndKept) {
+TEST_P(FileOutputWaysTest, SymbolicLinksAreWrittenThroughAndKept) {
   fs::create_directory(PathOf("real"));
   fs::create_directory(PathOf("links"));
   WriteAll(PathOf("real/label.bmp"), std::string(300, 'o'));
@@ -280,7 +308,7 @@ TEST_F(FileOutputTest, SymbolicLinksAreWrittenThroughAndKept) {
 // when it is the follower's own or the folder owner's, as the kernel's protected_symlinks rule
 // has it, whatever the machine's own setting: otherwise another user could plant a link there and
 // have a save overwrite whatever file it names. A link anywhere else is followed as ever.
-TEST_F(FileOutputTest, LinksInASharedFolderAreFollowedOnlyWhereTheKernelWouldFollowThem) {
+TEST_P(FileOutputWaysTest, LinksInASharedFolderAreFollowedOnlyWhereTheKernelWouldFollowThem) {
   if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give files to a second user here";
   constexpr uid_t kRoot = 0;
   constexpr uid_t kOther = 65534;  // nobody: no entry in the user table is needed to own a file
@@ -352,7 +380,7 @@ TEST_F(FileOutputTest, LinksInASharedFolderAreFollowedOnlyWhereTheKernelWouldFol
   }
 }
 
-TEST_F(FileOutputTest, ReadOnlyCheckLooksAtTheFileBehindALink) {
+TEST_P(FileOutputWaysTest, ReadOnlyCheckLooksAtTheFileBehindALink) {
   WriteAll(PathOf("label.bmp"), "old");
   ASSERT_EQ(chmod(PathOf("label.bmp").c_str(), 0444), 0);
   ASSERT_EQ(symlink("label.bmp", PathOf("link.bmp").c_str()), 0);
@@ -385,7 +413,7 @@ class FileSizeLimit {
   void (*saved_handler_)(int);
 };
 
-TEST_F(FileOutputTest, FailedWriteLeavesNoTemporaryFileAndTheOldFileAsItWas) {
+TEST_P(FileOutputWaysTest, FailedWriteLeavesNoTemporaryFileAndTheOldFileAsItWas) {
   WriteAll(PathOf("label.bmp"), "old content");
   ASSERT_EQ(chmod(PathOf("label.bmp").c_str(), 0640), 0);
   const Tree before = Snapshot(dir_);
@@ -403,7 +431,7 @@ TEST_F(FileOutputTest, FailedWriteLeavesNoTemporaryFileAndTheOldFileAsItWas) {
   EXPECT_EQ(Snapshot(dir_), before);
 }
 
-TEST_F(FileOutputTest, FullDiskRaisesDiskFullAndLeavesTheOldFile) {
+TEST_P(FileOutputWaysTest, FullDiskRaisesDiskFullAndLeavesTheOldFile) {
   if (std::optional<std::string> why = folder_.MountTmpfs("small", "size=64k")) {
     GTEST_SKIP() << "cannot mount a small file system here: " << *why;
   }
@@ -419,7 +447,7 @@ TEST_F(FileOutputTest, FullDiskRaisesDiskFullAndLeavesTheOldFile) {
   }
 }
 
-TEST_F(FileOutputTest, ReadOnlyFileSystemRaisesPermissionDenied) {
+TEST_P(FileOutputWaysTest, ReadOnlyFileSystemRaisesPermissionDenied) {
   if (std::optional<std::string> why = folder_.MountTmpfs("frozen", "size=64k")) {
     GTEST_SKIP() << "cannot mount a small file system here: " << *why;
   }
@@ -456,7 +484,7 @@ std::vector<std::string> NamesAppearingIn(const std::string& folder,
   return names;
 }
 
-TEST_F(FileOutputTest, NewFileAppearsOnlyUnderItsOwnNameAndOnlyWhenWhole) {
+TEST_P(FileOutputWaysTest, NewFileAppearsOnlyUnderItsOwnNameAndOnlyWhenWhole) {
   Records records(50000);
   const std::vector<std::string> names =
       NamesAppearingIn(dir_, [&] { Write("label.bmp", records.spans); });
@@ -493,7 +521,7 @@ TEST_F(FileOutputTest, PathsUpToTheSystemsLongestWork) {
             err::kPathFileAccessError);
 }
 
-TEST_F(FileOutputTest, FolderSwitchedMeanwhileNeitherFailsTheSaveNorLeavesFilesBehind) {
+TEST_P(FileOutputWaysTest, FolderSwitchedMeanwhileNeitherFailsTheSaveNorLeavesFilesBehind) {
   fs::create_directory(PathOf("a"));
   fs::create_directory(PathOf("b"));
   ASSERT_EQ(symlink("a", PathOf("current").c_str()), 0);
@@ -526,7 +554,7 @@ TEST_F(FileOutputTest, FolderSwitchedMeanwhileNeitherFailsTheSaveNorLeavesFilesB
 
 // Ownership and permissions as an ordinary user meets them in a shared folder: the rows run as
 // nobody on files that belong to the superuser.
-TEST_F(FileOutputTest, AnotherUsersFileIsReplacedOnlyWhenTheCallerMayWriteIt) {
+TEST_P(FileOutputWaysTest, AnotherUsersFileIsReplacedOnlyWhenTheCallerMayWriteIt) {
   struct Case {
     mode_t folder_mode;
     mode_t file_mode;
@@ -572,7 +600,7 @@ TEST_F(FileOutputTest, AnotherUsersFileIsReplacedOnlyWhenTheCallerMayWriteIt) {
   }
 }
 
-TEST_F(FileOutputTest, WritableFileInAFolderTheCallerMayNotWriteIsWrittenInPlace) {
+TEST_P(FileOutputWaysTest, WritableFileInAFolderTheCallerMayNotWriteIsWrittenInPlace) {
   ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
   fs::create_directory(PathOf("closed"));
   ASSERT_EQ(chmod(PathOf("closed").c_str(), 0755), 0);
@@ -604,7 +632,7 @@ TEST_F(FileOutputTest, WritableFileInAFolderTheCallerMayNotWriteIsWrittenInPlace
 }
 
 // What an ordinary user makes and then replaces in a shared folder stays that user's, whole.
-TEST_F(FileOutputTest, AnOrdinaryUserMakesAndReplacesItsOwnFiles) {
+TEST_P(FileOutputWaysTest, AnOrdinaryUserMakesAndReplacesItsOwnFiles) {
   ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
   fs::create_directory(PathOf("shared"));
   ASSERT_EQ(chmod(PathOf("shared").c_str(), 01777), 0);
@@ -627,6 +655,63 @@ TEST_F(FileOutputTest, AnOrdinaryUserMakesAndReplacesItsOwnFiles) {
   ASSERT_EQ(stat(PathOf("shared/own.bmp").c_str(), &info), 0);
   EXPECT_NE(info.st_uid, 0u);
   EXPECT_EQ(Snapshot(PathOf("shared")).size(), 1u) << "no temporary file left";
+}
+
+// A held folder takes file after file by name, from many threads at once, and keeps taking them
+// where it was opened when its path is renamed meanwhile.
+TEST_F(FileOutputTest, AHeldFolderTakesEveryFileWhereItWasOpened) {
+  fs::create_directory(PathOf("out"));
+  const OutputFolder folder(PathOf("out"));
+  Records records(700);
+  folder.WriteWholeFile("first.bmp", records.spans);
+  fs::rename(PathOf("out"), PathOf("moved"));
+  fs::create_directory(PathOf("out"));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t; i < 200; i += 8) {
+        const std::vector<std::byte> body = Pattern(100 + static_cast<std::size_t>(i), 7);
+        folder.WriteWholeFile(std::to_string(i) + ".bmp", {std::span<const std::byte>(body)});
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(ReadAll(PathOf("moved/first.bmp")), records.Joined());
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(ReadAll(PathOf("moved/" + std::to_string(i) + ".bmp")),
+              AsText(Pattern(100 + static_cast<std::size_t>(i), 7)))
+        << i;
+  }
+  EXPECT_EQ(Snapshot(PathOf("moved")).size(), 201u) << "nothing but the files";
+  EXPECT_TRUE(fs::is_empty(PathOf("out")));
+  // A name may be a path below the folder; an empty one names no file.
+  fs::create_directory(PathOf("moved/below"));
+  folder.WriteWholeFile("below/deep.bmp", records.spans);
+  EXPECT_EQ(ReadAll(PathOf("moved/below/deep.bmp")), records.Joined());
+  EXPECT_EQ(testing_support::ErrorOf([&] { folder.WriteWholeFile("", records.spans); }),
+            err::kPathFileAccessError);
+}
+
+TEST_F(FileOutputTest, AFolderThatCannotBeHeldRaisesAsTheSaveDoes) {
+  WriteAll(PathOf("file"), "x");
+  const struct {
+    std::string path;
+    int32_t number;
+  } cases[] = {
+      {PathOf("missing"), err::kPathNotFound},
+      {PathOf("missing/deeper"), err::kPathNotFound},
+      {PathOf("file"), err::kPathNotFound},
+      {PathOf("file/below"), err::kPathNotFound},
+      {std::string(PathOf("a") + '\0' + "b"), err::kPathFileAccessError},
+      {std::string(PATH_MAX, 'a'), err::kPathFileAccessError},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(testing_support::ErrorOf([&] { OutputFolder{c.path}; }), c.number) << c.path;
+  }
+  // The empty path is the working folder (the test's own).
+  Records records(3);
+  OutputFolder("").WriteWholeFile("here.bmp", records.spans);
+  EXPECT_EQ(ReadAll(PathOf("here.bmp")), records.Joined());
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// The names of a batch's files.
+#include "stripemark/name_pattern.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace stripemark {
+namespace {
+
+constexpr std::string_view kDigitsPlaceholder = "{digits}";
+
+}  // namespace
+
+NamePattern::NamePattern(std::string_view pattern) {
+  std::size_t at = 0;
+  while (at < pattern.size()) {
+    if (pattern[at] == '~') {
+      const std::size_t stop = std::min(pattern.find_first_not_of('~', at), pattern.size());
+      pieces_.push_back({Piece::Kind::kNumber, {}, stop - at});
+      varies_ = true;
+      at = stop;
+    } else if (pattern.substr(at, kDigitsPlaceholder.size()) == kDigitsPlaceholder) {
+      pieces_.push_back({Piece::Kind::kDigits, {}, 0});
+      varies_ = true;
+      may_repeat_ = true;
+      at += kDigitsPlaceholder.size();
+    } else {
+      const std::size_t stop = std::min(pattern.find_first_of("~{", at + 1), pattern.size());
+      if (!pieces_.empty() && pieces_.back().kind == Piece::Kind::kText) {
+        pieces_.back().text += pattern.substr(at, stop - at);
+      } else {
+        pieces_.push_back({Piece::Kind::kText, std::string(pattern.substr(at, stop - at)), 0});
+      }
+      at = stop;
+    }
+  }
+}
+
+void NamePattern::Expand(long number, std::string_view digits, std::string& name) const {
+  name.clear();
+  for (const Piece& piece : pieces_) {
+    switch (piece.kind) {
+      case Piece::Kind::kText:
+        name += piece.text;
+        break;
+      case Piece::Kind::kDigits:
+        name += digits;
+        break;
+      case Piece::Kind::kNumber: {
+        char text[24];  // any long in decimal
+        const char* end = std::to_chars(text, text + sizeof text, number).ptr;
+        const auto length = static_cast<std::size_t>(end - text);
+        if (length < piece.width) name.append(piece.width - length, '0');
+        name.append(text, length);
+        break;
+      }
+    }
+  }
+}
+
+std::string NamePattern::Name(long number, std::string_view digits) const {
+  std::string name;
+  Expand(number, digits, name);
+  return name;
+}
+
+}  // namespace stripemark
