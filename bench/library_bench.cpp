@@ -2,7 +2,8 @@
 // to BMP bytes by Draw, against drawing and exporting it through the control by member name; Draw
 // with a quarter turn against the unturned Draw; Draw to PNG and to SVG against Draw to BMP; the
 // same digits with the leading-zero policy and a 40-character text against Draw of the digits.
-// Prints the ratios after the run, and the size of each file (counter "bytes").
+// Prints the times of each pair and their ratio after the run, and the size of each file
+// (counter "bytes").
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -147,7 +148,8 @@ int main(int argc, char** argv) {
     const auto a = reporter.seconds.find(name);
     const auto b = reporter.seconds.find(over);
     if (a == reporter.seconds.end() || b == reporter.seconds.end()) return;
-    std::printf("%s / %s = %.3f (goal %s)\n", name, over, a->second / b->second, goal);
+    std::printf("%s (%.2f us) / %s (%.2f us) = %.3f (goal %s)\n", name, a->second * 1e6, over,
+                b->second * 1e6, a->second / b->second, goal);
   };
   ratio("BM_Draw", "BM_ControlDrawAndExport", "<= 0.1");
   ratio("BM_DrawTurned", "BM_Draw", "<= 1.5");

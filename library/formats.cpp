@@ -58,8 +58,24 @@ struct ByteRow {
   }
 };
 
+// Runs of 64 white pixels (the label's rows are mostly white) take eight bytes of ones at once.
 void PackRow(const std::uint8_t* pixels, int width, std::uint8_t* bits) {
-  platform::PackOneBitRow(ByteRow{pixels}, width, reinterpret_cast<std::byte*>(bits));
+  int64_t x = 0;
+  for (; x + 64 <= width; x += 64) {
+    uint64_t all = ~uint64_t{0};
+    for (int k = 0; k < 8; ++k) {
+      uint64_t v;
+      std::memcpy(&v, pixels + x + 8 * k, sizeof v);
+      all &= v;
+    }
+    if (all == ~uint64_t{0}) {
+      std::memset(bits + x / 8, 0xFF, 8);
+    } else {
+      platform::PackOneBitRow(ByteRow{pixels + x}, 64, reinterpret_cast<std::byte*>(bits + x / 8));
+    }
+  }
+  platform::PackOneBitRow(ByteRow{pixels + x}, width - x,
+                          reinterpret_cast<std::byte*>(bits + x / 8));
 }
 
 platform::ColourEntry EntryOf(Colour colour) {
@@ -98,11 +114,19 @@ void AppendBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   const size_t start = out.size();
   out.resize(start + static_cast<size_t>(size), 0);
   // The rows follow each other at the row size, bottom row first; the rest of the allowance stays
-  // zero at the end, as the export leaves it.
+  // zero at the end, as the export leaves it. A row of the same pixels as the one before (the
+  // bars' rows) takes a copy of its bits.
   std::uint8_t* rows = out.data() + start;
   const auto row_size = static_cast<size_t>(platform::OneBitRowBytes(width));
   for (int k = 0; k < height; ++k) {
-    PackRow(bitmap.row(height - 1 - k).data(), width, rows + static_cast<size_t>(k) * row_size);
+    std::uint8_t* bits = rows + static_cast<size_t>(k) * row_size;
+    const std::uint8_t* pixels = bitmap.row(height - 1 - k).data();
+    if (k > 0 && width > 0 &&
+        std::memcmp(pixels, pixels + width, static_cast<size_t>(width)) == 0) {
+      std::memcpy(bits, bits - row_size, row_size);
+    } else {
+      PackRow(pixels, width, bits);
+    }
   }
 }
 

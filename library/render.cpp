@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "encoding/code_table.h"
@@ -36,7 +37,12 @@ class Canvas {
       : plane_(plane), module_width_(module_width) {}
 
   void Line(double x1, double y1, double x2, double y2) {
-    const int64_t ax = PixelOf(x1), ay = PixelOf(y1), bx = PixelOf(x2), by = PixelOf(y2);
+    // The bars all run between the same two heights: their pixels are worked out once.
+    if (!(y1 == last_y1_ && y2 == last_y2_)) {
+      last_y1_ = y1, last_y2_ = y2;
+      last_ay_ = PixelOf(y1), last_by_ = PixelOf(y2);
+    }
+    const int64_t ax = PixelOf(x1), ay = last_ay_, bx = x2 == x1 ? ax : PixelOf(x2), by = last_by_;
     if (ax == bx) {
       if (ax < 0 || ax >= plane_.width) return;
       const int64_t from = std::max<int64_t>(std::min(ay, by), 0);
@@ -108,6 +114,10 @@ class Canvas {
   bool deferring_ = false;
   bool done_ = false;
   int64_t from_ = 0, to_ = 0;
+  // The heights of the last line drawn, and their pixels.
+  double last_y1_ = std::numeric_limits<double>::quiet_NaN();
+  double last_y2_ = std::numeric_limits<double>::quiet_NaN();
+  int64_t last_ay_ = 0, last_by_ = 0;
 };
 
 // The unturned image of width w and height h, as seen on `image`, its turn: for k90 the turned

@@ -7,6 +7,7 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -53,12 +54,6 @@ struct Glyph {
   int32_t rows = 0;
   int32_t pitch = 0;  // bytes a row
   std::vector<uint8_t> bits;
-
-  bool Ink(int32_t column, int32_t row) const {
-    const uint8_t byte = bits[static_cast<size_t>(row) * static_cast<size_t>(pitch) +
-                              static_cast<size_t>(column >> 3)];
-    return (byte >> (7 - (column & 7))) & 1;
-  }
 };
 
 struct FontFile {
@@ -415,10 +410,19 @@ class Fonts {
     const auto end_column = static_cast<int32_t>(std::clamp<Int128>(width - left, 0, glyph.width));
     const auto first_row = static_cast<int32_t>(std::clamp<Int128>(-top, 0, glyph.rows));
     const auto end_row = static_cast<int32_t>(std::clamp<Int128>(height - top, 0, glyph.rows));
+    // A byte of the bitmap at a time, its columns outside the clip masked off, and then its inked
+    // pixels from the left.
     for (int32_t row = first_row; row < end_row; ++row) {
-      for (int32_t column = first_column; column < end_column; ++column) {
-        if (glyph.Ink(column, row)) {
-          set(static_cast<int64_t>(left + column), static_cast<int64_t>(top + row));
+      const uint8_t* bits =
+          glyph.bits.data() + static_cast<size_t>(row) * static_cast<size_t>(glyph.pitch);
+      for (int32_t base = first_column & ~7; base < end_column; base += 8) {
+        unsigned byte = bits[base >> 3];
+        if (base < first_column) byte &= 0xFFu >> (first_column - base);
+        if (end_column - base < 8) byte &= (0xFF00u >> (end_column - base)) & 0xFFu;
+        while (byte != 0) {
+          const int i = std::countl_zero(static_cast<uint8_t>(byte));
+          byte &= ~(0x80u >> i);
+          set(static_cast<int64_t>(left + base + i), static_cast<int64_t>(top + row));
         }
       }
     }

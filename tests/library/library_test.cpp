@@ -397,6 +397,39 @@ TEST_F(FormatTest, BmpRowsTakeTheExportsAllowance) {
   }
 }
 
+// Rows alike, runs of white, any byte but 0 reading as white: every bit of every row as a
+// pixel-by-pixel packing gives it.
+TEST_F(FormatTest, BmpBitsAreThePixelsOneByOne) {
+  for (const int width : {1, 7, 8, 63, 64, 65, 130, 200}) {
+    Bitmap image(width, 6);
+    // Rows 0 and 1 alike, 2 white, 3 and 4 alike with a black pixel past the first 64, 5 with
+    // grey bytes (white) and black at both ends.
+    for (const int y : {0, 1}) {
+      for (int x = 0; x < width; x += 3) image.set_pixel(x, y, true);
+    }
+    for (const int y : {3, 4}) image.set_pixel(width - 1, y, true);
+    for (int x = 0; x < width; ++x) image.row(5)[static_cast<size_t>(x)] = x % 2 ? 1 : 128;
+    image.set_pixel(0, 5, true);
+    image.set_pixel(width - 1, 5, true);
+    const std::vector<std::uint8_t> bytes = ToBmp(image);
+    const size_t size = static_cast<size_t>((width + 31) / 32 * 4);
+    for (int k = 0; k < image.height(); ++k) {
+      const int y = image.height() - 1 - k;
+      for (int x = 0; x < width; ++x) {
+        const std::uint8_t byte =
+            bytes[62 + static_cast<size_t>(k) * size + static_cast<size_t>(x / 8)];
+        const bool white = (byte >> (7 - x % 8)) & 1;
+        ASSERT_EQ(white, !image.pixel(x, y)) << width << " " << x << "," << y;
+      }
+      for (int x = width; x < static_cast<int>(size * 8); ++x) {
+        const std::uint8_t byte =
+            bytes[62 + static_cast<size_t>(k) * size + static_cast<size_t>(x / 8)];
+        ASSERT_EQ((byte >> (7 - x % 8)) & 1, 0) << width << " " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(FormatTest, DpiFillsTheResolutionFields) {
   Options options;
   options.dpi = 300;

@@ -288,9 +288,14 @@ TEST_F(FontTest, TextIsClippedAtTheEdges) {
   struct Window {
     int32_t left, top;
   };
-  const Window windows[] = {{all.left + 3, all.top + 4},        // cuts the left and top edges
-                            {all.right - 35, all.bottom - 24},  // cuts the right and bottom edges
-                            {all.left - 2, all.top + 2}};       // cuts the top and the right
+  std::vector<Window> windows = {{all.left + 3, all.top + 4},        // cuts the left and top edges
+                                 {all.right - 35, all.bottom - 24},  // cuts the right and bottom
+                                 {all.left - 2, all.top + 2}};       // cuts the top and the right
+  // Edges at every column of a glyph's byte of ink, on the left and the right.
+  for (int32_t d = 1; d <= 9; ++d) {
+    windows.push_back({all.left + d, all.top});
+    windows.push_back({all.right - 30 - d, all.top});
+  }
   for (const Window& w : windows) {
     SCOPED_TRACE(std::to_string(w.left) + "," + std::to_string(w.top));
     Raster part(30, 20, kPaper);
