@@ -6,7 +6,8 @@ STRIPEMARK_PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   zbar-tools netpbm librsvg2-bin libxml2-utils
-  libisal-dev libcli11-dev
+  libisal-dev libcli11-dev libcairo2-dev
+  ghostscript poppler-utils
   python3 python3-dev pybind11-dev python3-pybind11 python3-pytest python3-pil python3-numpy
   qt6-base-dev
   clang libclang-rt-14-dev clang-format

@@ -42,3 +42,5 @@ awk '/^## Use it as a library/ { in_section = 1 } in_section && /^```cpp$/ { cod
 (cd "$work/out" && "$work/example" >/dev/null)
 read=$(zbarimg -q --raw "$work/out/label.png" 2>/dev/null) || true
 [ "$read" = 0123456789 ] || fail "the README's label.png reads as '$read'"
+pages=$(pdfinfo "$work/out/sheet.pdf" 2>/dev/null | sed -n 's/^Pages: *//p')
+[ "$pages" = 5 ] || fail "the README's sheet.pdf has '$pages' pages, not 5"
