@@ -7,6 +7,8 @@
 # folder's lock), each writing 10,000 files of 3 KB into the same kind of folder; and the same
 # batch as PNG files. Prints the times, the ratios, the peak memory and, when strace is there,
 # the system calls per file of the batch against those of loop (a).
+# Then a label sheet: the 10,000 lines as one PDF of A4 pages (2 x 8 labels a page) against the
+# PNG batch at -j 1, and the sheet's peak memory for 1,000, 10,000 and 100,000 lines.
 #
 #   bash bench/batch_bench.sh [ROUNDS]     (default 5 rounds; each figure is the best round)
 #
@@ -37,6 +39,7 @@ lines() {
     }
   }'
 }
+lines 1000 >"$work/lines1k.txt"
 lines 10000 >"$work/lines10k.txt"
 lines 100000 >"$work/lines100k.txt"
 
@@ -90,6 +93,15 @@ for ((round = 0; round < rounds; ++round)); do
 done
 printf '%-34s %8.4f s\n' "stripemark (default -j), overwriting" "$overwrite" >&2
 
+sheet() {
+  "$loops" run "$stripemark" --batch "$1" --sheet a4 --grid 2x8 -o "$work/out/sheet.pdf"
+}
+pdf=$(best "stripemark --sheet (10,000 labels)" sheet "$work/lines10k.txt")
+fresh
+sheet1k=$(sheet "$work/lines1k.txt" | awk '{ print $2 }')
+sheet10k=$(sheet "$work/lines10k.txt" | awk '{ print $2 }')
+sheet100k=$(sheet "$work/lines100k.txt" | awk '{ print $2 }')
+
 fresh
 rss10k=$(batch "$work/lines10k.txt" | awk '{ print $2 }')
 fresh
@@ -97,7 +109,8 @@ rss100k=$(batch "$work/lines100k.txt" | awk '{ print $2 }')
 
 awk -v a="$loop_a" -v b="$loop_b" -v c="$loop_c" -v cj="$loop_cj" -v one="$one" \
   -v png="$one_png" -v turned="$turned" -v all="$all" -v over="$overwrite" -v r10="$rss10k" \
-  -v r100="$rss100k" -v workers="$workers" 'BEGIN {
+  -v r100="$rss100k" -v workers="$workers" -v pdf="$pdf" -v s1="$sheet1k" -v s10="$sheet10k" \
+  -v s100="$sheet100k" 'BEGIN {
   printf "\nratios to loop (a), lower is faster:\n"
   printf "  loop (b)                      %5.2f\n", b / a
   printf "  loop (c)                      %5.2f\n", c / a
@@ -110,6 +123,10 @@ awk -v a="$loop_a" -v b="$loop_b" -v c="$loop_c" -v cj="$loop_cj" -v one="$one" 
   printf "  -j 1, PNG / -j 1, BMP         %5.2f   (goal: at most 1.2)\n", png / one
   printf "peak memory: %.1f MB for 10,000 lines, %.1f MB for 100,000 (%+.1f%%; goal: flat)\n",
     r10 / 1024, r100 / 1024, (r100 - r10) * 100 / r10
+  printf "sheet of 10,000 labels / PNG batch of 10,000 files at -j 1: %.2f   (goal: at most 2.0)\n",
+    pdf / png
+  printf "sheet peak memory: %.1f MB for 1,000 labels, %.1f MB for 10,000, %.1f MB for 100,000 (goal: flat)\n",
+    s1 / 1024, s10 / 1024, s100 / 1024
 }'
 
 # Where the time goes: the batch's system calls per file against loop (a)'s three.

@@ -268,11 +268,7 @@ void Batch::Process(Block& block, Worker& worker) const {
     const Line& line = block.lines[i];
     const std::string& digits = line.digits;
     if (line.kind == LineKind::kTooLong) {
-      block.failures.push_back(
-          {i,
-           "longer than " + std::to_string(kMaxLineBytes) +
-               " bytes (a line holds the data of one symbol): " + library::Shown(digits),
-           {}});
+      block.failures.push_back({i, TooLongLine(digits), {}});
       continue;
     }
     if (line.earlier != 0) {
@@ -461,12 +457,7 @@ int Batch::Run(LineReader& reader, std::FILE* err) {
 
   ClearProgress(err);
   const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-  if (padded_ > 0) {
-    std::fprintf(err,
-                 "stripemark: %ld %s an odd number of digits (the first is line %ld): their "
-                 "symbols encode a leading zero, which scanners read too\n",
-                 padded_, padded_ == 1 ? "line has" : "lines have", first_padded_);
-  }
+  ReportPadded(padded_, first_padded_, err);
   int status = skipped_ > 0 ? 1 : 0;
   const int signal = g_signal.load();
   if (signal != 0) {
@@ -477,21 +468,8 @@ int Batch::Run(LineReader& reader, std::FILE* err) {
     }
     std::fprintf(err, "nor was any line after line %ld read\n", reader.lines());
     status = 128 + signal;
-  } else if (too_many_bad_) {
-    std::fprintf(err,
-                 "stripemark: stopped after %ld bad lines in a row (lines %ld to %ld): the input "
-                 "does not look like lines of digits\n",
-                 kMaxBadLinesInARow, first_bad_in_a_row_, last_bad_in_a_row_);
-    status = 1;
-  } else if (reader.unended_line() != 0) {
-    std::fprintf(err,
-                 "stripemark: line %ld: %zu bytes without a line end: stopped, the input does not "
-                 "look like lines of digits\n",
-                 reader.unended_line(), kMaxUnendedBytes);
-    status = 1;
-  } else if (reader.failed()) {
-    std::fprintf(err, "stripemark: reading the lines failed after line %ld: %s\n", reader.lines(),
-                 std::strerror(reader.error()));
+  } else if (ReportInputStop(reader, too_many_bad_ ? first_bad_in_a_row_ : 0, last_bad_in_a_row_,
+                             err)) {
     status = 1;
   }
   std::fprintf(err, "stripemark: %ld written, %ld skipped", written_, skipped_);
@@ -576,6 +554,60 @@ LineKind LineReader::Next(long& number, std::string& text) {
   }
 }
 
+std::string TooLongLine(std::string_view start) {
+  return "longer than " + std::to_string(kMaxLineBytes) +
+         " bytes (a line holds the data of one symbol): " + library::Shown(start);
+}
+
+void ReportPadded(long padded, long first, std::FILE* err) {
+  if (padded == 0) return;
+  std::fprintf(err,
+               "stripemark: %ld %s an odd number of digits (the first is line %ld): their "
+               "symbols encode a leading zero, which scanners read too\n",
+               padded, padded == 1 ? "line has" : "lines have", first);
+}
+
+bool ReportInputStop(const LineReader& reader, long first_bad, long last_bad, std::FILE* err) {
+  if (first_bad != 0) {
+    std::fprintf(err,
+                 "stripemark: stopped after %ld bad lines in a row (lines %ld to %ld): the input "
+                 "does not look like lines of digits\n",
+                 kMaxBadLinesInARow, first_bad, last_bad);
+  } else if (reader.unended_line() != 0) {
+    std::fprintf(err,
+                 "stripemark: line %ld: %zu bytes without a line end: stopped, the input does not "
+                 "look like lines of digits\n",
+                 reader.unended_line(), kMaxUnendedBytes);
+  } else if (reader.failed()) {
+    std::fprintf(err, "stripemark: reading the lines failed after line %ld: %s\n", reader.lines(),
+                 std::strerror(reader.error()));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+BatchInput::~BatchInput() {
+  if (in_ != nullptr && in_ != stdin) std::fclose(in_);
+}
+
+bool BatchInput::Open(const std::string& source, std::FILE* err) {
+  in_ = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
+  if (in_ == nullptr) {
+    std::fprintf(err, "stripemark: cannot read %s: %s\n", library::Shown(source).c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  reader_.emplace(in_);
+  if (!reader_->Start()) {
+    // Unreadable from the first byte (a folder, /proc/self/mem): bad input, like a missing file.
+    std::fprintf(err, "stripemark: cannot read %s: %s\n", library::Shown(source).c_str(),
+                 std::strerror(reader_->error()));
+    return false;
+  }
+  return true;
+}
+
 int RunBatch(const DrawSettings& settings, std::FILE* err) {
   const std::string pattern_text =
       settings.output.empty()
@@ -602,21 +634,8 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
   Format format;
   if (!OutputFormat(settings, pattern_text, format, err)) return 2;
 
-  const std::string& source = *settings.batch;
-  std::FILE* in = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
-  if (in == nullptr) {
-    std::fprintf(err, "stripemark: cannot read %s: %s\n", library::Shown(source).c_str(),
-                 std::strerror(errno));
-    return 2;
-  }
-  LineReader reader(in);
-  if (!reader.Start()) {
-    // Unreadable from the first byte (a folder, /proc/self/mem): bad input, like a missing file.
-    std::fprintf(err, "stripemark: cannot read %s: %s\n", library::Shown(source).c_str(),
-                 std::strerror(reader.error()));
-    if (in != stdin) std::fclose(in);
-    return 2;
-  }
+  BatchInput input;
+  if (!input.Open(*settings.batch, err)) return 2;
   WarnOfQuietZone(settings.options, err);
   int jobs = settings.jobs;
   if (jobs == 0) {
@@ -625,9 +644,7 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
   }
   const StopSignals stop_signals;
   Batch batch(settings, format, std::move(pattern), jobs);
-  const int status = batch.Run(reader, err);
-  if (in != stdin) std::fclose(in);
-  return status;
+  return batch.Run(*input.reader(), err);
 }
 
 }  // namespace stripemark::cli

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,36 @@ class LineReader {
   bool end_of_input_ = false;
   int error_ = 0;
   const std::atomic<int>* stop_ = nullptr;
+};
+
+// The message for a line longer than kMaxLineBytes, given its start.
+std::string TooLongLine(std::string_view start);
+
+// Says how many lines had an odd count of digits (and the first), when any did.
+void ReportPadded(long padded, long first, std::FILE* err);
+
+// Says why the lines stopped short of the input's end, if they did: kMaxBadLinesInARow bad lines
+// in a row, `first_bad` to `last_bad` (`first_bad` 0 when not), a line without an end, or a failed
+// read. True when it said one.
+bool ReportInputStop(const LineReader& reader, long first_bad, long last_bad, std::FILE* err);
+
+// A batch's input, FILE or standard input ("-"), opened and its first bytes read ahead; closed
+// (unless it is standard input) when this goes.
+class BatchInput {
+ public:
+  BatchInput() = default;
+  BatchInput(const BatchInput&) = delete;
+  BatchInput& operator=(const BatchInput&) = delete;
+  ~BatchInput();
+
+  // False, after a message naming FILE and why on `err`, when it cannot be read: missing, or
+  // unreadable from the first byte (a folder).
+  bool Open(const std::string& source, std::FILE* err);
+  LineReader* reader() noexcept { return reader_ ? &*reader_ : nullptr; }
+
+ private:
+  std::FILE* in_ = nullptr;
+  std::optional<LineReader> reader_;
 };
 
 // The batch mode. Writes every good line's file; reports each bad line (and each file that could

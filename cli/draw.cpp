@@ -5,6 +5,7 @@
 
 #include "cli/batch.h"
 #include "cli/guard.h"
+#include "cli/sheet.h"
 #include "library/messages.h"
 #include "platform/error.h"
 #include "platform/file_output.h"
@@ -23,6 +24,12 @@ const char* Extension(Format format) {
       return ".png";
     case Format::kSvg:
       return ".svg";
+    case Format::kPdf:
+      return ".pdf";
+    case Format::kEps:
+      return ".eps";
+    case Format::kZpl:
+      return ".zpl";
     case Format::kBmp:
       break;
   }
@@ -57,8 +64,8 @@ bool OutputFormat(const DrawSettings& settings, const std::string& path, Format&
     format = FormatOf(path);
   } catch (const Error&) {
     std::fprintf(err,
-                 "stripemark: %s is of no known file type: name it .bmp, .png or .svg, or give "
-                 "--filetype\n",
+                 "stripemark: %s is of no known file type: name it .bmp, .png, .svg, .pdf, .eps or "
+                 ".zpl, or give --filetype\n",
                  library::Shown(path).c_str());
     return false;
   }
@@ -124,6 +131,7 @@ int RunDrawCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (const std::optional<int> status = ParseDrawArguments(argc, argv, settings, out, err)) {
     return *status;
   }
+  if (!settings.sheet.page.empty()) return RunSheet(settings, out, err);
   if (settings.batch) return RunBatch(settings, err);
   return RunDraw(settings, out, err);
 }

@@ -14,7 +14,7 @@
 
 namespace stripemark::cli {
 
-// The extension of files of a format: ".bmp", ".png" or ".svg".
+// The extension of files of a format: ".bmp", ".png", ".svg", ".pdf", ".eps" or ".zpl".
 const char* Extension(Format format);
 
 // Names what is wrong with `data`, given the error the library raised for it drawn as `options`
@@ -32,7 +32,7 @@ std::string DescribeWriteError(int number, std::string_view path);
 void WriteSymbolFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // The format of an output: --filetype when given, else the extension of `path`. False, after a
-// message on `err`, when the extension is none of .bmp, .png and .svg.
+// message on `err`, when the extension is of no format the library writes.
 bool OutputFormat(const DrawSettings& settings, const std::string& path, Format& format,
                   std::FILE* err);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/sheet.h"
 #include "library/messages.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
@@ -16,7 +17,8 @@ namespace {
 
 constexpr const char* kDescription =
     "Draws Code 128 barcodes of digits, of any text (--text) or of GS1 element strings (--gs1),\n"
-    "with the data under the bars, and writes them as BMP, PNG or SVG files.";
+    "with the data under the bars, and writes them as BMP, PNG, SVG, PDF, EPS or ZPL files, or\n"
+    "as PDF sheets of labels.";
 
 constexpr const char* kFooter =
     "Examples:\n"
@@ -195,8 +197,9 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
                  "the file ('-': standard output), or a batch's pattern")
       ->type_name("FILE");
   std::string file_type;
-  app.add_option("--filetype", file_type, "bmp, png or svg (default: the output's extension)")
-      ->check(CLI::IsMember({"bmp", "png", "svg"}));
+  app.add_option("--filetype", file_type,
+                 "bmp, png, svg, pdf, eps or zpl (default: the output's extension)")
+      ->check(CLI::IsMember({"bmp", "png", "svg", "pdf", "eps", "zpl"}));
   std::string module_width = "2";
   CLI::Option* x_dim =
       app.add_option("--x-dim", module_width,
@@ -233,7 +236,7 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
       ->capture_default_str();
   std::string background = "FFFFFF";
   app.add_option("--bg", background,
-                 "the background's colour, or transparent (PNG and SVG; white in BMP)")
+                 "the background's colour, or transparent (PNG, SVG, PDF and EPS; white in BMP)")
       ->type_name("RRGGBB")
       ->capture_default_str();
   bool text = false;
@@ -254,6 +257,7 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   CLI::Option* jobs_option = add_number(
       "--jobs", "-j,--jobs",
       "workers of a batch, by default one per core but at most " + std::to_string(kMaxDefaultJobs));
+  AddSheetOptions(app, settings.sheet);
 
   try {
     app.parse(argc, argv);
@@ -300,11 +304,7 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
     }
   }
   options.rotation = static_cast<Rotation>(rotate / 90);  // checked: 0, 90, 180 or 270
-  if (!file_type.empty()) {
-    settings.file_type = file_type == "png"   ? Format::kPng
-                         : file_type == "svg" ? Format::kSvg
-                                              : Format::kBmp;
-  }
+  if (!file_type.empty()) settings.file_type = FormatOf("-." + file_type);  // checked: known
   options.odd = odd == "refuse" ? OddDigits::kRefuse
                 : odd == "pad"  ? OddDigits::kLeadingZero
                                 : OddDigits::kExact;

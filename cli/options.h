@@ -10,6 +10,15 @@
 
 namespace stripemark::cli {
 
+// The label sheet's options as given; all empty without --sheet.
+struct SheetRequest {
+  std::string page;        // --sheet: a4, letter or WxH
+  std::string grid;        // --grid COLSxROWS
+  std::string label_size;  // --label-size WxH
+  std::string margins;     // --margins X[,Y]
+  std::string gap;         // --gap X[,Y]
+};
+
 struct DrawSettings {
   Options options;     // the library's defaults unless an option says otherwise; the data's kind
                        // (--text, --gs1) and the odd-count policy (--odd) included
@@ -18,6 +27,7 @@ struct DrawSettings {
   std::optional<Format> file_type;   // --filetype; otherwise the output's extension
   std::optional<std::string> batch;  // --batch FILE ("-" for standard input)
   int jobs = 0;                      // -j; 0 for the default
+  SheetRequest sheet;
 };
 
 // Workers a batch may use at most.

@@ -71,7 +71,7 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/debia
 set(CPACK_DEBIAN_COMMAND_PACKAGE_DEPENDS "${library_package} (= ${version})")
 set(CPACK_DEBIAN_STUDIO_PACKAGE_DEPENDS "${library_package} (= ${version})")
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-    "${library_package} (= ${version}), libfreetype-dev, libfontconfig-dev, libisal-dev")
+    "${library_package} (= ${version}), libfreetype-dev, libfontconfig-dev, libisal-dev, libcairo2-dev")
 set(CPACK_DEBIAN_QTDEV_PACKAGE_DEPENDS "libstripemark-dev (= ${version}), qt6-base-dev")
 execute_process(COMMAND ${Python_EXECUTABLE} -c
                 "import sys; print('%d.%d' % sys.version_info[:2]); print(sys.version_info[1] + 1)"

@@ -131,7 +131,7 @@ void FuzzDraw(FuzzedDataProvider& input) {
               (contrast == stripemark::Contrast::kGood),
           "a contrast that is not good is described");
   }
-  const auto format = static_cast<stripemark::Format>(input.ConsumeIntegralInRange(0, 2));
+  const auto format = static_cast<stripemark::Format>(input.ConsumeIntegralInRange(0, 5));
   std::vector<uint8_t> bytes;
   try {
     bytes = stripemark::Draw(digits, options, format);
@@ -152,6 +152,16 @@ void FuzzDraw(FuzzedDataProvider& input) {
     case stripemark::Format::kSvg:
       Check(std::string(bytes.begin(), bytes.end()).find("<svg") != std::string::npos,
             "an SVG file");
+      break;
+    case stripemark::Format::kPdf:
+      Check(std::string(bytes.begin(), bytes.end()).starts_with("%PDF-"), "a PDF file");
+      break;
+    case stripemark::Format::kEps:
+      Check(std::string(bytes.begin(), bytes.end()).starts_with("%!PS-Adobe-3.0 EPSF-3.0\n"),
+            "an EPS file");
+      break;
+    case stripemark::Format::kZpl:
+      Check(std::string(bytes.begin(), bytes.end()).starts_with("^XA\n"), "a ZPL label");
       break;
   }
 }

@@ -30,6 +30,15 @@ void Draw(std::string_view data, const Options& options, Format format,
       case Format::kSvg:
         library::AppendSvg(symbol, options, out);
         return;
+      case Format::kPdf:
+        library::AppendPdf(symbol, options, out);
+        return;
+      case Format::kEps:
+        library::AppendEps(symbol, options, out);
+        return;
+      case Format::kZpl:
+        library::AppendZpl(Render(symbol, options), out);
+        return;
     }
     library::Fail(platform::err::kInvalidCall);
   } catch (...) {
@@ -49,6 +58,9 @@ Format FormatOf(const std::filesystem::path& path) {
   if (extension == ".bmp") return Format::kBmp;
   if (extension == ".png") return Format::kPng;
   if (extension == ".svg") return Format::kSvg;
+  if (extension == ".pdf") return Format::kPdf;
+  if (extension == ".eps") return Format::kEps;
+  if (extension == ".zpl") return Format::kZpl;
   library::Fail(platform::err::kInvalidCall);
 }
 

@@ -315,9 +315,16 @@ std::string HiddenName(const std::string& name) {
   return "." + stem + "." + RandomSuffix();
 }
 
-// Appends every byte of the records to `fd`, however many calls the OS takes for it.
-void WriteRecords(int fd, std::span<const std::span<const std::byte>> records) {
-  for (std::span<const std::byte> bytes : records) {
+// The records as content handed over in pieces.
+ContentWriter RecordsContent(std::span<const std::span<const std::byte>> records) {
+  return [records](const std::function<void(std::span<const std::byte>)>& write) {
+    for (const std::span<const std::byte> record : records) write(record);
+  };
+}
+
+// Appends every byte of the content to `fd`, however many calls the OS takes for it.
+void WriteRecords(int fd, const ContentWriter& records) {
+  records([fd](std::span<const std::byte> bytes) {
     while (!bytes.empty()) {
       const ssize_t written = write(fd, bytes.data(), bytes.size());
       if (written < 0) {
@@ -327,7 +334,7 @@ void WriteRecords(int fd, std::span<const std::span<const std::byte>> records) {
       if (written == 0) Raise(err::kDeviceIoError);
       bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
-  }
+  });
 }
 
 // The new file being written in the target's folder. It is made without a name (O_TMPFILE) where
@@ -475,7 +482,7 @@ class NewFile {
 
 // Writes the records over the existing file itself: the file is emptied, then written whole.
 // Only this way of saving can leave a partial file behind after a failure.
-void WriteInPlace(Descriptor& file, std::span<const std::span<const std::byte>> records) {
+void WriteInPlace(Descriptor& file, const ContentWriter& records) {
   if (ftruncate(file.get(), 0) != 0) RaiseForWrite(errno);
   WriteRecords(file.get(), records);
   if (const int error = file.Close()) RaiseForWrite(error);
@@ -483,7 +490,7 @@ void WriteInPlace(Descriptor& file, std::span<const std::span<const std::byte>> 
 
 // One attempt at the save at `place`, whose folder was reached through `hops` links; answers false
 // when it has to start again because a file appeared under the new name meanwhile.
-bool TrySave(Place place, int hops, std::span<const std::span<const std::byte>> records) {
+bool TrySave(Place place, int hops, const ContentWriter& records) {
   // Most saves make a new file. Where the folder takes unnamed files, the file is written first
   // and linked under its name; only when that fails (an entry has the name already: a file, a
   // link, a folder; or anything else went wrong) do the steps below look at what is there, and
@@ -548,6 +555,10 @@ void WriteWholeFile(std::u16string_view path, std::span<const std::span<const st
 }
 
 void WriteWholeFile(std::string_view path, std::span<const std::span<const std::byte>> records) {
+  WriteWholeFile(path, RecordsContent(records));
+}
+
+void WriteWholeFile(std::string_view path, const ContentWriter& records) {
   const std::string target = CheckedOsPath(path);
   for (int attempt = 0; attempt < kMaxSaveAttempts; ++attempt) {
     int hops = 0;
@@ -584,7 +595,7 @@ void OutputFolder::WriteWholeFile(std::string_view name,
   for (int attempt = 0; attempt < kMaxSaveAttempts; ++attempt) {
     int hops = 0;
     Place place = single ? Place{FolderRef::Lent(fd_), target} : PlaceOf(fd_, target, hops);
-    if (TrySave(std::move(place), hops, records)) return;
+    if (TrySave(std::move(place), hops, RecordsContent(records))) return;
   }
   Raise(err::kPathFileAccessError);
 }

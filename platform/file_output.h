@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -47,6 +48,13 @@ namespace stripemark::platform {
 //   61 Disk full               no space or quota left while writing
 //   57 Device I/O error        any other failure to write, close or place the file
 void WriteWholeFile(std::string_view path, std::span<const std::span<const std::byte>> records);
+
+// The same for content too large to hold at once, handed over in pieces: `content` calls `write`
+// with each piece in turn, from the file's first byte, and may be called again from the start when
+// the save has to begin again.
+using ContentWriter =
+    std::function<void(const std::function<void(std::span<const std::byte>)>& write)>;
+void WriteWholeFile(std::string_view path, const ContentWriter& content);
 
 // The same for a path in UTF-16, as the automation interface hands it over, converted by
 // ToOsPath (75 for a path that names no file).

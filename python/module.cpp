@@ -199,7 +199,10 @@ Format FormatNamed(const std::string& given) {
   if (name == "bmp") return Format::kBmp;
   if (name == "png") return Format::kPng;
   if (name == "svg") return Format::kSvg;
-  RefuseArgument("format", given, "'png', 'bmp' or 'svg'");
+  if (name == "pdf") return Format::kPdf;
+  if (name == "eps") return Format::kEps;
+  if (name == "zpl") return Format::kZpl;
+  RefuseArgument("format", given, "'png', 'bmp', 'svg', 'pdf', 'eps' or 'zpl'");
 }
 
 // The kind of data by its name: "digits", "text" or "gs1"; error 5 for any other name.
@@ -254,7 +257,8 @@ void SaveDescribed(const std::string& data, const std::filesystem::path& path,
   } catch (const Error& error) {
     throw stripemark::Error(
         error.number(),
-        "cannot write " + shown + ": its extension is none of .png, .bmp and .svg (any case)");
+        "cannot write " + shown +
+            ": its extension is none of .png, .bmp, .svg, .pdf, .eps and .zpl (any case)");
   }
   try {
     Save(data, path, options);
@@ -569,7 +573,8 @@ PYBIND11_MODULE(stripemark, module) {
   DefineDrawing(module, "draw", &DrawBytes,
                 "The file bytes of the symbol of `data` (of the kind and odd-count policy "
                 "given, as for encode()), drawn and turned as the options say. `format` is "
-                "'png', 'bmp' or 'svg' (any case); any other raises Error 5.\n",
+                "'png', 'bmp', 'svg', 'pdf', 'eps' or 'zpl' (any case); any other raises "
+                "Error 5.\n",
                 py::arg("data"), py::kw_only(), py::arg("format") = "png",
                 py::arg("kind") = "digits", py::arg("odd") = "exact");
   DefineDrawing(
@@ -577,7 +582,8 @@ PYBIND11_MODULE(stripemark, module) {
       "Draws the symbol of `data` (of the kind and odd-count policy given, as for "
       "encode()) and writes it to `path` (str, bytes or os.PathLike: the operating system's "
       "bytes, as os.fsencode gives them) in the format of its "
-      "extension: .png, .bmp or .svg, any case; any other raises Error 5. The file is "
+      "extension: .png, .bmp, .svg, .pdf, .eps or .zpl, any case; any other raises Error 5. "
+      "The file is "
       "written whole: it takes the place of what was there only once every byte is "
       "written, so a failed save (Error 53 to 76) leaves whatever was there.\n",
       py::arg("data"), py::arg("path"), py::kw_only(), py::arg("kind") = "digits",

@@ -50,7 +50,7 @@ class Bitmap:
 def draw(
     data: str,
     *,
-    format: Literal["png", "bmp", "svg"] = "png",
+    format: Literal["png", "bmp", "svg", "pdf", "eps", "zpl"] = "png",
     kind: Kind = "digits",
     odd: Odd = "exact",
     module_width: Union[int, str] = 2,
@@ -84,7 +84,7 @@ def save(
     bg: str = "FFFFFF",
 ) -> None:
     """Draws the symbol of `data` and writes it whole to `path`, in the format of its
-    extension (.png, .bmp, .svg)."""
+    extension (.png, .bmp, .svg, .pdf, .eps, .zpl)."""
 
 def draw_many(
     data: Iterable[str],

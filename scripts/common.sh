@@ -5,13 +5,14 @@
 STRIPEMARK_COMMAND_PACKAGES=(
   g++ cmake make pkg-config
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libisal-dev libcli11-dev
+  libisal-dev libcli11-dev libcairo2-dev
 )
 # Everything: the whole build, the tests and their tools, the packages' checks.
 STRIPEMARK_PACKAGES=(
   "${STRIPEMARK_COMMAND_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   zbar-tools netpbm librsvg2-bin libxml2-utils
+  ghostscript poppler-utils
   python3 python3-dev pybind11-dev python3-pybind11 python3-pytest python3-pil python3-numpy
   qt6-base-dev
   clang libclang-rt-14-dev clang-format

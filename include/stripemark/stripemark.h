@@ -1,11 +1,12 @@
 // Stripemark's typed C++ interface: Code 128 symbols of digits, of any text Code 128 carries or of
 // GS1 element strings (GS1-128), drawn with their text under the bars, turned, and encoded as BMP,
-// PNG or SVG bytes.
+// PNG, SVG, PDF, EPS or ZPL bytes, or laid out on the pages of a PDF label sheet.
 //
 // Three tiers, from the shortest to the most detailed:
 //   Draw / Save            data in, file bytes (or a file) out;
 //   Encode / Render        the symbol's module widths, then its one-bit image;
-//   ToBmp / ToPng / ToSvg  an image (or, for SVG, the symbol) to file bytes.
+//   ToBmp / ToPng / ToZpl  an image to file bytes; ToSvg / ToPdf / ToEps a symbol to vector file
+//                          bytes; SheetWriter symbols to the pages of a label sheet.
 //
 // Widths 1 and 2 give exactly the bars the PicBox control draws for the same symbol; wider
 // modules follow the same rules with every bar `module_width` dots wide. The label is typeset
@@ -24,6 +25,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -59,7 +62,7 @@ class STRIPEMARK_EXPORT Error : public std::runtime_error {
   int number_;
 };
 
-enum class Format { kBmp, kPng, kSvg };
+enum class Format { kBmp, kPng, kSvg, kPdf, kEps, kZpl };
 
 // A turn of the whole image, quiet zones and label included. k90 is a clockwise quarter turn
 // (the left end of the symbol comes to the top), the way the control turns its vertical symbol.
@@ -261,7 +264,8 @@ STRIPEMARK_EXPORT std::vector<std::uint8_t> Draw(std::string_view data, const Op
 // The same into `out`, whose capacity is reused (for batches).
 STRIPEMARK_EXPORT void Draw(std::string_view data, const Options& options, Format format,
                             std::vector<std::uint8_t>& out);
-// Draws and writes a file whose format follows the extension (.bmp, .png, .svg, any case). The
+// Draws and writes a file whose format follows the extension (.bmp, .png, .svg, .pdf, .eps, .zpl,
+// any case). The
 // file is written whole: it takes the place of what was at the path only once every byte is
 // written, so a failed save leaves whatever was there. The path is the operating system's bytes
 // (path.native()), used as they are: a name need not be UTF-8. A symbolic link that another user
@@ -293,5 +297,101 @@ STRIPEMARK_EXPORT std::vector<std::uint8_t> ToPng(const Bitmap& bitmap);
 // centred text (escaped as XML), a viewBox in pixels (the size in millimetres when dpi is set).
 STRIPEMARK_EXPORT std::vector<std::uint8_t> ToSvg(const Symbol& symbol,
                                                   const Options& options = {});
+
+// The vector formats draw the image's geometry on paper: every pixel of Render's image is a dot
+// of kPointsPerInch / dpi points (dpi 0 counts as 96, the label's own resolution), so bars and
+// spaces lie exactly where the image's dots are, and the label is set in the same face (the one
+// fontconfig gives for "sans-serif"), embedded.
+inline constexpr double kPointsPerInch = 72.0;
+// The size on paper, in points, of the symbol drawn and turned as `options` say: the page of
+// ToPdf and the bounding box of ToEps.
+struct PaperSize {
+  double width = 0.0;
+  double height = 0.0;
+};
+STRIPEMARK_EXPORT PaperSize PaperSizeOf(const Symbol& symbol, const Options& options = {});
+// A PDF document of one page of the symbol's size: bars as filled rectangles, the label in an
+// embedded subset of the face, no creation date (the same symbol gives the same bytes).
+STRIPEMARK_EXPORT std::vector<std::uint8_t> ToPdf(const Symbol& symbol,
+                                                  const Options& options = {});
+// An Encapsulated PostScript file of the same drawing, its bounding box the symbol's size.
+STRIPEMARK_EXPORT std::vector<std::uint8_t> ToEps(const Symbol& symbol,
+                                                  const Options& options = {});
+// A ZPL II label for a thermal printer: the image as one graphic field (^GF, ASCII hexadecimal
+// with ZPL's run-length compression) of exactly its dots, black printed, at the label's home; the
+// label's width (^PW) and length (^LL) in dots, and the printer's resolution the dots are meant
+// for (the image's dpi, or 203 dpi, 8 dots per millimetre, when it has none) stated in a comment.
+// Error 6 for an image of more than kMaxZplFieldBytes bytes of graphic field (ZPL's own limit).
+inline constexpr int kMaxZplFieldBytes = 99999;
+STRIPEMARK_EXPORT std::vector<std::uint8_t> ToZpl(const Bitmap& bitmap);
+
+// A label sheet: PDF pages of the page size, each a grid of `columns` x `rows` cells of the label's
+// size, `margin_x` from the page's left and right edges and `margin_y` from its top and bottom,
+// `gap_x` and `gap_y` between neighbouring cells. Lengths on paper are exact; lengths in dots
+// count at the options' resolution (kScreenDpi when none). A label size of 0 takes the whole share
+// of its cell: (page - 2 margins - gaps) / columns (or rows). Refused with error 380: a page,
+// grid or label size outside its range, and a grid that does not fit within its page's margins.
+struct Sheet {
+  Length page_width = Length::Millimetres(210);  // A4
+  Length page_height = Length::Millimetres(297);
+  int columns = 1;
+  int rows = 1;
+  Length label_width = 0;
+  Length label_height = 0;
+  Length margin_x = 0;
+  Length margin_y = 0;
+  Length gap_x = 0;
+  Length gap_y = 0;
+};
+inline constexpr int kMaxSheetColumns = 100, kMaxSheetRows = 100;
+inline constexpr double kMaxPageSide = 14400.0;  // points: 200 inches, PDF's largest page
+// Where a sheet's cells go, as its writer lays them out, in points.
+struct SheetGrid {
+  double page_width = 0.0;
+  double page_height = 0.0;
+  double margin_x = 0.0;
+  double margin_y = 0.0;
+  double gap_x = 0.0;
+  double gap_y = 0.0;
+  double cell_width = 0.0;  // the label's size, or its share of the page
+  double cell_height = 0.0;
+  double needed_width = 0.0;  // the margins, cells and gaps across
+  double needed_height = 0.0;
+  bool fits = false;  // the sizes are in range and the grid fits the page
+};
+// The grid of `sheet`, its lengths in dots taken at `dpi` (kScreenDpi when 0).
+STRIPEMARK_EXPORT SheetGrid GridOf(const Sheet& sheet, int dpi = 0);
+// Points of a length, its dots taken at `dpi` (kScreenDpi when 0).
+STRIPEMARK_EXPORT double PointsOf(const Length& length, int dpi = 0);
+
+// Writes symbols to a label sheet as they come: left to right, then top to bottom, each centred in
+// its cell, a new page when one is full. A finished page is written out at once, so the memory
+// stays the same however many labels the sheet takes. Not for use from several threads at once.
+class STRIPEMARK_EXPORT SheetWriter {
+ public:
+  using Sink = std::function<void(std::span<const std::uint8_t>)>;
+  // Writes the document's bytes to `sink` as they are made; what the sink throws stops the sheet
+  // and comes out of the call that wrote them (Add or Finish).
+  SheetWriter(const Sheet& sheet, const Options& options, Sink sink);
+  // Writes the document as the file at `path` at Finish, whole, as Save does; until then, and when
+  // the sheet is never finished, whatever is at the path stays as it was.
+  SheetWriter(const Sheet& sheet, const Options& options, const std::filesystem::path& path);
+  SheetWriter(SheetWriter&&) noexcept;
+  SheetWriter& operator=(SheetWriter&&) noexcept;
+  ~SheetWriter();
+
+  // Draws a symbol in the next cell. Error 380, drawing nothing, when the symbol drawn as the
+  // options say (PaperSizeOf) is larger than its cell.
+  void Add(const Symbol& symbol);
+  // Ends the last page and the document (a sheet without labels has one empty page). Nothing may
+  // be added afterwards (error 5).
+  void Finish();
+  long labels() const noexcept;
+  int pages() const noexcept;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace stripemark

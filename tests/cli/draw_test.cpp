@@ -370,5 +370,51 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NoDigits", {"-o", "old.bmp"}, "DATA"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The label sheet's options.
+INSTANTIATE_TEST_SUITE_P(
+    SheetCases, BadInputTest,
+    testing::Values(
+        BadInput{"UnknownPage", {"1234", "--sheet", "a7", "--grid", "2x2", "-o", "s.pdf"}, "'a7'"},
+        BadInput{"PageWithoutUnit",
+                 {"1234", "--sheet", "100x150", "--grid", "2x2", "-o", "s.pdf"},
+                 "'100x150': not a page (a length on a sheet takes its unit"},
+        BadInput{"PageNotASize",
+                 {"1234", "--sheet", "100x3furlongs", "--grid", "2x2", "-o", "s.pdf"},
+                 "'100x3furlongs'"},
+        BadInput{"NoGrid", {"1234", "--sheet", "a4", "-o", "s.pdf"}, "needs --grid"},
+        BadInput{"GridOfNoCells",
+                 {"1234", "--sheet", "a4", "--grid", "0x8", "-o", "s.pdf"},
+                 "--grid '0x8': not a grid"},
+        BadInput{
+            "GridNotAGrid", {"1234", "--sheet", "a4", "--grid", "3by8", "-o", "s.pdf"}, "'3by8'"},
+        BadInput{
+            "GridTooLarge",
+            {"1234", "--sheet", "a4", "--grid", "3x8", "--label-size", "70x40mm", "-o", "s.pdf"},
+            "--grid '3x8' does not fit its page: 3 x 8 labels of 70 x 40 mm, margins of 0 x "
+            "0 mm and gaps of 0 x 0 mm need 210 x 320 mm, and the page is 210 x 297 mm"},
+        BadInput{"MarginsTooWide",
+                 {"1234", "--sheet", "letter", "--grid", "1x1", "--margins", "5in", "-o", "s.pdf"},
+                 "--grid '1x1' does not fit its page"},
+        BadInput{"NegativeMargin",
+                 {"1234", "--sheet", "a4", "--grid", "2x2", "--margins", "-1mm", "-o", "s.pdf"},
+                 "--margins '-1mm'"},
+        BadInput{"GapWithoutUnit",
+                 {"1234", "--sheet", "a4", "--grid", "2x2", "--gap", "2,3", "-o", "s.pdf"},
+                 "--gap '2,3'"},
+        BadInput{"LabelSizeNotASize",
+                 {"1234", "--sheet", "a4", "--label-size", "63.5mm", "-o", "s.pdf"},
+                 "--label-size '63.5mm': not a size"},
+        BadInput{
+            "LabelTooSmallForTheSymbol",
+            {"1234", "--sheet", "a4", "--grid", "2x2", "--label-size", "10x10mm", "-o", "s.pdf"},
+            "mm drawn, larger than its label of 10 x 10 mm"},
+        BadInput{
+            "SheetNotPdf", {"1234", "--sheet", "a4", "--grid", "2x2", "-o", "s.png"}, "'s.png'"},
+        BadInput{"SheetOfAnotherFileType",
+                 {"1234", "--sheet", "a4", "--grid", "2x2", "--filetype", "eps", "-o", "s.pdf"},
+                 "--filetype eps names another"},
+        BadInput{"SheetWithoutOutput", {"1234", "--sheet", "a4", "--grid", "2x2"}, "-o FILE.pdf"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace stripemark::cli

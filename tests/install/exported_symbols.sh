@@ -23,6 +23,9 @@ while IFS= read -r symbol; do
   [[ $name == stripemark::* ]] || fail "exported outside namespace stripemark: $symbol"
   qualified=${name%%(*}
   for part in ${qualified//::/ }; do
+    # A destructor is its class's name; an operator, the word "operator" in the headers.
+    part=${part#\~}
+    [[ $part == operator* ]] && part=operator
     grep -qxF "$part" <<<"$declared" || fail "exported but not in the public header: $symbol"
   done
 done <<<"$symbols"

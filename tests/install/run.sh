@@ -86,3 +86,5 @@ readme_example "$source" "$work/example.cpp"
 (cd "$work/out" && "$work/example" >/dev/null)
 read=$(read_barcode "$work/out/label.png")
 [ "$read" = 0123456789 ] || fail "the README's label.png reads as '$read'"
+pages=$(pdfinfo "$work/out/sheet.pdf" 2>/dev/null | sed -n 's/^Pages: *//p')
+[ "$pages" = 5 ] || fail "the README's sheet.pdf has '$pages' pages, not 5"

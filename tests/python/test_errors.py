@@ -108,15 +108,18 @@ def test_an_option_refused_before_a_bad_file_name_or_digits(tmp_path):
 
 @pytest.mark.parametrize("action, text", [
     (lambda folder: stripemark.draw("12", format="gif"),
-     "format='gif' is not 'png', 'bmp' or 'svg'"),
-    (lambda folder: stripemark.draw("12", format=""), "format='' is not 'png', 'bmp' or 'svg'"),
+     "format='gif' is not 'png', 'bmp', 'svg', 'pdf', 'eps' or 'zpl'"),
+    (lambda folder: stripemark.draw("12", format=""),
+     "format='' is not 'png', 'bmp', 'svg', 'pdf', 'eps' or 'zpl'"),
     (lambda folder: stripemark.save("12", folder / "label.gif"),
-     "cannot write '{folder}/label.gif': its extension is none of .png, .bmp and .svg (any case)"),
+     "cannot write '{folder}/label.gif': its extension is none of .png, .bmp, .svg, .pdf, .eps "
+     "and .zpl (any case)"),
     (lambda folder: stripemark.save("12", folder / "a\x1b[2J.gif"),
-     "cannot write '{folder}/a\\x1b[2J.gif': its extension is none of .png, .bmp and .svg (any "
-     "case)"),
+     "cannot write '{folder}/a\\x1b[2J.gif': its extension is none of .png, .bmp, .svg, .pdf, "
+     ".eps and .zpl (any case)"),
     (lambda folder: stripemark.save("12", folder / "label"),
-     "cannot write '{folder}/label': its extension is none of .png, .bmp and .svg (any case)"),
+     "cannot write '{folder}/label': its extension is none of .png, .bmp, .svg, .pdf, .eps and "
+     ".zpl (any case)"),
     (lambda folder: stripemark.encode("123", odd="refuse"),
      "'123' has an odd number of digits (refused by odd='refuse')"),
     (lambda folder: stripemark.encode("12", odd="trailing-zero"),

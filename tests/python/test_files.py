@@ -11,7 +11,8 @@ import stripemark
 from conftest import child_env, zbar_read
 
 
-@pytest.mark.parametrize("name", ["label.png", "label.bmp", "label.svg", "LABEL.PNG", "a.b.Bmp"])
+@pytest.mark.parametrize("name", ["label.png", "label.bmp", "label.svg", "LABEL.PNG", "a.b.Bmp",
+                                  "label.pdf", "label.EPS", "label.zpl"])
 def test_save_writes_the_bytes_draw_gives(tmp_path, name):
     path = tmp_path / name
     stripemark.save("0123456789", path, module_width=3, rotation=90)
@@ -54,6 +55,20 @@ def test_zbarimg_reads_saved_files(tmp_path, digits, name, options):
     stripemark.save(digits, path, **options)
     expected = "0" + digits if options.get("odd") == "pad" else digits
     assert zbar_read(path) == expected
+
+
+@pytest.mark.parametrize("format, start", [("pdf", b"%PDF-"), ("EPS", b"%!PS-Adobe-3.0 EPSF-3.0"),
+                                           ("zpl", b"^XA\n")])
+def test_draw_names_the_printer_formats(format, start):
+    assert stripemark.draw("0123456789", format=format, dpi=300).startswith(start)
+
+
+def test_zbarimg_reads_a_saved_pdf_rendered_by_poppler(tmp_path):
+    path = tmp_path / "label.pdf"
+    stripemark.save("24682468", path, dpi=300, rotation=90)
+    subprocess.run(["pdftoppm", "-r", "300", "-gray", "-singlefile", str(path),
+                    str(tmp_path / "page")], check=True, env=child_env())
+    assert zbar_read(tmp_path / "page.pgm") == "24682468"
 
 
 @pytest.mark.parametrize("options", [{}, {"rotation": 90, "dpi": 200}])

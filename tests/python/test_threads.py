@@ -90,4 +90,7 @@ def test_the_lock_is_held_through_plain_python():
                                       bar_height=400) for _ in range(40)],
 ], ids=["draw", "save", "render"])
 def test_drawing_releases_the_lock(tmp_path, call):
-    assert other_thread_ran_during(lambda: call(tmp_path))
+    # A released lock lets the other thread in only once it wakes, which on a busy machine may
+    # take longer than a call: a few rounds give it the chance. A lock held throughout lets it in
+    # in none of them.
+    assert any(other_thread_ran_during(lambda: call(tmp_path)) for _ in range(20))

@@ -1,0 +1,99 @@
+// The printer formats against the PNG file: a labelled 20-digit symbol with two-pixel modules
+// drawn by Draw as PNG, PDF, EPS and ZPL bytes, and a label sheet's cost a label. Prints the
+// ratios to the PNG Draw after the run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "stripemark/stripemark.h"
+
+namespace {
+
+using namespace stripemark;
+
+constexpr char kDigits[] = "12345678901234567890";
+
+void DrawAs(benchmark::State& state, Format format, bool label = true) {
+  Options options;
+  options.label = label;
+  std::vector<std::uint8_t> out;
+  for (auto _ : state) {
+    Draw(kDigits, options, format, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+void BM_DrawPng(benchmark::State& state) {
+  DrawAs(state, Format::kPng);
+}
+void BM_DrawPdf(benchmark::State& state) {
+  DrawAs(state, Format::kPdf);
+}
+// The same without the label: what the embedded face costs.
+void BM_DrawPdfBare(benchmark::State& state) {
+  DrawAs(state, Format::kPdf, false);
+}
+void BM_DrawEps(benchmark::State& state) {
+  DrawAs(state, Format::kEps);
+}
+void BM_DrawZpl(benchmark::State& state) {
+  DrawAs(state, Format::kZpl);
+}
+BENCHMARK(BM_DrawPng)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPdf)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPdfBare)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawEps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawZpl)->Unit(benchmark::kMicrosecond);
+
+// One label more on a sheet of A4 pages, 2 x 8 labels a page, the bytes thrown away.
+void BM_SheetLabel(benchmark::State& state) {
+  Sheet sheet;
+  sheet.columns = 2;
+  sheet.rows = 8;
+  std::size_t bytes = 0;
+  SheetWriter writer(sheet, Options(),
+                     [&bytes](std::span<const std::uint8_t> piece) { bytes += piece.size(); });
+  for (auto _ : state) writer.Add(Encode(kDigits));
+  writer.Finish();
+  benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(BM_SheetLabel)->Unit(benchmark::kMicrosecond);
+
+// Keeps the time per iteration of every run for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.iterations > 0) {
+        seconds[run.benchmark_name()] =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
+      }
+    }
+  }
+  std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto ratio = [&](const char* name, const char* goal) {
+    const auto a = reporter.seconds.find(name);
+    const auto b = reporter.seconds.find("BM_DrawPng");
+    if (a == reporter.seconds.end() || b == reporter.seconds.end()) return;
+    std::printf("%s / BM_DrawPng = %.3f", name, a->second / b->second);
+    if (goal[0] != '\0') std::printf(" (goal %s)", goal);
+    std::printf("\n");
+  };
+  ratio("BM_DrawPdf", "<= 3");
+  ratio("BM_DrawPdfBare", "");
+  ratio("BM_DrawEps", "");
+  ratio("BM_DrawZpl", "");
+  ratio("BM_SheetLabel", "");
+  benchmark::Shutdown();
+}

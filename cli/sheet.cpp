@@ -1,0 +1,365 @@
+#include "cli/sheet.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "cli/batch.h"
+#include "cli/draw.h"
+#include "cli/guard.h"
+#include "library/messages.h"
+#include "platform/error.h"
+
+namespace stripemark::cli {
+namespace {
+
+constexpr double kPointsPerMm = kPointsPerInch / 25.4;
+
+struct Page {
+  std::string_view name;
+  Length width, height;
+};
+constexpr Page kPages[] = {
+    {"a4", Length::Millimetres(210), Length::Millimetres(297)},
+    {"a5", Length::Millimetres(148), Length::Millimetres(210)},
+    {"a6", Length::Millimetres(105), Length::Millimetres(148)},
+    {"letter", Length::Inches(8.5), Length::Inches(11)},
+    {"legal", Length::Inches(8.5), Length::Inches(14)},
+};
+
+// A whole number from 1 to `high` in decimal digits, or 0 for anything else.
+int WholeOf(std::string_view text, int high) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const bool digits = !text.empty() && text.front() >= '0' && text.front() <= '9';
+  if (!digits || error != std::errc() || end != text.data() + text.size()) return 0;
+  return value >= 1 && value <= high ? value : 0;
+}
+
+// The text of a length in millimetres for messages: "63.5 mm".
+std::string Millimetres(double points) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f", points / kPointsPerMm);
+  std::string shown = text;
+  while (shown.back() == '0') shown.pop_back();
+  if (shown.back() == '.') shown.pop_back();
+  return shown + " mm";
+}
+
+// "63.5 x 38.1 mm".
+std::string Size(double width, double height) {
+  std::string across = Millimetres(width);
+  across.resize(across.size() - 3);
+  return across + " x " + Millimetres(height);
+}
+
+// A length on paper; its reason in *why for anything else, a number of dots included.
+std::optional<Length> PaperLength(std::string_view text, std::string* why) {
+  const std::optional<Length> length = ParseLength(text, why);
+  if (length && !length->on_paper()) {
+    *why = "a length on a sheet takes its unit, mm, in or mil (such as 2.5mm)";
+    return std::nullopt;
+  }
+  return length;
+}
+
+// "WxH" (with `separator` 'x') or "X,Y": two lengths, each with its unit or the unit given once
+// at the end ("63.5x38.1mm").
+std::optional<std::pair<Length, Length>> PairOf(std::string_view text, char separator,
+                                                std::string* why) {
+  const std::size_t at = text.find(separator);
+  if (at == std::string_view::npos) {
+    *why = std::string("two lengths are needed, with '") + separator + "' between";
+    return std::nullopt;
+  }
+  const std::optional<Length> second = PaperLength(text.substr(at + 1), why);
+  if (!second) return std::nullopt;
+  const std::string_view first_text = text.substr(0, at), second_text = text.substr(at + 1);
+  // A bare number takes the second's unit.
+  const bool bare =
+      !first_text.empty() && first_text.find_first_not_of("0123456789.") == std::string_view::npos;
+  const std::size_t unit = second_text.find_first_not_of("0123456789. ");
+  const std::optional<Length> first =
+      PaperLength(bare && unit != std::string_view::npos
+                      ? std::string(first_text) + std::string(second_text.substr(unit))
+                      : std::string(first_text),
+                  why);
+  if (!first) return std::nullopt;
+  return std::make_pair(*first, *second);
+}
+
+// One length for both directions, or "X,Y".
+std::optional<std::pair<Length, Length>> EitherOf(std::string_view text, std::string* why) {
+  if (text.find(',') != std::string_view::npos) return PairOf(text, ',', why);
+  const std::optional<Length> both = PaperLength(text, why);
+  if (!both) return std::nullopt;
+  return std::make_pair(*both, *both);
+}
+
+void Refuse(std::FILE* err, std::string_view option, std::string_view value,
+            std::string_view reason) {
+  std::fprintf(err, "stripemark: %.*s %s: %.*s\n", static_cast<int>(option.size()), option.data(),
+               library::Shown(value).c_str(), static_cast<int>(reason.size()), reason.data());
+}
+
+}  // namespace
+
+void AddSheetOptions(CLI::App& app, SheetRequest& request) {
+  app.add_option("--sheet", request.page,
+                 "lay the symbols out on the pages of a PDF label sheet: a4, a5, a6, letter, legal "
+                 "or WIDTHxHEIGHT (such as 100x150mm)")
+      ->type_name("PAGE");
+  app.add_option("--grid", request.grid, "the sheet's labels across and down, such as 3x8")
+      ->type_name("COLSxROWS");
+  app.add_option("--label-size", request.label_size,
+                 "the size of a label on the sheet, such as 63.5x38.1mm (default: the page "
+                 "shared out by the grid)")
+      ->type_name("WxH");
+  app.add_option("--margins", request.margins,
+                 "the sheet's margins, left and right, top and bottom (such as 7.2mm,15.15mm; one "
+                 "length for both; default 0)")
+      ->type_name("X[,Y]");
+  app.add_option("--gap", request.gap,
+                 "the space between labels across and down (such as 2.5mm,0mm; default 0)")
+      ->type_name("X[,Y]");
+}
+
+bool SheetOf(const SheetRequest& request, int dpi, Sheet& sheet, std::FILE* err) {
+  sheet = Sheet();
+  std::string why;
+  const auto page = std::find_if(std::begin(kPages), std::end(kPages),
+                                 [&](const Page& known) { return known.name == request.page; });
+  if (page != std::end(kPages)) {
+    sheet.page_width = page->width;
+    sheet.page_height = page->height;
+  } else if (const auto size = PairOf(request.page, 'x', &why)) {
+    std::tie(sheet.page_width, sheet.page_height) = *size;
+  } else {
+    const std::string reason = request.page.find('x') == std::string::npos ? "" : " (" + why + ")";
+    Refuse(err, "--sheet", request.page,
+           "not a page" + reason +
+               ": give a4, a5, a6, letter, legal or WIDTHxHEIGHT (such as 100x150mm)");
+    return false;
+  }
+  const double width = PointsOf(sheet.page_width), height = PointsOf(sheet.page_height);
+  if (width <= 0 || height <= 0 || width > kMaxPageSide || height > kMaxPageSide) {
+    Refuse(err, "--sheet", request.page,
+           "a page's sides are more than 0 and at most " + Millimetres(kMaxPageSide));
+    return false;
+  }
+  const struct {
+    std::string_view option;
+    const std::string& value;
+    Length* x;
+    Length* y;
+  } lengths[] = {{"--margins", request.margins, &sheet.margin_x, &sheet.margin_y},
+                 {"--gap", request.gap, &sheet.gap_x, &sheet.gap_y}};
+  for (const auto& length : lengths) {
+    if (length.value.empty()) continue;
+    const auto pair = EitherOf(length.value, &why);
+    if (!pair) {
+      Refuse(err, length.option, length.value, why);
+      return false;
+    }
+    std::tie(*length.x, *length.y) = *pair;
+  }
+  if (!request.label_size.empty()) {
+    const auto size = PairOf(request.label_size, 'x', &why);
+    if (!size) {
+      Refuse(err, "--label-size", request.label_size,
+             "not a size (" + why + "): give WIDTHxHEIGHT (such as 63.5x38.1mm)");
+      return false;
+    }
+    if (PointsOf(size->first) <= 0 || PointsOf(size->second) <= 0) {
+      Refuse(err, "--label-size", request.label_size, "a label's sides are more than 0");
+      return false;
+    }
+    std::tie(sheet.label_width, sheet.label_height) = *size;
+  }
+  if (!request.grid.empty()) {
+    const std::size_t at = request.grid.find('x');
+    const int columns = WholeOf(std::string_view(request.grid).substr(0, at), kMaxSheetColumns);
+    const int rows = at == std::string::npos
+                         ? 0
+                         : WholeOf(std::string_view(request.grid).substr(at + 1), kMaxSheetRows);
+    if (columns == 0 || rows == 0) {
+      Refuse(err, "--grid", request.grid,
+             "not a grid: give COLUMNSxROWS, each a whole number from 1 to " +
+                 std::to_string(kMaxSheetColumns) + " (such as 3x8)");
+      return false;
+    }
+    sheet.columns = columns;
+    sheet.rows = rows;
+  } else if (!request.label_size.empty()) {
+    // As many labels as the page takes.
+    const SheetGrid one = GridOf(sheet, dpi);
+    const auto count = [](double page, double margin, double gap, double label, int high) {
+      return std::clamp(
+          static_cast<int>(std::floor((page - 2 * margin + gap) / (label + gap) + 1e-9)), 1, high);
+    };
+    sheet.columns =
+        count(one.page_width, one.margin_x, one.gap_x, one.cell_width, kMaxSheetColumns);
+    sheet.rows = count(one.page_height, one.margin_y, one.gap_y, one.cell_height, kMaxSheetRows);
+  } else {
+    std::fprintf(err, "stripemark: --sheet %s needs --grid COLSxROWS or --label-size WxH\n",
+                 library::Shown(request.page).c_str());
+    return false;
+  }
+  const SheetGrid grid = GridOf(sheet, dpi);
+  if (!grid.fits) {
+    const std::string grid_text = std::to_string(sheet.columns) + "x" + std::to_string(sheet.rows);
+    std::fprintf(err,
+                 "stripemark: --grid %s does not fit its page: %d x %d labels of %s, margins of "
+                 "%s and gaps of %s need %s, and the page is %s\n",
+                 library::Shown(grid_text).c_str(), sheet.columns, sheet.rows,
+                 Size(std::max(grid.cell_width, 0.0), std::max(grid.cell_height, 0.0)).c_str(),
+                 Size(grid.margin_x, grid.margin_y).c_str(), Size(grid.gap_x, grid.gap_y).c_str(),
+                 Size(grid.needed_width, grid.needed_height).c_str(),
+                 Size(grid.page_width, grid.page_height).c_str());
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The lines of the batch, or DIGITS as the only one.
+class Source {
+ public:
+  explicit Source(const DrawSettings& settings) : settings_(settings) {}
+
+  bool Open(std::FILE* err) { return !settings_.batch || input_.Open(*settings_.batch, err); }
+
+  LineKind Next(long& number, std::string& text) {
+    if (LineReader* reader = input_.reader()) return reader->Next(number, text);
+    if (given_) return LineKind::kEnd;
+    given_ = true;
+    number = 1;
+    text = settings_.digits;
+    return LineKind::kLine;
+  }
+
+  const LineReader* reader() { return input_.reader(); }
+
+ private:
+  const DrawSettings& settings_;
+  BatchInput input_;
+  bool given_ = false;
+};
+
+}  // namespace
+
+int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
+  const auto start = std::chrono::steady_clock::now();
+  Sheet sheet;
+  if (!SheetOf(settings.sheet, settings.options.dpi, sheet, err)) return 2;
+  const std::string& path = settings.output;
+  if (path.empty()) {
+    std::fprintf(err,
+                 "stripemark: a sheet is one PDF file: name it with -o FILE.pdf ('-': "
+                 "standard output)\n");
+    return 2;
+  }
+  const bool to_standard_output = path == "-";
+  Format format = Format::kPdf;
+  if (!to_standard_output && !OutputFormat(settings, path, format, err)) return 2;
+  if (settings.file_type.value_or(format) != Format::kPdf) {
+    if (settings.file_type) {
+      std::fprintf(err, "stripemark: a sheet is a PDF file: --filetype %s names another\n",
+                   Extension(*settings.file_type) + 1);
+    } else {
+      std::fprintf(err, "stripemark: a sheet is a PDF file: name it .pdf, not %s\n",
+                   library::Shown(path).c_str());
+    }
+    return 2;
+  }
+  Source source(settings);
+  if (!source.Open(err)) return 2;
+  WarnOfQuietZone(settings.options, err);
+
+  // The file is written at Finish; standard output as the pages are done, its failure the guard's
+  // to report.
+  std::optional<SheetWriter> writer;
+  const auto write_failed = [&](const Error& error) {
+    std::fprintf(err, "stripemark: %s\n", DescribeWriteError(error.number(), path).c_str());
+    return 1;
+  };
+  try {
+    if (to_standard_output) {
+      writer.emplace(sheet, settings.options, [out](std::span<const std::uint8_t> bytes) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+          throw OutputFailed(errno);
+        }
+      });
+    } else {
+      writer.emplace(sheet, settings.options, std::filesystem::path(path));
+    }
+  } catch (const Error& error) {
+    return write_failed(error);
+  }
+
+  long number = 0, skipped = 0, padded = 0, first_padded = 0;
+  long bad_in_a_row = 0, first_bad = 0;
+  std::string digits;
+  for (LineKind kind; (kind = source.Next(number, digits)) != LineKind::kEnd;) {
+    std::optional<Symbol> symbol;
+    try {
+      if (kind == LineKind::kTooLong) {
+        std::fprintf(err, "stripemark: line %ld: %s\n", number, TooLongLine(digits).c_str());
+      } else {
+        symbol.emplace(Encode(digits, settings.options.kind, settings.options.odd));
+      }
+    } catch (const Error& error) {
+      std::fprintf(err, "stripemark: line %ld: %s\n", number,
+                   DescribeDataError(error, digits, settings.options).c_str());
+    }
+    if (!symbol) {
+      ++skipped;
+      if (bad_in_a_row++ == 0) first_bad = number;
+      if (bad_in_a_row == kMaxBadLinesInARow) {
+        ReportInputStop(*source.reader(), first_bad, number, err);
+        return 1;  // nothing is written
+      }
+      continue;
+    }
+    bad_in_a_row = 0;
+    if (symbol->padded() && padded++ == 0) first_padded = number;
+    try {
+      writer->Add(*symbol);
+    } catch (const Error& error) {
+      if (error.number() != platform::err::kInvalidPropertyValue) return write_failed(error);
+      const PaperSize size = PaperSizeOf(*symbol, settings.options);
+      const SheetGrid grid = GridOf(sheet, settings.options.dpi);
+      std::fprintf(err,
+                   "stripemark: line %ld: %s is %s drawn, larger than its label of %s: give "
+                   "a larger --label-size or a smaller symbol; nothing is written\n",
+                   number, library::Shown(digits).c_str(), Size(size.width, size.height).c_str(),
+                   Size(grid.cell_width, grid.cell_height).c_str());
+      return 2;
+    }
+  }
+  int status = skipped > 0 ? 1 : 0;
+  if (const LineReader* reader = source.reader();
+      reader != nullptr && ReportInputStop(*reader, 0, 0, err)) {
+    status = 1;
+  }
+  try {
+    writer->Finish();
+  } catch (const Error& error) {
+    return write_failed(error);
+  }
+  if (to_standard_output && std::fflush(out) != 0) throw OutputFailed(errno);
+  ReportPadded(padded, first_padded, err);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fprintf(err, "stripemark: %ld labels on %d %s, %ld skipped in %.2f s\n", writer->labels(),
+               writer->pages(), writer->pages() == 1 ? "page" : "pages", skipped, seconds);
+  return status;
+}
+
+}  // namespace stripemark::cli

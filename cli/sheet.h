@@ -1,0 +1,32 @@
+// `stripemark --sheet PAGE ...`: the symbols of a batch (or of DIGITS) laid out on the pages of a
+// PDF label sheet.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/options.h"
+#include "stripemark/stripemark.h"
+
+namespace CLI {
+class App;
+}
+
+namespace stripemark::cli {
+
+// Adds --sheet, --grid, --label-size, --margins and --gap, kept as given in `request`.
+void AddSheetOptions(CLI::App& app, SheetRequest& request);
+
+// The sheet the options ask for (lengths in dots at `dpi`). False, after one message naming the
+// value and what is wrong with it on `err`, for a size that is none, a grid of no cells, or a grid
+// that does not fit its page.
+bool SheetOf(const SheetRequest& request, int dpi, Sheet& sheet, std::FILE* err);
+
+// Sheet mode. Exit status 0 when every label is on the sheet and the sheet is written, 1 when a
+// line was bad (the others are on the sheet) or the file could not be written, 2 for bad input
+// (nothing is written then): a sheet or a size that is none, a symbol larger than its label.
+int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err);
+
+}  // namespace stripemark::cli

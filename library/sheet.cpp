@@ -1,0 +1,244 @@
+// Label sheets: symbols laid out on the grid of a PDF's pages, each page written out once it is
+// full.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "library/guard.h"
+#include "library/layout.h"
+#include "library/vector.h"
+#include "platform/error.h"
+#include "platform/file_output.h"
+#include "stripemark/stripemark.h"
+
+namespace stripemark {
+namespace {
+
+// Lengths that differ by less than this many points are the same: sizes given in millimetres or
+// inches come out of a division.
+constexpr double kTolerance = 1e-6;
+
+// Bytes read back from the spool at a time.
+constexpr std::size_t kSpoolPiece = 64 * 1024;
+
+// A length of 0 to `high` points.
+bool InRange(double points, double high) {
+  return std::isfinite(points) && points >= 0.0 && points <= high;
+}
+
+// The sheet's share of the page for one cell across (or down), when the label's size is not given.
+double Share(double page, double margin, double gap, int count) {
+  return (page - 2.0 * margin - (count - 1) * gap) / count;
+}
+
+void FailWrite(int error) {
+  library::Fail(error == ENOSPC || error == EDQUOT ? platform::err::kDiskFull
+                                                   : platform::err::kDeviceIoError);
+}
+
+}  // namespace
+
+double PointsOf(const Length& length, int dpi) {
+  if (length.on_paper()) return length.millimetres(0) * kPointsPerInch / 25.4;
+  return length.value() * kPointsPerInch / (dpi > 0 ? dpi : kScreenDpi);
+}
+
+SheetGrid GridOf(const Sheet& sheet, int dpi) {
+  SheetGrid grid;
+  grid.page_width = PointsOf(sheet.page_width, dpi);
+  grid.page_height = PointsOf(sheet.page_height, dpi);
+  grid.margin_x = PointsOf(sheet.margin_x, dpi);
+  grid.margin_y = PointsOf(sheet.margin_y, dpi);
+  grid.gap_x = PointsOf(sheet.gap_x, dpi);
+  grid.gap_y = PointsOf(sheet.gap_y, dpi);
+  const double label_width = PointsOf(sheet.label_width, dpi);
+  const double label_height = PointsOf(sheet.label_height, dpi);
+  const bool valid =
+      grid.page_width > 0.0 && grid.page_height > 0.0 && InRange(grid.page_width, kMaxPageSide) &&
+      InRange(grid.page_height, kMaxPageSide) && sheet.columns >= 1 &&
+      sheet.columns <= kMaxSheetColumns && sheet.rows >= 1 && sheet.rows <= kMaxSheetRows &&
+      InRange(label_width, kMaxPageSide) && InRange(label_height, kMaxPageSide) &&
+      InRange(grid.margin_x, kMaxPageSide) && InRange(grid.margin_y, kMaxPageSide) &&
+      InRange(grid.gap_x, kMaxPageSide) && InRange(grid.gap_y, kMaxPageSide);
+  if (!valid) return grid;
+  grid.cell_width = label_width > 0.0
+                        ? label_width
+                        : Share(grid.page_width, grid.margin_x, grid.gap_x, sheet.columns);
+  grid.cell_height = label_height > 0.0
+                         ? label_height
+                         : Share(grid.page_height, grid.margin_y, grid.gap_y, sheet.rows);
+  grid.needed_width =
+      2.0 * grid.margin_x + sheet.columns * grid.cell_width + (sheet.columns - 1) * grid.gap_x;
+  grid.needed_height =
+      2.0 * grid.margin_y + sheet.rows * grid.cell_height + (sheet.rows - 1) * grid.gap_y;
+  grid.fits = grid.cell_width > kTolerance && grid.cell_height > kTolerance &&
+              grid.needed_width <= grid.page_width + kTolerance &&
+              grid.needed_height <= grid.page_height + kTolerance;
+  return grid;
+}
+
+struct SheetWriter::State {
+  State(const Sheet& sheet_in, const Options& options_in)
+      : sheet(sheet_in),
+        options(options_in),
+        grid(GridOf(sheet_in, options_in.dpi)),
+        output(Write, this),
+        surface(nullptr, cairo_surface_destroy),
+        cr(nullptr, cairo_destroy) {
+    Validate(options);
+    if (!grid.fits) library::Fail(platform::err::kInvalidPropertyValue);
+  }
+
+  ~State() {
+    if (!finished) output.Silence();
+    cr.reset();
+    surface.reset();
+    if (spool != nullptr) std::fclose(spool);
+  }
+
+  void Open() {
+    surface.reset(library::MakePdfSurface(&library::CairoOutput::Callback, &output, grid.page_width,
+                                          grid.page_height));
+    cr.reset(cairo_create(surface.get()));
+    Check();
+  }
+
+  static void Write(void* context, std::span<const std::uint8_t> bytes) {
+    State& state = *static_cast<State*>(context);
+    if (state.sink) {
+      state.sink(bytes);
+      return;
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), state.spool) != bytes.size()) FailWrite(errno);
+  }
+
+  void Check() const {
+    output.Check(cr ? cairo_status(cr.get()) : cairo_surface_status(surface.get()));
+  }
+
+  // Hands the spooled document over, from its first byte, in pieces.
+  void ReadSpool(const std::function<void(std::span<const std::byte>)>& write) const {
+    std::vector<std::byte> piece(kSpoolPiece);
+    const int fd = fileno(spool);
+    for (off_t at = 0;;) {
+      const ssize_t got = pread(fd, piece.data(), piece.size(), at);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        FailWrite(errno);
+      }
+      if (got == 0) return;
+      write(std::span<const std::byte>(piece.data(), static_cast<std::size_t>(got)));
+      at += got;
+    }
+  }
+
+  Sheet sheet;
+  Options options;
+  SheetGrid grid;
+  Sink sink;
+  std::FILE* spool = nullptr;
+  std::filesystem::path path;
+  library::CairoOutput output;
+  library::Surface surface;
+  library::Context cr;
+  long labels = 0;
+  int pages = 0;
+  int cell = 0;  // the next cell on the page
+  bool finished = false;
+};
+
+SheetWriter::SheetWriter(const Sheet& sheet, const Options& options, Sink sink)
+    : state_(std::make_unique<State>(sheet, options)) {
+  state_->sink = std::move(sink);
+  state_->Open();
+}
+
+SheetWriter::SheetWriter(const Sheet& sheet, const Options& options,
+                         const std::filesystem::path& path)
+    : state_(std::make_unique<State>(sheet, options)) {
+  state_->path = path;
+  state_->spool = std::tmpfile();
+  if (state_->spool == nullptr) FailWrite(errno);
+  state_->Open();
+}
+
+SheetWriter::SheetWriter(SheetWriter&&) noexcept = default;
+SheetWriter& SheetWriter::operator=(SheetWriter&&) noexcept = default;
+SheetWriter::~SheetWriter() = default;
+
+void SheetWriter::Add(const Symbol& symbol) {
+  State& state = *state_;
+  if (state.finished) library::Fail(platform::err::kInvalidCall);
+  const library::Layout layout = library::LayOut(symbol, state.options);
+  const PaperSize size = library::PaperSizeOf(layout, state.options);
+  const SheetGrid& grid = state.grid;
+  if (size.width > grid.cell_width + kTolerance || size.height > grid.cell_height + kTolerance) {
+    library::Fail(platform::err::kInvalidPropertyValue);
+  }
+  const int per_page = state.sheet.columns * state.sheet.rows;
+  if (state.cell == per_page) {
+    cairo_show_page(state.cr.get());
+    state.Check();
+    state.cell = 0;
+  }
+  if (state.cell == 0) ++state.pages;
+  const int column = state.cell % state.sheet.columns;
+  const int row = state.cell / state.sheet.columns;
+  const double left = grid.margin_x + column * (grid.cell_width + grid.gap_x);
+  const double top = grid.margin_y + row * (grid.cell_height + grid.gap_y);
+  // Centred, on the page's grid of dots, so that a printer of the options' resolution puts every
+  // edge on a dot's edge; but never out of its cell.
+  const double dot = library::PointsPerDot(state.options);
+  const auto place = [dot](double start, double cell, double length) {
+    const double centred = std::round((start + (cell - length) / 2.0) / dot) * dot;
+    return std::clamp(centred, start, start + cell - length);
+  };
+  cairo_t* cr = state.cr.get();
+  cairo_save(cr);
+  cairo_translate(cr, place(left, grid.cell_width, size.width),
+                  place(top, grid.cell_height, size.height));
+  library::PaintSymbol(cr, symbol, layout, state.options);
+  cairo_restore(cr);
+  state.Check();
+  ++state.cell;
+  ++state.labels;
+}
+
+void SheetWriter::Finish() {
+  State& state = *state_;
+  if (state.finished) library::Fail(platform::err::kInvalidCall);
+  if (state.pages == 0) state.pages = 1;
+  cairo_show_page(state.cr.get());
+  state.Check();
+  state.cr.reset();
+  cairo_surface_finish(state.surface.get());
+  state.Check();
+  state.finished = true;
+  if (state.spool == nullptr) return;
+  if (std::fflush(state.spool) != 0) FailWrite(errno);
+  library::AsLibraryErrors([&] {
+    platform::WriteWholeFile(std::string_view(state.path.native()),
+                             [&](const std::function<void(std::span<const std::byte>)>& write) {
+                               state.ReadSpool(write);
+                             });
+  });
+}
+
+long SheetWriter::labels() const noexcept {
+  return state_->labels;
+}
+
+int SheetWriter::pages() const noexcept {
+  return state_->pages;
+}
+
+}  // namespace stripemark

@@ -1,0 +1,123 @@
+// ZPL II labels: an image as one graphic field of exactly its dots, in ASCII hexadecimal with the
+// printer's run-length compression.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "library/formats.h"
+#include "library/guard.h"
+#include "platform/error.h"
+#include "stripemark/stripemark.h"
+
+namespace stripemark {
+namespace library {
+namespace {
+
+// The resolution stated for an image that names none: the common thermal printhead's.
+constexpr int kDefaultPrinterDpi = 203;
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+// The nibbles of one dot row, the first dot in the top bit, 1 for black; the dots past the width
+// that fill the last byte are 0 (not printed).
+void RowNibbles(const Bitmap& bitmap, int y, std::string& nibbles) {
+  const int width = bitmap.width();
+  const std::size_t count = static_cast<std::size_t>((width + 7) / 8) * 2;
+  nibbles.assign(count, '0');
+  const auto row = bitmap.row(y);
+  for (std::size_t n = 0; n < count; ++n) {
+    unsigned value = 0;
+    for (int bit = 0; bit < 4; ++bit) {
+      const auto x = static_cast<std::size_t>(n * 4 + static_cast<std::size_t>(bit));
+      value = value << 1 | (x < row.size() && row[x] == Bitmap::kBlack ? 1u : 0u);
+    }
+    nibbles[n] = kHex[value];
+  }
+}
+
+// A run of `count` equal nibbles: the repeat count in ZPL's letters (g to z for 20 to 400 in
+// steps of 20, G to Y for 1 to 19) before the nibble, where that is shorter than the run itself.
+void AppendRun(std::size_t count, char nibble, std::string& out) {
+  if (count < 3) {
+    out.append(count, nibble);
+    return;
+  }
+  for (; count >= 400; count -= 400) out += 'z';
+  if (count >= 20) out += static_cast<char>('g' + count / 20 - 1);
+  if (count % 20 > 0) out += static_cast<char>('G' + count % 20 - 1);
+  out += nibble;
+}
+
+// One row, compressed: runs as repeat counts, and the rest of the row, when it is all zeros or
+// all ones from a byte's start, as ',' or '!'.
+void AppendRow(const std::string& nibbles, std::string& out) {
+  std::size_t end = nibbles.size();
+  const char last = nibbles.back();
+  while (end > 0 && nibbles[end - 1] == last) --end;
+  if (end % 2 == 1) ++end;  // the fill starts at a byte
+  const bool fill = end < nibbles.size() && (last == '0' || last == 'F');
+  if (!fill) end = nibbles.size();
+  for (std::size_t at = 0; at < end;) {
+    std::size_t run = at + 1;
+    while (run < end && nibbles[run] == nibbles[at]) ++run;
+    AppendRun(run - at, nibbles[at], out);
+    at = run;
+  }
+  if (fill) out += last == '0' ? ',' : '!';
+}
+
+// The nominal dots per millimetre of a resolution: the whole number printheads are sold by
+// (203 dpi is 8), or two decimals below one.
+std::string DotsPerMillimetre(int dpi) {
+  const double per_mm = dpi / 25.4;
+  char text[32];
+  if (per_mm >= 1.0) {
+    std::snprintf(text, sizeof text, "%ld", std::lround(per_mm));
+  } else {
+    std::snprintf(text, sizeof text, "%.2f", per_mm);
+  }
+  return text;
+}
+
+}  // namespace
+
+void AppendZpl(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
+  const int width = bitmap.width();
+  const int height = bitmap.height();
+  if (width <= 0 || height <= 0) Fail(platform::err::kInvalidCall);
+  const int64_t row_bytes = (int64_t{width} + 7) / 8;
+  const int64_t field_bytes = row_bytes * height;
+  if (field_bytes > kMaxZplFieldBytes) Fail(platform::err::kOverflow);
+  const int dpi = bitmap.dpi() > 0 ? bitmap.dpi() : kDefaultPrinterDpi;
+
+  const std::string w = std::to_string(width), h = std::to_string(height);
+  const std::string bytes = std::to_string(field_bytes);
+  std::string zpl = "^XA\n^FXStripemark label of " + w + " x " + h + " dots, for a printer of " +
+                    DotsPerMillimetre(dpi) + " dots per mm (" + std::to_string(dpi) +
+                    " dpi)\n^MUD\n^JMA\n^PW" + w + "\n^LL" + h + "\n^LH0,0\n^FO0,0^GFA," + bytes +
+                    "," + bytes + "," + std::to_string(row_bytes) + ",";
+  std::string previous, nibbles;
+  for (int y = 0; y < height; ++y) {
+    RowNibbles(bitmap, y, nibbles);
+    if (y > 0 && nibbles == previous) {
+      zpl += ':';
+    } else {
+      AppendRow(nibbles, zpl);
+      previous.swap(nibbles);
+    }
+  }
+  zpl += "^FS\n^XZ\n";
+  out.insert(out.end(), zpl.begin(), zpl.end());
+}
+
+}  // namespace library
+
+std::vector<std::uint8_t> ToZpl(const Bitmap& bitmap) {
+  std::vector<std::uint8_t> out;
+  library::AppendZpl(bitmap, out);
+  return out;
+}
+
+}  // namespace stripemark

@@ -1,0 +1,109 @@
+// The label sheet and the printer formats as a user runs them: a batch on a sheet with a bad
+// line, a sheet to standard output, the formats by extension and by --filetype.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "stripemark/stripemark.h"
+#include "support/files.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "support/tools.h"
+
+namespace stripemark::cli {
+namespace {
+
+using testing_support::CommandRun;
+using testing_support::Quoted;
+using testing_support::ReadAll;
+using testing_support::RunStripemark;
+using testing_support::Shell;
+using testing_support::TempFolder;
+using testing_support::WriteAll;
+
+int Pages(const std::string& pdf) {
+  const std::string info = Shell("pdfinfo " + Quoted(pdf) + " 2>/dev/null").out;
+  const size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+TEST(SheetCommandTest, ABatchFillsAsManyPagesAsItsLinesNeedAndSkipsABadLine) {
+  if (Shell("command -v pdfinfo && command -v pdftoppm && command -v zbarimg").status != 0) {
+    GTEST_SKIP() << "poppler or zbarimg missing";
+  }
+  TempFolder folder("sheet_test.");
+  std::string lines;
+  for (int n = 0; n < 25; ++n) lines += std::to_string(100000 + n) + "\n";
+  lines += "12x4\n";  // line 26: bad
+  lines += "424242\n";
+  WriteAll(folder / "lines.txt", lines);
+  const CommandRun run = RunStripemark(
+      {"--batch", "lines.txt", "--sheet", "a5", "--grid", "2x6", "--margins", "8mm,10mm", "--gap",
+       "3mm,2mm", "--dpi", "300", "--x-dim", "0.25mm", "--height", "8mm", "-o", "labels.pdf"},
+      folder.path());
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("line 26: '12x4': character 3, 'x', is not a digit 0 to 9"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("26 labels on 3 pages, 1 skipped"), std::string::npos) << run.err;
+  EXPECT_EQ(Pages(folder / "labels.pdf"), 3);
+  // The last page holds the two last good lines, the bad one's place taken by the next.
+  ASSERT_EQ(Shell("pdftoppm -gray -r 300 -f 3 -l 3 -singlefile " + Quoted(folder / "labels.pdf") +
+                  " " + Quoted(folder / "last"))
+                .status,
+            0);
+  const std::string read = Shell("zbarimg -q --raw " + Quoted(folder / "last.pgm")).out;
+  EXPECT_NE(read.find("100024\n"), std::string::npos) << read;
+  EXPECT_NE(read.find("424242\n"), std::string::npos) << read;
+  EXPECT_EQ(std::count(read.begin(), read.end(), '\n'), 2) << read;
+}
+
+TEST(SheetCommandTest, ASheetGoesToStandardOutputAndASizeFillsThePage) {
+  TempFolder folder("sheet_test.");
+  // 63.5 x 38.1 mm labels on A4 with 7.2 and 15.15 mm margins and a 2.5 mm gap across: 3 x 7.
+  const CommandRun run =
+      RunStripemark({"0123456789", "--sheet", "a4", "--label-size", "63.5x38.1mm", "--margins",
+                     "7.2mm,15.15mm", "--gap", "2.5mm,0mm", "-o", "-"},
+                    folder.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(run.out.find("%%EOF"), std::string::npos);
+  EXPECT_NE(run.err.find("1 labels on 1 page"), std::string::npos) << run.err;
+  Sheet sheet;
+  sheet.columns = 3;
+  sheet.rows = 7;
+  sheet.label_width = Length::Millimetres(63.5);
+  sheet.label_height = Length::Millimetres(38.1);
+  sheet.margin_x = Length::Millimetres(7.2);
+  sheet.margin_y = Length::Millimetres(15.15);
+  sheet.gap_x = Length::Millimetres(2.5);
+  EXPECT_TRUE(GridOf(sheet).fits);
+  sheet.columns = 4;
+  EXPECT_FALSE(GridOf(sheet).fits);
+}
+
+TEST(SheetCommandTest, TheFormatsFollowTheExtensionAndTheFileType) {
+  TempFolder folder("sheet_test.");
+  Options options;
+  options.dpi = 203;
+  for (const auto& [file, format] :
+       {std::pair{"label.pdf", Format::kPdf}, std::pair{"label.EPS", Format::kEps},
+        std::pair{"label.zpl", Format::kZpl}}) {
+    const CommandRun run = RunStripemark({"0123456789", "--dpi", "203", "-o", file}, folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::uint8_t> bytes = Draw("0123456789", options, format);
+    EXPECT_EQ(ReadAll(folder / file), std::string(bytes.begin(), bytes.end())) << file;
+  }
+  for (const auto& [type, start] :
+       {std::pair{"pdf", "%PDF-"}, std::pair{"eps", "%!PS-Adobe-3.0 EPSF-3.0"},
+        std::pair{"zpl", "^XA\n"}}) {
+    const CommandRun run =
+        RunStripemark({"0123456789", "--filetype", type, "-o", "-"}, folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind(start, 0), 0u) << type;
+  }
+}
+
+}  // namespace
+}  // namespace stripemark::cli

@@ -1,0 +1,307 @@
+// The vector formats proven by readers nobody here wrote: PDF pages rendered by pdftoppm and EPS
+// files by Ghostscript, at 300 and 600 dpi, decode with zbarimg, and their bars, quiet zones and
+// heights are measured in the rendered pixels against the image the library draws at the same
+// resolution. The label's face is embedded; colours and a transparent background are painted.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "stripemark/stripemark.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
+#include "support/tools.h"
+
+namespace stripemark {
+namespace {
+
+using testing_support::Quoted;
+using testing_support::ReadAll;
+using testing_support::Shell;
+using testing_support::TempFolder;
+using testing_support::WriteAll;
+
+// A raw PGM (or the first plane of a raw PPM) as read from netpbm's and poppler's files.
+struct Grey {
+  int width = 0;
+  int height = 0;
+  int channels = 1;
+  std::string bytes;
+  int at(int x, int y, int channel = 0) const {
+    return static_cast<unsigned char>(
+        bytes[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+                  static_cast<size_t>(channels) +
+              static_cast<size_t>(channel)]);
+  }
+  bool Dark(int x, int y) const { return at(x, y) < 128; }
+};
+
+Grey ParseGrey(const std::string& data) {
+  Grey grey;
+  std::istringstream in(data);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> grey.width >> grey.height >> maxval;
+  in.get();
+  grey.channels = magic == "P6" ? 3 : 1;
+  grey.bytes.assign(std::istreambuf_iterator<char>(in), {});
+  EXPECT_TRUE(magic == "P5" || magic == "P6") << magic;
+  EXPECT_EQ(grey.bytes.size(), static_cast<size_t>(grey.width) * static_cast<size_t>(grey.height) *
+                                   static_cast<size_t>(grey.channels));
+  return grey;
+}
+
+bool HaveTools() {
+  return Shell("command -v pdftoppm && command -v gs && command -v zbarimg && command -v pngtopnm")
+             .status == 0;
+}
+
+enum class Kind { kPdf, kEps };
+
+// The file rendered at `resolution` dpi as an 8-bit grey image `base`.pgm.
+std::string Rasterise(Kind kind, const std::string& file, int resolution, const std::string& base) {
+  const std::string r = std::to_string(resolution);
+  const std::string command =
+      kind == Kind::kPdf
+          ? "pdftoppm -r " + r + " -gray -singlefile " + Quoted(file) + " " + Quoted(base)
+          : "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pnggray -r" + r +
+                " -dEPSCrop -sOutputFile=" + Quoted(base + ".png") + " " + Quoted(file) +
+                " && pngtopnm " + Quoted(base + ".png") + " > " + Quoted(base + ".pgm");
+  EXPECT_EQ(Shell(command + " 2>/dev/null").status, 0) << command;
+  return base + ".pgm";
+}
+
+std::string Decoded(const std::string& image) {
+  return Shell("zbarimg -q --raw " + Quoted(image) + " 2>/dev/null").out;
+}
+
+// The x of every change from light to dark or back along a row, and the first dark x.
+std::vector<int> Edges(const Grey& image, int y) {
+  std::vector<int> edges;
+  bool dark = false;
+  for (int x = 0; x < image.width; ++x) {
+    if (image.Dark(x, y) != dark) {
+      edges.push_back(x);
+      dark = !dark;
+    }
+  }
+  return edges;
+}
+
+std::vector<int> Edges(const Bitmap& image, int y) {
+  std::vector<int> edges;
+  bool dark = false;
+  for (int x = 0; x < image.width(); ++x) {
+    if (image.pixel(x, y) != dark) {
+      edges.push_back(x);
+      dark = !dark;
+    }
+  }
+  return edges;
+}
+
+// Rows from the top through which column x stays dark.
+int DarkRun(const Grey& image, int x) {
+  int y = 0;
+  while (y < image.height && image.Dark(x, y)) ++y;
+  return y;
+}
+
+TEST(VectorTest, PdfAndEpsDecodeAndPutTheBarsOnTheImagesDots) {
+  if (!HaveTools()) GTEST_SKIP() << "pdftoppm, gs, zbarimg or netpbm missing";
+  TempFolder folder("stripemark-vector-");
+  const std::string digits = "01234567890123456789";
+  int case_number = 0;
+  for (const int dpi : {203, 300, 600}) {
+    for (const int resolution : {300, 600}) {
+      for (const Kind kind : {Kind::kPdf, Kind::kEps}) {
+        SCOPED_TRACE("dpi " + std::to_string(dpi) + ", rendered at " + std::to_string(resolution) +
+                     (kind == Kind::kPdf ? ", PDF" : ", EPS"));
+        Options options;
+        options.dpi = dpi;
+        options.module_width = Length::Millimetres(0.33);
+        options.bar_height = Length::Millimetres(12);
+        const Symbol symbol = Encode(digits);
+        const std::vector<std::uint8_t> bytes =
+            kind == Kind::kPdf ? ToPdf(symbol, options) : ToEps(symbol, options);
+        const std::string file =
+            folder / ("s" + std::to_string(case_number++) + (kind == Kind::kPdf ? ".pdf" : ".eps"));
+        WriteAll(file, std::string(bytes.begin(), bytes.end()));
+        const std::string image = Rasterise(kind, file, resolution, file);
+        EXPECT_EQ(Decoded(image), digits + "\n");
+
+        const Grey rendered = ParseGrey(ReadAll(image));
+        const Bitmap drawn = Render(symbol, options);
+        const double scale = static_cast<double>(resolution) / dpi;
+        // The page is the image's size on paper.
+        EXPECT_NEAR(rendered.width, drawn.width() * scale, 1.0);
+        EXPECT_NEAR(rendered.height, drawn.height() * scale, 1.0);
+        // Every edge across the bars where the image has it, exactly when the resolutions agree.
+        const std::vector<int> expected = Edges(drawn, 1);
+        const std::vector<int> found = Edges(rendered, static_cast<int>(std::lround(scale)));
+        ASSERT_EQ(found.size(), expected.size());
+        for (size_t i = 0; i < found.size(); ++i) {
+          if (resolution == dpi) {
+            EXPECT_EQ(found[i], expected[i]) << "edge " << i;
+          } else {
+            EXPECT_NEAR(found[i], expected[i] * scale, 1.0) << "edge " << i;
+          }
+        }
+        // The quiet zone: 10 modules of the whole dots drawn.
+        const int module_dots = SizesOf(options).module_width;
+        EXPECT_EQ(expected.front(), 10 * module_dots);
+        // The bars are as tall as the dots asked.
+        const int bar_dots = SizesOf(options).bar_height;
+        const int middle = (found[0] + found[1]) / 2;
+        if (resolution == dpi) {
+          EXPECT_EQ(DarkRun(rendered, middle), bar_dots);
+        } else {
+          // A part of a pixel at each end may be painted (PostScript's rule) or not.
+          EXPECT_NEAR(DarkRun(rendered, middle), bar_dots * scale, 2.0);
+        }
+      }
+    }
+  }
+}
+
+TEST(VectorTest, TurnedSymbolsDecode) {
+  if (!HaveTools()) GTEST_SKIP() << "pdftoppm, gs, zbarimg or netpbm missing";
+  TempFolder folder("stripemark-vector-");
+  for (const Rotation rotation : {Rotation::k90, Rotation::k180, Rotation::k270}) {
+    for (const Kind kind : {Kind::kPdf, Kind::kEps}) {
+      Options options;
+      options.dpi = 300;
+      options.module_width = 3;
+      options.rotation = rotation;
+      const Symbol symbol = Encode("4006381333931");
+      const std::vector<std::uint8_t> bytes =
+          kind == Kind::kPdf ? ToPdf(symbol, options) : ToEps(symbol, options);
+      const std::string file = folder / (std::to_string(static_cast<int>(rotation)) +
+                                         (kind == Kind::kPdf ? ".pdf" : ".eps"));
+      WriteAll(file, std::string(bytes.begin(), bytes.end()));
+      const std::string image = Rasterise(kind, file, 300, file);
+      EXPECT_EQ(Decoded(image), "4006381333931\n") << file;  // an odd count as given
+      // The turned page is the turned image, pixel for pixel at its own resolution.
+      const Grey rendered = ParseGrey(ReadAll(image));
+      const Bitmap drawn = Render(symbol, options);
+      EXPECT_NEAR(rendered.width, drawn.width(), 1) << file;
+      EXPECT_NEAR(rendered.height, drawn.height(), 1) << file;
+    }
+  }
+}
+
+TEST(VectorTest, TheLabelsFaceIsEmbeddedAsASubset) {
+  if (Shell("command -v pdffonts").status != 0) GTEST_SKIP() << "pdffonts missing";
+  TempFolder folder("stripemark-vector-");
+  for (const bool bold : {false, true}) {
+    Options options;
+    options.bold = bold;
+    const std::vector<std::uint8_t> pdf = ToPdf(Encode("12345678"), options);
+    const std::string file = folder / (bold ? "bold.pdf" : "regular.pdf");
+    WriteAll(file, std::string(pdf.begin(), pdf.end()));
+    const std::string fonts = Shell("pdffonts " + Quoted(file)).out;
+    // name, type, encoding, then "yes yes" for embedded and subset.
+    EXPECT_NE(fonts.find(bold ? "+DejaVuSans-Bold " : "+DejaVuSans "), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find(" yes yes "), std::string::npos) << fonts;
+  }
+  Options no_label;
+  no_label.label = false;
+  const std::vector<std::uint8_t> bare = ToPdf(Encode("12345678"), no_label);
+  WriteAll(folder / "bare.pdf", std::string(bare.begin(), bare.end()));
+  EXPECT_EQ(Shell("pdffonts " + Quoted(folder / "bare.pdf") + " | grep -c DejaVu").out, "0\n");
+}
+
+TEST(VectorTest, TheSameSymbolMakesTheSameFile) {
+  const Symbol symbol = Encode("20261224");
+  Options options;
+  options.dpi = 203;
+  EXPECT_EQ(ToPdf(symbol, options), ToPdf(symbol, options));
+  const std::vector<std::uint8_t> eps = ToEps(symbol, options);
+  EXPECT_EQ(eps, ToEps(symbol, options));
+  const std::string text(eps.begin(), eps.end());
+  EXPECT_EQ(text.find("%%CreationDate"), std::string::npos);
+  EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u);
+}
+
+TEST(VectorTest, EpsIsBoundedByTheWholeSymbolWithOrWithoutBackground) {
+  const Symbol symbol = Encode("1234");
+  for (const Colour background : {kWhite, kTransparent}) {
+    Options options;
+    options.dpi = 300;
+    options.background = background;
+    const PaperSize size = PaperSizeOf(symbol, options);
+    const std::vector<std::uint8_t> eps = ToEps(symbol, options);
+    const std::string text(eps.begin(), eps.end());
+    const std::string box = "0 0 " + std::to_string(static_cast<int>(std::ceil(size.width))) + " " +
+                            std::to_string(static_cast<int>(std::ceil(size.height))) + "\n";
+    EXPECT_NE(text.find("%%BoundingBox: " + box), std::string::npos) << text.substr(0, 300);
+    EXPECT_NE(text.find("%%PageBoundingBox: " + box), std::string::npos);
+  }
+}
+
+TEST(VectorTest, ColoursArePaintedAndATransparentBackgroundIsLeftOut) {
+  if (Shell("command -v pdftoppm && command -v pdftocairo && command -v pngtopnm").status != 0) {
+    GTEST_SKIP() << "poppler or netpbm missing";
+  }
+  TempFolder folder("stripemark-vector-");
+  const Symbol symbol = Encode("1234");
+  Options options;
+  options.dpi = 300;
+  options.module_width = 4;
+  options.foreground = Colour{0x1F, 0x3A, 0x5C, true};
+  options.background = Colour{0xFF, 0xEE, 0xDD, true};
+  const std::vector<std::uint8_t> pdf = ToPdf(symbol, options);
+  WriteAll(folder / "colour.pdf", std::string(pdf.begin(), pdf.end()));
+  ASSERT_EQ(Shell("pdftoppm -r 300 -singlefile " + Quoted(folder / "colour.pdf") + " " +
+                  Quoted(folder / "colour"))
+                .status,
+            0);
+  const Grey colour = ParseGrey(ReadAll(folder / "colour.ppm"));
+  ASSERT_EQ(colour.channels, 3);
+  const Bitmap drawn = Render(symbol, options);
+  const int bar = Edges(drawn, 1).front() + 1;  // inside the first bar
+  for (const auto& [x, expected] :
+       {std::pair{bar, options.foreground}, std::pair{1, options.background}}) {
+    EXPECT_NEAR(colour.at(x, 2, 0), expected.red, 2) << x;
+    EXPECT_NEAR(colour.at(x, 2, 1), expected.green, 2) << x;
+    EXPECT_NEAR(colour.at(x, 2, 2), expected.blue, 2) << x;
+  }
+
+  options.background = kTransparent;
+  const std::vector<std::uint8_t> clear = ToPdf(symbol, options);
+  WriteAll(folder / "clear.pdf", std::string(clear.begin(), clear.end()));
+  ASSERT_EQ(Shell("pdftocairo -png -transp -r 300 -singlefile " + Quoted(folder / "clear.pdf") +
+                  " " + Quoted(folder / "clear") + " && pngtopnm -alpha " +
+                  Quoted(folder / "clear.png") + " > " + Quoted(folder / "alpha.pgm"))
+                .status,
+            0);
+  const Grey alpha = ParseGrey(ReadAll(folder / "alpha.pgm"));
+  EXPECT_EQ(alpha.at(1, 2), 0);      // the quiet zone: nothing painted
+  EXPECT_EQ(alpha.at(bar, 2), 255);  // the bar: opaque
+}
+
+TEST(VectorTest, ManyThreadsWriteWhatOneWrites) {
+  Options options;
+  options.dpi = 300;
+  options.bold = true;
+  const std::vector<std::uint8_t> pdf = Draw("4006381333931", options, Format::kPdf);
+  const std::vector<std::uint8_t> eps = Draw("4006381333931", options, Format::kEps);
+  std::vector<std::thread> threads;
+  std::vector<int> same(8, 0);
+  for (size_t t = 0; t < same.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        same[t] += Draw("4006381333931", options, Format::kPdf) == pdf &&
+                   Draw("4006381333931", options, Format::kEps) == eps;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const int count : same) EXPECT_EQ(count, 5);
+}
+
+}  // namespace
+}  // namespace stripemark

@@ -1,0 +1,215 @@
+// ZPL labels, read back by a reader written here from the ZPL II manual's description of ^GF:
+// ASCII hexadecimal, two digits a byte, the first dot in the top bit and 1 printed; repeat counts
+// G to Y (1 to 19) and g to z (20 to 400, in steps of 20) before a digit, several adding up; ','
+// fills the rest of the row with zeros, '!' with ones, ':' repeats the row before. The field must
+// be exactly the image drawn, dot for dot.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "stripemark/stripemark.h"
+
+namespace stripemark {
+namespace {
+
+struct Label {
+  int print_width = -1;  // ^PW
+  int length = -1;       // ^LL
+  int bytes = -1;        // ^GF's b and c
+  int field = -1;
+  int row_bytes = -1;             // d
+  std::vector<std::string> rows;  // each row's hexadecimal digits, unpacked
+  std::string comment;            // ^FX
+  std::string error;
+};
+
+int Number(const std::string& text, size_t& at) {
+  size_t end = at;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  const int value = end > at ? std::stoi(text.substr(at, end - at)) : -1;
+  at = end;
+  return value;
+}
+
+// Reads a label of one graphic field.
+Label Read(const std::vector<std::uint8_t>& bytes) {
+  const std::string zpl(bytes.begin(), bytes.end());
+  Label label;
+  if (zpl.rfind("^XA", 0) != 0 || zpl.find("^XZ") == std::string::npos) {
+    label.error = "not one ^XA ... ^XZ format";
+    return label;
+  }
+  size_t at = zpl.find("^PW");
+  if (at != std::string::npos) label.print_width = Number(zpl, at += 3);
+  at = zpl.find("^LL");
+  if (at != std::string::npos) label.length = Number(zpl, at += 3);
+  at = zpl.find("^FX");
+  if (at != std::string::npos) label.comment = zpl.substr(at + 3, zpl.find('\n', at) - at - 3);
+  at = zpl.find("^FO0,0^GFA,");
+  if (at == std::string::npos) {
+    label.error = "no graphic field at the label's home";
+    return label;
+  }
+  at += 11;
+  label.bytes = Number(zpl, at);
+  if (zpl[at++] != ',') label.error = "b";
+  label.field = Number(zpl, at);
+  if (zpl[at++] != ',') label.error = "c";
+  label.row_bytes = Number(zpl, at);
+  if (zpl[at++] != ',') label.error = "d";
+  if (!label.error.empty() || label.row_bytes <= 0) return label;
+  const size_t digits = static_cast<size_t>(label.row_bytes) * 2;
+  const size_t end = zpl.find('^', at);
+  std::string row;
+  int count = 0;
+  const auto finish_row = [&] {
+    label.rows.push_back(row);
+    row.clear();
+  };
+  for (; at < end; ++at) {
+    const char c = zpl[at];
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) {
+      row.append(static_cast<size_t>(count == 0 ? 1 : count), c);
+      count = 0;
+      if (row.size() > digits) {
+        label.error = "a run past the row's end";
+        return label;
+      }
+    } else if (c >= 'G' && c <= 'Y') {
+      count += c - 'G' + 1;
+    } else if (c >= 'g' && c <= 'z') {
+      count += (c - 'g' + 1) * 20;
+    } else if (c == ',' || c == '!') {
+      if (count != 0) label.error = "a count before a fill";
+      row.append(digits - row.size(), c == ',' ? '0' : 'F');
+    } else if (c == ':') {
+      if (!row.empty() || label.rows.empty()) {
+        label.error = "':' not at the start of a row after one";
+        return label;
+      }
+      row = label.rows.back();
+    } else {
+      label.error = std::string("a character ZPL does not take: ") + c;
+      return label;
+    }
+    if (row.size() == digits) finish_row();
+  }
+  if (!row.empty() || count != 0) label.error = "a row left unfinished";
+  return label;
+}
+
+// The dots of the rows read, as the image's pixels: true for a printed dot; false when a dot past
+// the image's width (in the last byte of a row) is printed.
+bool SameDots(const Label& label, const Bitmap& image, std::string& why) {
+  if (label.rows.size() != static_cast<size_t>(image.height())) {
+    why = std::to_string(label.rows.size()) + " rows for " + std::to_string(image.height());
+    return false;
+  }
+  for (int y = 0; y < image.height(); ++y) {
+    const std::string& row = label.rows[static_cast<size_t>(y)];
+    for (int x = 0; x < label.row_bytes * 8; ++x) {
+      const char digit = row[static_cast<size_t>(x / 4)];
+      const int nibble = digit <= '9' ? digit - '0' : digit - 'A' + 10;
+      const bool printed = (nibble >> (3 - x % 4)) & 1;
+      const bool black = x < image.width() && image.pixel(x, y);
+      if (printed != black) {
+        why = "dot (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void ExpectExactly(const Bitmap& image, const std::string& name) {
+  SCOPED_TRACE(name);
+  const Label label = Read(ToZpl(image));
+  ASSERT_EQ(label.error, "");
+  EXPECT_EQ(label.print_width, image.width());
+  EXPECT_EQ(label.length, image.height());
+  EXPECT_EQ(label.row_bytes, (image.width() + 7) / 8);
+  EXPECT_EQ(label.field, label.row_bytes * image.height());
+  EXPECT_EQ(label.bytes, label.field);  // ASCII: b matches c
+  std::string why;
+  EXPECT_TRUE(SameDots(label, image, why)) << why;
+}
+
+TEST(ZplTest, TheGraphicFieldIsExactlyTheImageDrawn) {
+  for (const char* digits : {"12", "0123456789", "4006381333931", "01234567890123456789"}) {
+    for (const int module_width : {1, 2, 3}) {
+      for (const Rotation rotation : {Rotation::k0, Rotation::k90}) {
+        for (const int dpi : {203, 300, 600}) {
+          Options options;
+          options.module_width = module_width;
+          options.rotation = rotation;
+          options.dpi = dpi;
+          ExpectExactly(Render(Encode(digits), options),
+                        std::string(digits) + " width " + std::to_string(module_width) + " dpi " +
+                            std::to_string(dpi) + (rotation == Rotation::k90 ? " turned" : ""));
+        }
+      }
+    }
+  }
+}
+
+TEST(ZplTest, EveryKindOfRowIsCompressedAndReadBack) {
+  // Rows of every shape the compression treats apart: blank, all printed (a whole byte and not),
+  // runs past 20 and past 400 digits, fills starting at an odd digit, noise, and repeated rows.
+  std::mt19937 random(17);
+  for (const int width : {1, 7, 8, 9, 16, 33, 160, 1601, 3300}) {
+    Bitmap image(width, 12);
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 1, true);           // all printed
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 2, x < width / 2);  // half
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 3, x % 9 == 0);     // sparse
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 4, x >= 4);         // odd fill start
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 5, x >= 4 && x < width - 4);
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 6, random() % 2 == 0);  // noise
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 7, image.pixel(x, 6));  // repeated
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 9, x < 4);              // fill from a byte
+    for (int x = 0; x < width; ++x) image.set_pixel(x, 11, x % 4 != 3);
+    ExpectExactly(image, "width " + std::to_string(width));
+  }
+}
+
+TEST(ZplTest, StatesThePrintersResolution) {
+  for (const auto& [dpi, stated] :
+       {std::pair{203, "8 dots per mm (203 dpi)"}, std::pair{300, "12 dots per mm (300 dpi)"},
+        std::pair{600, "24 dots per mm (600 dpi)"}, std::pair{0, "8 dots per mm (203 dpi)"}}) {
+    Options options;
+    options.dpi = dpi;
+    const Label label = Read(ToZpl(Render(Encode("1234"), options)));
+    EXPECT_NE(label.comment.find(stated), std::string::npos) << label.comment;
+  }
+}
+
+TEST(ZplTest, RefusesWhatZplCannotHold) {
+  try {
+    ToZpl(Bitmap());
+    FAIL() << "an empty image was written";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), 5);
+  }
+  // ZPL's graphic field holds at most 99,999 bytes: 800 dots (100 bytes) by 1000 rows does not.
+  EXPECT_NO_THROW(ToZpl(Bitmap(800, 999)));
+  try {
+    ToZpl(Bitmap(800, 1000));
+    FAIL() << "an image over ZPL's limit was written";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), 6);
+  }
+}
+
+TEST(ZplTest, DrawAndSaveFollowTheFormat) {
+  Options options;
+  options.dpi = 300;
+  const std::vector<std::uint8_t> drawn = Draw("0123456789", options, Format::kZpl);
+  EXPECT_EQ(drawn, ToZpl(Render(Encode("0123456789"), options)));
+  EXPECT_EQ(FormatOf("label.ZPL"), Format::kZpl);
+  EXPECT_EQ(FormatOf("label.pdf"), Format::kPdf);
+  EXPECT_EQ(FormatOf("label.eps"), Format::kEps);
+}
+
+}  // namespace
+}  // namespace stripemark
