@@ -1,14 +1,24 @@
 #include "qt/picbox_widget.h"
 
+#include <QImage>
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "control/pic_box.h"
+#include "platform/automation.h"
+#include "platform/error.h"
+#include "platform/notifier.h"
 #include "platform/raster.h"
 #include "qt/message_box_notifier.h"
+#include "stripemark/stripemark.h"
 
 namespace stripemark::qt {
 namespace {
@@ -25,42 +35,170 @@ int ToPixels(double twips, int dpi) {
   return static_cast<int>(std::lround(std::clamp(pixels, -1e9, 1e9)));
 }
 
+QImage ImageOf(const platform::PictureBox& surface) {
+  const platform::Raster& raster = surface.raster();
+  QImage image(raster.width(), raster.height(), QImage::Format_RGB32);
+  for (int32_t y = 0; y < raster.height(); ++y) {
+    const std::span<const platform::Colour> row = raster.Row(y);
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    std::transform(row.begin(), row.end(), line, ToRgb);
+  }
+  return image;
+}
+
+platform::Variant ToVariant(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::UnknownType:
+      return {};
+    case QMetaType::Bool:
+      return platform::Boolean{value.toBool() ? platform::kTrue : platform::kFalse};
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: {
+      bool whole = false;
+      const qlonglong number = value.toLongLong(&whole);
+      if (whole && number >= std::numeric_limits<int32_t>::min() &&
+          number <= std::numeric_limits<int32_t>::max()) {
+        return static_cast<int32_t>(number);
+      }
+      return value.toDouble();
+    }
+    case QMetaType::Float:
+    case QMetaType::Double:
+      return value.toDouble();
+    case QMetaType::QString: {
+      const QString text = value.toString();
+      return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                            static_cast<size_t>(text.size()));
+    }
+    default:
+      break;
+  }
+  if (value.canConvert<QObject*>()) {
+    QObject* object = value.value<QObject*>();
+    if (object == nullptr) return platform::Variant::Nothing();
+    if (auto* widget = qobject_cast<PicBoxWidget*>(object)) return widget->object();
+  }
+  platform::Raise(platform::err::kTypeMismatch);
+}
+
+QVariant FromVariant(const platform::Variant& value, int links = 0) {
+  switch (value.type()) {
+    case platform::VarType::kEmpty:
+      return {};
+    case platform::VarType::kBoolean:
+      return value.get<platform::Boolean>().value != platform::kFalse;
+    case platform::VarType::kInt16:
+      return static_cast<int>(value.get<int16_t>());
+    case platform::VarType::kInt32:
+      return static_cast<int>(value.get<int32_t>());
+    case platform::VarType::kSingle:
+      return value.get<float>();
+    case platform::VarType::kDouble:
+      return value.get<double>();
+    case platform::VarType::kString: {
+      const std::u16string& text = value.get<std::u16string>();
+      return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    case platform::VarType::kObject:
+      break;
+  }
+  const platform::Ref<platform::Object>& object = value.get<platform::Ref<platform::Object>>();
+  if (!object) return {};
+  // The object's value, followed as far as the automation rules follow it.
+  if (links == platform::kMaxDefaultValueLinks) platform::Raise(platform::err::kTypeMismatch);
+  return FromVariant(object->Invoke(platform::kDispIdValue, platform::MemberKind::kPropertyGet, {}),
+                     links + 1);
+}
+
 }  // namespace
+
+struct PicBoxWidget::State {
+  struct View {
+    platform::PictureBox* surface;
+    QImage image;
+    bool stale = true;
+  };
+
+  platform::Ref<control::PicBox> control;
+  View views[2];
+  bool refresh_pending = false;
+  QSize extent;
+};
 
 PicBoxWidget::PicBoxWidget(QWidget* parent) : PicBoxWidget(nullptr, parent) {}
 
 PicBoxWidget::PicBoxWidget(std::shared_ptr<platform::Notifier> notifier, QWidget* parent)
-    : QWidget(parent),
-      control_(platform::MakeRef<control::PicBox>(
-          notifier ? std::move(notifier) : std::make_shared<MessageBoxNotifier>(this))),
-      views_{{&control_->picBarCode(), {}}, {&control_->picBarCode2(), {}}} {
+    : QWidget(parent), state_(std::make_unique<State>()) {
+  state_->control = platform::MakeRef<control::PicBox>(
+      notifier ? std::move(notifier) : std::make_shared<MessageBoxNotifier>(this));
+  state_->views[0].surface = &state_->control->picBarCode();
+  state_->views[1].surface = &state_->control->picBarCode2();
   setAutoFillBackground(true);
-  extent_ = sizeHint();
-  for (View& view : views_) Watch(view);
+  state_->extent = sizeHint();
+  for (State::View& view : state_->views) {
+    view.surface->SetChangeHandler([this, &view] {
+      view.stale = true;
+      if (state_->refresh_pending) return;
+      // Once for any number of changes: at the next pass of the event loop, or the next yield.
+      state_->refresh_pending = true;
+      QMetaObject::invokeMethod(this, &PicBoxWidget::Refresh, Qt::QueuedConnection);
+    });
+  }
 }
 
 PicBoxWidget::~PicBoxWidget() {
   // The control may outlive the widget (a host holds it across a call): it must not call back.
-  for (View& view : views_) view.surface->SetChangeHandler({});
+  for (State::View& view : state_->views) view.surface->SetChangeHandler({});
 }
 
-void PicBoxWidget::Watch(View& view) {
-  view.surface->SetChangeHandler([this, &view] { OnChanged(view); });
+const platform::Ref<control::PicBox>& PicBoxWidget::control() const {
+  return state_->control;
 }
 
-void PicBoxWidget::OnChanged(View& view) {
-  view.stale = true;
-  if (refresh_pending_) return;
-  // Once for any number of changes: at the next pass of the event loop, or the next yield.
-  refresh_pending_ = true;
-  QMetaObject::invokeMethod(this, &PicBoxWidget::Refresh, Qt::QueuedConnection);
+platform::Ref<platform::Object> PicBoxWidget::object() const {
+  return platform::Ref<platform::Object>(state_->control);
+}
+
+QVariant PicBoxWidget::Call(const QString& member, const QVariantList& arguments) {
+  // The control is held for the call, which may yield to handlers that delete this widget.
+  const platform::Ref<platform::Object> self = object();
+  try {
+    std::vector<platform::Variant> values;
+    values.reserve(static_cast<size_t>(arguments.size()));
+    for (const QVariant& argument : arguments) values.push_back(ToVariant(argument));
+    const std::u16string name(reinterpret_cast<const char16_t*>(member.utf16()),
+                              static_cast<size_t>(member.size()));
+    return FromVariant(self->Invoke(name, platform::MemberKind::kMethod, values));
+  } catch (const platform::RuntimeError& error) {
+    throw Error(error.number(), error.what());
+  }
+}
+
+QVariant PicBoxWidget::Get(const QString& property) {
+  return Call(property);
+}
+
+void PicBoxWidget::Let(const QString& property, const QVariant& value) {
+  const platform::Ref<platform::Object> self = object();
+  try {
+    const platform::Variant argument = ToVariant(value);
+    const std::u16string name(reinterpret_cast<const char16_t*>(property.utf16()),
+                              static_cast<size_t>(property.size()));
+    self->Invoke(name, platform::MemberKind::kPropertyLet, std::span(&argument, 1));
+  } catch (const platform::RuntimeError& error) {
+    throw Error(error.number(), error.what());
+  }
 }
 
 void PicBoxWidget::Refresh() {
-  refresh_pending_ = false;
+  state_->refresh_pending = false;
   const QSize extent = sizeHint();
-  if (extent != extent_) {
-    extent_ = extent;
+  if (extent != state_->extent) {
+    state_->extent = extent;
     updateGeometry();
   }
   update();
@@ -86,24 +224,13 @@ QRect PicBoxWidget::SurfaceRect(const platform::PictureBox& surface) const {
 QSize PicBoxWidget::sizeHint() const {
   QRect extent(0, 0, ToDeviceX(control::PicBox::kControlWidth),
                ToDeviceY(control::PicBox::kControlHeight));
-  for (const View& view : views_) extent |= SurfaceRect(*view.surface);
+  for (const State::View& view : state_->views) extent |= SurfaceRect(*view.surface);
   return QSize(std::max(extent.right() + 1, 0), std::max(extent.bottom() + 1, 0));
-}
-
-QImage PicBoxWidget::ImageOf(const platform::PictureBox& surface) {
-  const platform::Raster& raster = surface.raster();
-  QImage image(raster.width(), raster.height(), QImage::Format_RGB32);
-  for (int32_t y = 0; y < raster.height(); ++y) {
-    const std::span<const platform::Colour> row = raster.Row(y);
-    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    std::transform(row.begin(), row.end(), line, ToRgb);
-  }
-  return image;
 }
 
 void PicBoxWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  for (View& view : views_) {
+  for (State::View& view : state_->views) {
     const QRect rect = SurfaceRect(*view.surface);
     if (rect.isEmpty() || !rect.intersects(event->rect())) continue;
     if (view.stale) {

@@ -1,22 +1,30 @@
 # Shared by the scripts: makes sure the Debian packages the build and the tests need are there.
 # Sourced, not run.
 
-STRIPEMARK_PACKAGES=(
+# What the stripemark command alone needs to build and run (scripts/demo).
+STRIPEMARK_COMMAND_PACKAGES=(
   g++ cmake make pkg-config
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libisal-dev libcli11-dev libcairo2-dev
+)
+# Everything: the whole build, the tests and their tools, the packages' checks.
+STRIPEMARK_PACKAGES=(
+  "${STRIPEMARK_COMMAND_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   zbar-tools netpbm librsvg2-bin libxml2-utils
-  libisal-dev libcli11-dev libcairo2-dev
   ghostscript poppler-utils
   python3 python3-dev pybind11-dev python3-pybind11 python3-pytest python3-pil python3-numpy
   qt6-base-dev
   clang libclang-rt-14-dev clang-format
+  dpkg-dev file lintian man-db bash-completion
 )
 
+# Installs what is missing of the packages named (all of STRIPEMARK_PACKAGES without any).
 ensure_packages() {
   local missing=()
   local package
-  for package in "${STRIPEMARK_PACKAGES[@]}"; do
+  [ $# -gt 0 ] || set -- "${STRIPEMARK_PACKAGES[@]}"
+  for package in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$package")
     fi
@@ -32,10 +40,11 @@ ensure_packages() {
   apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# Configures and builds into $1 with any further CMake arguments.
+# Configures and builds into $1 with any further CMake arguments; BUILD_TARGET, when set, names
+# the one target to build.
 build_into() {
   local dir=$1
   shift
   cmake -S "$STRIPEMARK_ROOT" -B "$dir" "$@" >/dev/null &&
-    cmake --build "$dir" -j "$(nproc)"
+    cmake --build "$dir" -j "$(nproc)" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
 }

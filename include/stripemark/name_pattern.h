@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "stripemark/export.h"
+
 namespace stripemark {
 
 // A pattern of file names. Each run of '~' stands for the item's number (the first item is 1),
@@ -13,7 +15,7 @@ namespace stripemark {
 // "labels/00001.png" and item 123456 "labels/123456.png"; "{digits}.bmp" names the item 0042
 // "0042.bmp". The pattern is bytes, as the operating system's paths are; nothing else is read
 // into it.
-class NamePattern {
+class STRIPEMARK_EXPORT NamePattern {
  public:
   explicit NamePattern(std::string_view pattern);
 

@@ -9,13 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "stripemark/export.h"
+
 namespace stripemark {
 
 enum class Unit { kDots, kMillimetres, kInches, kMils };
 
 // A length: a number of dots (the pixels of the image, the dots of a printer), or a size on paper
 // that a resolution turns into dots. A plain int is a number of dots.
-class Length {
+class STRIPEMARK_EXPORT Length {
  public:
   constexpr Length() noexcept = default;
   constexpr Length(int dots) noexcept : value_(dots) {}  // NOLINT: a plain number is dots
@@ -52,16 +54,18 @@ class Length {
 // unit, "mm", "in", "mil" (or "mils") or "dots" (or "dot"), with or without a space between; a
 // number alone is a whole number of dots. Nothing, with the reason in *why when given, for
 // anything else ("3 furlongs", "-1mm", "", "1e3mm", "0x10", "0.33").
-std::optional<Length> ParseLength(std::string_view text, std::string* why = nullptr);
+STRIPEMARK_EXPORT std::optional<Length> ParseLength(std::string_view text,
+                                                    std::string* why = nullptr);
 
 // The length as text: "0.33 mm", "0.013 in", "13 mil", "3 dots".
-std::string ToString(const Length& length);
+STRIPEMARK_EXPORT std::string ToString(const Length& length);
 
 // The whole number of dots a length is drawn with at `dpi`: the nearest, halves away from zero.
 // Nothing, with the reason in *why when given, for a size on paper without a resolution (dpi 0),
 // a negative or not finite length, or one that comes to no dot ("0.01 mm at 203 dpi is 0.08
 // dots, which rounds to no dot").
-std::optional<int> ToDots(const Length& length, int dpi, std::string* why = nullptr);
+STRIPEMARK_EXPORT std::optional<int> ToDots(const Length& length, int dpi,
+                                            std::string* why = nullptr);
 
 // A colour: red, green and blue, 0 to 255 each (sRGB), opaque or transparent.
 struct Colour {
@@ -80,10 +84,11 @@ inline constexpr Colour kTransparent{255, 255, 255, false};
 
 // Parses a colour: six hexadecimal digits RRGGBB, with or without a leading '#' ("1F3A5C",
 // "#ffffff"), or "transparent". Nothing, with the reason in *why when given, for anything else.
-std::optional<Colour> ParseColour(std::string_view text, std::string* why = nullptr);
+STRIPEMARK_EXPORT std::optional<Colour> ParseColour(std::string_view text,
+                                                    std::string* why = nullptr);
 
 // "RRGGBB" (upper-case digits), or "transparent".
-std::string ToString(Colour colour);
+STRIPEMARK_EXPORT std::string ToString(Colour colour);
 
 // Whether a scanner may read bars of one colour on a background of another. Scanners see the
 // symbol in red light (lasers and most imagers) or in white light (cameras); the contrast is
@@ -97,10 +102,10 @@ enum class Contrast {
   kLow,        // too little difference: scanners may not read the symbol
 };
 
-Contrast ContrastOf(Colour bars, Colour background);
+STRIPEMARK_EXPORT Contrast ContrastOf(Colour bars, Colour background);
 
 // The text of a contrast that is not good, for a warning: "bars of FFAAAA on FFFFFF are too
 // light to scan"; empty for kGood.
-std::string DescribeContrast(Colour bars, Colour background);
+STRIPEMARK_EXPORT std::string DescribeContrast(Colour bars, Colour background);
 
 }  // namespace stripemark

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "stripemark/export.h"
 #include "stripemark/paper.h"
 #include "stripemark/version.h"
 
@@ -52,7 +53,7 @@ namespace stripemark {
 //                                           not a digit 0 to 9
 //   380  Invalid property value              an Options value outside its range
 //   53 to 76                                 file errors of Save (70 permission denied, ...)
-class Error : public std::runtime_error {
+class STRIPEMARK_EXPORT Error : public std::runtime_error {
  public:
   Error(int number, const std::string& what) : std::runtime_error(what), number_(number) {}
   int number() const noexcept { return number_; }
@@ -145,26 +146,26 @@ struct DrawnSizes {
 // The font size that suits a module of `module_dots` dots at `dpi` (kScreenDpi when 0): an em of
 // 8 modules (digits about 5.8 modules tall) to the nearest point, at least 6 points and at most
 // kMaxFontSize: 12 points for two-pixel modules at 96 dpi, 8 points for 0.33 mm modules.
-int DefaultFontSize(int module_dots, int dpi);
+STRIPEMARK_EXPORT int DefaultFontSize(int module_dots, int dpi);
 
 // The em of a label of `points` at `dpi` (kScreenDpi when 0), in dots, to the nearest.
-int LabelEm(int points, int dpi);
+STRIPEMARK_EXPORT int LabelEm(int points, int dpi);
 // The label's points `options` draw with: font_size, or for kAutoFontSize the DefaultFontSize of
 // the module width at the resolution (of one dot when the module width is not a size there).
-int FontSizeOf(const Options& options);
+STRIPEMARK_EXPORT int FontSizeOf(const Options& options);
 
 // The sizes `options` draw with. Throws Error 380 when a value lies outside its range, a size on
 // paper has no resolution or rounds to no dot, or the label's em exceeds kMaxLabelEm.
-DrawnSizes SizesOf(const Options& options);
+STRIPEMARK_EXPORT DrawnSizes SizesOf(const Options& options);
 
 // Throws Error 380 when a value of `options` lies outside its range (SizesOf's refusals, and a
 // foreground that is not opaque).
-void Validate(const Options& options);
+STRIPEMARK_EXPORT void Validate(const Options& options);
 
 // An encoded symbol: what it carries, the text of its label and the module-width string from the
 // first bar of the start character to the last bar of the stop pattern: characters '1' to '4',
 // bars at even indices (0, 2, ...), spaces at odd ones; no quiet zones.
-class Symbol {
+class STRIPEMARK_EXPORT Symbol {
  public:
   // A symbol built by hand from its module widths and the text of its label (UTF-8). Error 5 when
   // the widths are not a whole Code 128 symbol (start character, characters of the table, the
@@ -207,7 +208,7 @@ class Symbol {
 
 // A one-bit image, one byte a pixel, rows top first: 0 is black, 255 white (so it reads as an
 // 8-bit grey image).
-class Bitmap {
+class STRIPEMARK_EXPORT Bitmap {
  public:
   Bitmap() = default;
   Bitmap(int width, int height);  // all white
@@ -258,45 +259,44 @@ class Bitmap {
 // High tier.
 // The file bytes of the symbol of `data` (of options.kind, odd counts as options.odd says), drawn
 // and turned as `options` say.
-std::vector<std::uint8_t> Draw(std::string_view data, const Options& options = {},
-                               Format format = Format::kBmp);
+STRIPEMARK_EXPORT std::vector<std::uint8_t> Draw(std::string_view data, const Options& options = {},
+                                                 Format format = Format::kBmp);
 // The same into `out`, whose capacity is reused (for batches).
-void Draw(std::string_view data, const Options& options, Format format,
-          std::vector<std::uint8_t>& out);
+STRIPEMARK_EXPORT void Draw(std::string_view data, const Options& options, Format format,
+                            std::vector<std::uint8_t>& out);
 // Draws and writes a file whose format follows the extension (.bmp, .png, .svg, .pdf, .eps, .zpl,
 // any case). The
 // file is written whole: it takes the place of what was at the path only once every byte is
 // written, so a failed save leaves whatever was there. The path is the operating system's bytes
 // (path.native()), used as they are: a name need not be UTF-8. A symbolic link that another user
 // planted in a shared folder (sticky and writable by all, such as /tmp) is not followed: 70.
-void Save(std::string_view data, const std::filesystem::path& path, const Options& options = {});
+STRIPEMARK_EXPORT void Save(std::string_view data, const std::filesystem::path& path,
+                            const Options& options = {});
 // The format of a path's extension; Error 5 for any other extension.
-Format FormatOf(const std::filesystem::path& path);
+STRIPEMARK_EXPORT Format FormatOf(const std::filesystem::path& path);
 
 // Middle tier.
 // Pure: the symbol of `data`, of the kind given, in the fewest symbol characters Code 128 allows.
 // At least one character, at most kMaxDataCharacters.
-Symbol Encode(std::string_view data, DataKind kind = DataKind::kDigits,
-              OddDigits odd = OddDigits::kExact);
+STRIPEMARK_EXPORT Symbol Encode(std::string_view data, DataKind kind = DataKind::kDigits,
+                                OddDigits odd = OddDigits::kExact);
 // The symbol's image: quiet zones, bars, label, turned as options.rotation says.
-Bitmap Render(const Symbol& symbol, const Options& options = {});
+STRIPEMARK_EXPORT Bitmap Render(const Symbol& symbol, const Options& options = {});
 
 // Low tier.
 // A one-bit BMP: with dpi 0 and black on white exactly the bytes the control's export writes for
 // the same pixels; with dpi set, the pixels-per-metre fields filled. The palette holds the
 // bitmap's two colours (a transparent background as its colour, BMP having no transparency).
-std::vector<std::uint8_t> ToBmp(const Bitmap& bitmap);
+STRIPEMARK_EXPORT std::vector<std::uint8_t> ToBmp(const Bitmap& bitmap);
 // A one-bit PNG, with a pHYs chunk when dpi is set: greyscale for black on white, else a palette
-// of the bitmap's two colours, the background transparent (tRNS) when it is not opaque.
-std::vector<std::uint8_t> ToPng(const Bitmap& bitmap);
+// of the bitmap's two colours, the background transparent (tRNS) when it is not opaque; any
+// height within the pixel budget (more than libpng's default of a million rows), written a row at
+// a time.
+STRIPEMARK_EXPORT std::vector<std::uint8_t> ToPng(const Bitmap& bitmap);
 // An SVG document: the background (none when transparent), one rect per bar, the label as one
-// centred text, a viewBox in pixels (the size in millimetres when dpi is set).
-// A one-bit greyscale PNG, with a pHYs chunk when dpi is set; any height within the pixel budget
-// (more than libpng's default of a million rows), written a row at a time.
-std::vector<std::uint8_t> ToPng(const Bitmap& bitmap);
-// An SVG document: a white background, one rect per bar, the label as text (escaped as XML), a
-// viewBox in pixels (the size in millimetres when dpi is set).
-std::vector<std::uint8_t> ToSvg(const Symbol& symbol, const Options& options = {});
+// centred text (escaped as XML), a viewBox in pixels (the size in millimetres when dpi is set).
+STRIPEMARK_EXPORT std::vector<std::uint8_t> ToSvg(const Symbol& symbol,
+                                                  const Options& options = {});
 
 // The vector formats draw the image's geometry on paper: every pixel of Render's image is a dot
 // of kPointsPerInch / dpi points (dpi 0 counts as 96, the label's own resolution), so bars and
@@ -309,19 +309,21 @@ struct PaperSize {
   double width = 0.0;
   double height = 0.0;
 };
-PaperSize PaperSizeOf(const Symbol& symbol, const Options& options = {});
+STRIPEMARK_EXPORT PaperSize PaperSizeOf(const Symbol& symbol, const Options& options = {});
 // A PDF document of one page of the symbol's size: bars as filled rectangles, the label in an
 // embedded subset of the face, no creation date (the same symbol gives the same bytes).
-std::vector<std::uint8_t> ToPdf(const Symbol& symbol, const Options& options = {});
+STRIPEMARK_EXPORT std::vector<std::uint8_t> ToPdf(const Symbol& symbol,
+                                                  const Options& options = {});
 // An Encapsulated PostScript file of the same drawing, its bounding box the symbol's size.
-std::vector<std::uint8_t> ToEps(const Symbol& symbol, const Options& options = {});
+STRIPEMARK_EXPORT std::vector<std::uint8_t> ToEps(const Symbol& symbol,
+                                                  const Options& options = {});
 // A ZPL II label for a thermal printer: the image as one graphic field (^GF, ASCII hexadecimal
 // with ZPL's run-length compression) of exactly its dots, black printed, at the label's home; the
 // label's width (^PW) and length (^LL) in dots, and the printer's resolution the dots are meant
 // for (the image's dpi, or 203 dpi, 8 dots per millimetre, when it has none) stated in a comment.
 // Error 6 for an image of more than kMaxZplFieldBytes bytes of graphic field (ZPL's own limit).
 inline constexpr int kMaxZplFieldBytes = 99999;
-std::vector<std::uint8_t> ToZpl(const Bitmap& bitmap);
+STRIPEMARK_EXPORT std::vector<std::uint8_t> ToZpl(const Bitmap& bitmap);
 
 // A label sheet: PDF pages of the page size, each a grid of `columns` x `rows` cells of the label's
 // size, `margin_x` from the page's left and right edges and `margin_y` from its top and bottom,
@@ -358,14 +360,14 @@ struct SheetGrid {
   bool fits = false;  // the sizes are in range and the grid fits the page
 };
 // The grid of `sheet`, its lengths in dots taken at `dpi` (kScreenDpi when 0).
-SheetGrid GridOf(const Sheet& sheet, int dpi = 0);
+STRIPEMARK_EXPORT SheetGrid GridOf(const Sheet& sheet, int dpi = 0);
 // Points of a length, its dots taken at `dpi` (kScreenDpi when 0).
-double PointsOf(const Length& length, int dpi = 0);
+STRIPEMARK_EXPORT double PointsOf(const Length& length, int dpi = 0);
 
 // Writes symbols to a label sheet as they come: left to right, then top to bottom, each centred in
 // its cell, a new page when one is full. A finished page is written out at once, so the memory
 // stays the same however many labels the sheet takes. Not for use from several threads at once.
-class SheetWriter {
+class STRIPEMARK_EXPORT SheetWriter {
  public:
   using Sink = std::function<void(std::span<const std::uint8_t>)>;
   // Writes the document's bytes to `sink` as they are made; what the sink throws stops the sheet

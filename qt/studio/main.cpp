@@ -4,6 +4,7 @@
 //   stripemark-studio [--digits D] [--text | --gs1] [--odd exact|pad|refuse] [--module-width 1|2]
 //                     [--height PX] [--font-size PT] [--bold] [--notext] [--rotate 0|90]
 //                     [--grab FILE.png]
+//   stripemark-studio --help | --version
 //
 // The options are named as the command's; --bar-height, --no-label and --turned (--rotate 90)
 // still work.
@@ -20,6 +21,7 @@
 #include "platform/notifier.h"
 #include "qt/event_loop_yield.h"
 #include "qt/studio/studio_window.h"
+#include "stripemark/version.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("stripemark-studio"));
+  QApplication::setApplicationVersion(QString::fromLatin1(stripemark::kVersion));
 
   using stripemark::qt::StudioOptions;
   using stripemark::qt::StudioWindow;
@@ -50,6 +53,7 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(
       QStringLiteral("Draws Code 128 barcodes of digits, of any text or of GS1 element strings."));
   parser.addHelpOption();
+  parser.addVersionOption();
   const QCommandLineOption digits(QStringLiteral("digits"),
                                   QStringLiteral("The data: digits, or text with --text, or GS1 "
                                                  "element strings with --gs1."),
@@ -103,6 +107,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
+  if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
 
   StudioOptions options;
   if (parser.isSet(digits)) options.digits = parser.value(digits);

@@ -21,15 +21,13 @@
 #include <optional>
 #include <string>
 
-#if defined(STRIPEMARK_STUDIO_TYPED)
-#include <stripemark/stripemark.h>
-#endif
-
+#include "control/pic_box.h"
 #include "encoding/code_table.h"
 #include "platform/error.h"
 #include "platform/font.h"
 #include "platform/picture_box.h"
 #include "qt/message_box_notifier.h"
+#include "stripemark/stripemark.h"
 
 namespace stripemark::qt {
 namespace {
@@ -76,7 +74,6 @@ Geometry GeometryOf(const StudioOptions& options) {
   return g;
 }
 
-#if defined(STRIPEMARK_STUDIO_TYPED)
 // The typed library's options for a PNG or SVG file of `options`: the preview's, with the
 // printing options over them. Nothing, with the reason in `why`, for a size or colour that is
 // not one.
@@ -145,7 +142,6 @@ std::optional<stripemark::Options> TypedOptions(const StudioOptions& options, QS
   }
   return typed;
 }
-#endif
 
 }  // namespace
 
@@ -468,9 +464,7 @@ void StudioWindow::FitPreview(const QSize& most) {
 
 QStringList StudioWindow::SaveFilters() {
   QStringList filters{QStringLiteral("BMP, one bit a pixel (*.bmp)")};
-#if defined(STRIPEMARK_STUDIO_TYPED)
   filters << QStringLiteral("PNG (*.png)") << QStringLiteral("SVG (*.svg)");
-#endif
   return filters;
 }
 
@@ -490,7 +484,6 @@ bool StudioWindow::SaveAs(const QString& path) {
     SetStatus(ok ? QStringLiteral("Saved %1").arg(path) : QStringLiteral("Not saved."));
     return ok;
   }
-#if defined(STRIPEMARK_STUDIO_TYPED)
   if (kind == QStringLiteral("png") || kind == QStringLiteral("svg") ||
       kind == QStringLiteral("bmp")) {
     // The typed library draws the same symbol from the options, with its own quiet zones, its
@@ -516,7 +509,6 @@ bool StudioWindow::SaveAs(const QString& path) {
       return false;
     }
   }
-#endif
   const QString text = QStringLiteral("Cannot save \"%1\": the kinds are %2.")
                            .arg(path, SaveFilters().join(QStringLiteral(", ")));
   SetStatus(text);
@@ -533,7 +525,6 @@ void StudioWindow::AskAndSave() {
 
 QString StudioWindow::PrintNote(const StudioOptions& options, bool* usable) {
   if (usable != nullptr) *usable = true;
-#if defined(STRIPEMARK_STUDIO_TYPED)
   QString why;
   const std::optional<stripemark::Options> typed = TypedOptions(options, why);
   if (!typed) {
@@ -554,10 +545,6 @@ QString StudioWindow::PrintNote(const StudioOptions& options, bool* usable) {
   if (!contrast.empty())
     note += QStringLiteral("; warning: %1").arg(QString::fromStdString(contrast));
   return note;
-#else
-  (void)options;
-  return {};
-#endif
 }
 
 void StudioWindow::SetStatus(const QString& text) {

@@ -3,20 +3,24 @@
 #include "qt/picbox_widget.h"
 
 #include <QApplication>
+#include <QPoint>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
 
+#include "platform/automation.h"
 #include "platform/error.h"
 #include "platform/event_yield.h"
 #include "platform/notifier.h"
 #include "qt/event_loop_yield.h"
 #include "qt/message_box_notifier.h"
 #include "qt/support.h"
+#include "stripemark/stripemark.h"
 
 using stripemark::platform::Bool16;
 using stripemark::platform::kFalse;
@@ -200,6 +204,99 @@ class PicBoxWidgetTest : public QObject {
     QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, box.PicBoxWidth(-15));
     Settle();
     QCOMPARE(paints.count, 0);
+  }
+
+  // A program with the public header only draws by name with Qt's values, and gets the same
+  // pixels as the typed calls.
+  void callsByNameDrawAsTheTypedCalls() {
+    PicBoxWidget typed(std::make_shared<RecordingNotifier>(), nullptr);
+    QCOMPARE(DrawSymbol(*typed.control(), Digits(12), false), kTrue);
+
+    PicBoxWidget named(std::make_shared<RecordingNotifier>(), nullptr);
+    named.Call(QStringLiteral("picboxscalemode"), {3});
+    named.Call(QStringLiteral("PicBoxHeight"), {70 * 15});
+    named.Call(QStringLiteral("PicBoxWidth"),
+               {typed.control()->picBarCode().raster().width() * 15});
+    named.Call(QStringLiteral("PicBoxAutoRedraw"), {true});
+    named.Call(QStringLiteral("PicBoxBackColor"), {0xFFFFFF});
+    const QVariant drawn =
+        named.Call(QStringLiteral("PicBoxMakeStripemark"),
+                   {QVariant::fromValue<QObject*>(&named), QStringLiteral("012345678901"), 10, 5,
+                    40, 2, 8, false, 22, 15, true, true});
+    QCOMPARE(drawn, QVariant(true));
+    const Raster& got = named.control()->picBarCode().raster();
+    const Raster& want = typed.control()->picBarCode().raster();
+    QCOMPARE(got.width(), want.width());
+    QCOMPARE(got.height(), want.height());
+    for (int y = 0; y < want.height(); ++y) QVERIFY(std::ranges::equal(got.Row(y), want.Row(y)));
+  }
+
+  void valuesConvertBothWays_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("read");
+    QTest::newRow("int") << QVariant(255) << QVariant(255);
+    QTest::newRow("long long") << QVariant(qlonglong{65535}) << QVariant(65535);
+    QTest::newRow("real, halves to even") << QVariant(254.5) << QVariant(254);
+    QTest::newRow("text") << QVariant(QStringLiteral("&HFF")) << QVariant(255);
+    QTest::newRow("Boolean True is -1") << QVariant(true) << QVariant(-1);
+  }
+
+  // Arguments reach the control by the automation rules and results come back as Qt's values.
+  void valuesConvertBothWays() {
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, read);
+    PicBoxWidget widget(std::make_shared<RecordingNotifier>(), nullptr);
+    widget.Let(QStringLiteral("PropBackColor"), value);
+    const QVariant got = widget.Get(QStringLiteral("propbackcolor"));
+    QCOMPARE(got.typeId(), QMetaType::Int);
+    QCOMPARE(got, read);
+    QCOMPARE(widget.control()->PropBackColor(), read.toInt());
+  }
+
+  // A single, an object (its value: the picture's handle) and no result.
+  void resultsOfEachKind() {
+    PicBoxWidget widget(std::make_shared<RecordingNotifier>(), nullptr);
+    widget.Call(QStringLiteral("PicBoxWidth"), {1234});
+    const QVariant width = widget.Get(QStringLiteral("PropScaleWidth"));
+    QCOMPARE(width.typeId(), QMetaType::Float);
+    QCOMPARE(width.toFloat(), widget.control()->PropScaleWidth());
+    const QVariant picture = widget.Get(QStringLiteral("PropStdPictureHorizontal"));
+    const platform::Variant handle = widget.control()->PropStdPictureHorizontal()->Invoke(
+        platform::kDispIdValue, platform::MemberKind::kPropertyGet, {});
+    QCOMPARE(picture, QVariant(platform::ToInt32(handle)));
+    QVERIFY(!widget.Call(QStringLiteral("PicBoxClearImage")).isValid());
+  }
+
+  void refusedCallsThrowTheirNumber_data() {
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<int>("number");
+    QTest::newRow("no such member") << QStringLiteral("PicBoxNothing") << QVariantList{} << 438;
+    QTest::newRow("too few arguments") << QStringLiteral("PicBoxWidth") << QVariantList{} << 450;
+    QTest::newRow("text that is no number")
+        << QStringLiteral("PicBoxWidth") << QVariantList{QStringLiteral("wide")} << 13;
+    QTest::newRow("a value of no automation type")
+        << QStringLiteral("PicBoxWidth") << QVariantList{QPoint(1, 2)} << 13;
+    QTest::newRow("another object for an object")
+        << QStringLiteral("PicBoxSaveBitmapHorizontal")
+        << QVariantList{QVariant::fromValue<QObject*>(qApp), QStringLiteral("x.bmp")} << 13;
+    QTest::newRow("a size the surface refuses")
+        << QStringLiteral("PicBoxWidth") << QVariantList{-15} << 380;
+  }
+
+  // What the control or the call refuses is thrown as stripemark::Error with its number.
+  void refusedCallsThrowTheirNumber() {
+    QFETCH(QString, member);
+    QFETCH(QVariantList, arguments);
+    QFETCH(int, number);
+    PicBoxWidget widget(std::make_shared<RecordingNotifier>(), nullptr);
+    try {
+      widget.Call(member, arguments);
+      QFAIL("no error");
+    } catch (const stripemark::Error& error) {
+      QCOMPARE(error.number(), number);
+      QVERIFY(QString::fromUtf8(error.what()).startsWith(QString::number(number) + u':'));
+    }
   }
 
   // The widget's size follows the surfaces.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "control/pic_box.h"
 #include "platform/notifier.h"
 #include "platform/picture_box.h"
 #include "qt/event_loop_yield.h"
