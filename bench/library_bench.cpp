@@ -7,12 +7,11 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "control/pic_box.h"
 #include "platform/automation.h"
 #include "platform/notifier.h"
@@ -123,39 +122,17 @@ void BM_DrawText40Encoded(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawText40Encoded)->Unit(benchmark::kMicrosecond);
 
-// Keeps the time per iteration of every run for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.iterations > 0) {
-        seconds[run.benchmark_name()] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  stripemark::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ratio = [&](const char* name, const char* over, const char* goal) {
-    const auto a = reporter.seconds.find(name);
-    const auto b = reporter.seconds.find(over);
-    if (a == reporter.seconds.end() || b == reporter.seconds.end()) return;
-    std::printf("%s (%.2f us) / %s (%.2f us) = %.3f (goal %s)\n", name, a->second * 1e6, over,
-                b->second * 1e6, a->second / b->second, goal);
-  };
-  ratio("BM_Draw", "BM_ControlDrawAndExport", "<= 0.1");
-  ratio("BM_DrawTurned", "BM_Draw", "<= 1.5");
-  ratio("BM_DrawPng", "BM_Draw", "<= 1.3");
-  ratio("BM_Draw", "BM_DrawLeadingZeroPolicy", "<= 1.05");
-  ratio("BM_DrawText40", "BM_Draw", "<= 1.2");
-  ratio("BM_DrawText40", "BM_DrawText40Encoded", "the encoder's share");
+  reporter.PrintRatio("BM_Draw", "BM_ControlDrawAndExport", "<= 0.1");
+  reporter.PrintRatio("BM_DrawTurned", "BM_Draw", "<= 1.5");
+  reporter.PrintRatio("BM_DrawPng", "BM_Draw", "<= 1.3");
+  reporter.PrintRatio("BM_Draw", "BM_DrawLeadingZeroPolicy", "<= 1.05");
+  reporter.PrintRatio("BM_DrawText40", "BM_Draw", "<= 1.2");
+  reporter.PrintRatio("BM_DrawText40", "BM_DrawText40Encoded", "the encoder's share");
   benchmark::Shutdown();
 }

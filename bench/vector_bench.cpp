@@ -3,11 +3,9 @@
 // ratios to the PNG Draw after the run.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "stripemark/stripemark.h"
 
 namespace {
@@ -61,39 +59,16 @@ void BM_SheetLabel(benchmark::State& state) {
 }
 BENCHMARK(BM_SheetLabel)->Unit(benchmark::kMicrosecond);
 
-// Keeps the time per iteration of every run for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.iterations > 0) {
-        seconds[run.benchmark_name()] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  stripemark::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ratio = [&](const char* name, const char* goal) {
-    const auto a = reporter.seconds.find(name);
-    const auto b = reporter.seconds.find("BM_DrawPng");
-    if (a == reporter.seconds.end() || b == reporter.seconds.end()) return;
-    std::printf("%s / BM_DrawPng = %.3f", name, a->second / b->second);
-    if (goal[0] != '\0') std::printf(" (goal %s)", goal);
-    std::printf("\n");
-  };
-  ratio("BM_DrawPdf", "<= 3");
-  ratio("BM_DrawPdfBare", "");
-  ratio("BM_DrawEps", "");
-  ratio("BM_DrawZpl", "");
-  ratio("BM_SheetLabel", "");
+  reporter.PrintRatio("BM_DrawPdf", "BM_DrawPng", "<= 3");
+  reporter.PrintRatio("BM_DrawPdfBare", "BM_DrawPng", "");
+  reporter.PrintRatio("BM_DrawEps", "BM_DrawPng", "");
+  reporter.PrintRatio("BM_DrawZpl", "BM_DrawPng", "");
+  reporter.PrintRatio("BM_SheetLabel", "BM_DrawPng", "");
   benchmark::Shutdown();
 }

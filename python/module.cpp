@@ -222,6 +222,12 @@ OddDigits OddNamed(const std::string& name) {
   RefuseArgument("odd", name, "'exact', 'pad' or 'refuse'");
 }
 
+// The kind of data and the odd-count policy, by their names, into `options`.
+void SetData(Options& options, const std::string& kind, const std::string& odd) {
+  options.kind = KindNamed(kind);
+  options.odd = OddNamed(odd);
+}
+
 // This module's names for the settings the library's refusals of data point to.
 constexpr library::CallersWords kWords{.refusal = "odd='refuse'", .text = "kind='text'"};
 
@@ -233,8 +239,7 @@ py::bytes DrawBytes(const std::string& data, const std::string& format, const st
   const Format chosen = FormatNamed(format);
   Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
                               rotation, dpi, fg, bg);
-  options.kind = KindNamed(kind);
-  options.odd = OddNamed(odd);
+  SetData(options, kind, odd);
   std::vector<std::uint8_t> bytes;
   {
     py::gil_scoped_release unlocked;
@@ -280,16 +285,14 @@ void SaveFile(const std::string& data, const std::filesystem::path& path, const 
               const std::string& bg) {
   Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
                               rotation, dpi, fg, bg);
-  options.kind = KindNamed(kind);
-  options.odd = OddNamed(odd);
+  SetData(options, kind, odd);
   py::gil_scoped_release unlocked;
   SaveDescribed(data, path, options);
 }
 
 Symbol EncodeData(const std::string& data, const std::string& kind, const std::string& odd) {
   Options options;
-  options.kind = KindNamed(kind);
-  options.odd = OddNamed(odd);
+  SetData(options, kind, odd);
   py::gil_scoped_release unlocked;
   return library::EncodeDescribed(data, options, kWords);
 }
@@ -337,8 +340,7 @@ py::list DrawMany(const py::iterable& data, const std::string& format, const std
   const Format chosen = FormatNamed(format);
   Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
                               rotation, dpi, fg, bg);
-  options.kind = KindNamed(kind);
-  options.odd = OddNamed(odd);
+  SetData(options, kind, odd);
   const std::vector<std::string> items = ItemsOf(data);
   // The files one after another in one buffer, each drawn into a buffer used again for the next,
   // so that drawing many takes no allocation per symbol beyond what Draw itself makes.
@@ -378,8 +380,7 @@ void SaveMany(const py::iterable& data, const std::filesystem::path& pattern,
               const std::string& fg, const std::string& bg) {
   Options options = OptionsOf(module_width, bar_height, label, font_size, bold, quiet_zone,
                               rotation, dpi, fg, bg);
-  options.kind = KindNamed(kind);
-  options.odd = OddNamed(odd);
+  SetData(options, kind, odd);
   const std::string shown = library::Shown(pattern.string());
   try {
     FormatOf(pattern);
