@@ -43,7 +43,9 @@ bool ParsePart(std::string_view text, Gs1Part& part) {
   return part.max > 0;
 }
 
-constexpr std::string_view kChecks[] = {"csum", "yymmdd", "yymmd0", "hhmm", "yymmddhh", "hyphen"};
+constexpr std::string_view kChecks[] = {
+    "csum",       "yymmdd",    "yymmd0", "hhmm",     "yymmddhh", "hyphen", "country",
+    "country999", "countries", "alpha2", "currency", "yesno",    "gcp"};
 
 Gs1Ai ParseLine(const std::string& line) {
   std::istringstream words(line);
@@ -149,9 +151,71 @@ std::string DateFault(std::string_view date, bool day_zero) {
   return "";
 }
 
+bool IsCountry(std::string_view numeric) {
+  return std::binary_search(
+      kCountryCodes.begin(), kCountryCodes.end(), CountryCode{numeric, {}},
+      [](const CountryCode& a, const CountryCode& b) { return a.numeric < b.numeric; });
+}
+
+// What is wrong with a list of numeric country codes written one after the other, or "".
+std::string CountriesFault(std::string_view value) {
+  if (value.size() % 3 != 0) {
+    return platform::Shown(value) +
+           " is not a list of three-digit ISO 3166 country codes: it has " +
+           std::to_string(value.size()) + " digits";
+  }
+  for (size_t at = 0; at < value.size(); at += 3) {
+    const std::string_view code = value.substr(at, 3);
+    if (!IsCountry(code)) {
+      return platform::Shown(code) + " at character " + std::to_string(at + 1) + " of " +
+             platform::Shown(value) + " is not an ISO 3166 country code";
+    }
+  }
+  return "";
+}
+
+// What is wrong with data that begins with a GS1 Company Prefix, or "".
+std::string PrefixFault(std::string_view value) {
+  constexpr size_t kShortestPrefix = 4;
+  for (size_t i = 0; i < std::min(kShortestPrefix, value.size()); ++i) {
+    if (!IsDigit(static_cast<unsigned char>(value[i]))) {
+      return platform::Shown(value) + " has " +
+             platform::Shown(platform::Utf8CharacterAt(value, i)) + " at character " +
+             std::to_string(i + 1) +
+             ", inside the GS1 Company Prefix it begins with, which is 4 to 12 digits";
+    }
+  }
+  if (value.size() < kShortestPrefix) {
+    return platform::Shown(value) +
+           " is shorter than the GS1 Company Prefix it begins with, which is 4 to 12 digits";
+  }
+  return "";
+}
+
 // What the part's check finds wrong with `value`, or "".
 std::string CheckFault(const Gs1Part& part, std::string_view value) {
   const std::string& check = part.check;
+  if (check == "country" || check == "country999") {
+    if (IsCountry(value) || (check == "country999" && value == "999")) return "";
+    return platform::Shown(value) + " is not an ISO 3166 country code" +
+           (check == "country999" ? " nor 999" : "");
+  }
+  if (check == "countries") return CountriesFault(value);
+  if (check == "alpha2") {
+    const bool known = std::any_of(kCountryCodes.begin(), kCountryCodes.end(),
+                                   [&](const CountryCode& c) { return c.alpha2 == value; });
+    if (known) return "";
+    return platform::Shown(value) + " is not an ISO 3166 two-letter country code";
+  }
+  if (check == "currency") {
+    if (std::binary_search(kCurrencyCodes.begin(), kCurrencyCodes.end(), value)) return "";
+    return platform::Shown(value) + " is not an ISO 4217 currency code";
+  }
+  if (check == "yesno") {
+    if (value == "0" || value == "1") return "";
+    return platform::Shown(value) + " is neither 0 (no) nor 1 (yes)";
+  }
+  if (check == "gcp") return PrefixFault(value);
   if (check == "csum") {
     const char expected = Gs1CheckDigit(value.substr(0, value.size() - 1));
     const char found = value.back();
@@ -285,6 +349,7 @@ Gs1Data ReadGs1(std::string_view text, size_t max_characters) {
   const auto fail = [&](std::string why) {
     data.units.clear();
     data.label.clear();
+    data.elements.clear();
     data.error = std::move(why);
     return data;
   };
@@ -329,6 +394,7 @@ Gs1Data ReadGs1(std::string_view text, size_t max_characters) {
     for (const char c : field) data.units.push_back(static_cast<Unit>(c));
     if (entry->separator && at < text.size()) data.units.push_back(kFnc1);
     data.label += "(" + std::string(ai) + ")" + field;
+    data.elements.push_back({std::string(ai), std::move(field)});
   }
   const size_t characters = data.units.size() - 1;
   if (characters > max_characters) {

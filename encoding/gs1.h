@@ -45,12 +45,19 @@ const Gs1Ai* FindGs1Ai(std::string_view ai);
 // check digits.
 char Gs1CheckDigit(std::string_view digits);
 
+// One element string: an AI and its data field, as written (a "\(" read as '(').
+struct Gs1Element {
+  std::string ai;    // 2 to 4 digits, an AI of the table
+  std::string data;  // its data field, checked
+};
+
 // Element strings read and checked.
 struct Gs1Data {
   std::vector<Unit> units;  // FNC1, then each AI and its data, FNC1 after each field of variable
                             // length that does not end the data
   std::string label;        // the human-readable form: each AI in parentheses before its data
-  std::string error;        // what is wrong, naming the AI; empty when the data is good
+  std::vector<Gs1Element> elements;  // each element string, in the order given
+  std::string error;                 // what is wrong, naming the AI; empty when the data is good
 };
 
 // No limit on the data characters but the symbol's own capacity: GS1 DataMatrix and GS1 QR.

@@ -16,11 +16,17 @@
 //           element strings of predefined length (section 7.8.5), which never take one
 //   Checks  one word for each part of the data field, - for none: csum the GS1 check digit
 //           (modulo 10, section 7.9), yymmdd a date, yymmd0 a date whose day may be 00 (the
-//           month's end), hhmm a time, yymmddhh a date and an hour, hyphen the character '-'
+//           month's end), hhmm a time, yymmddhh a date and an hour, hyphen the character '-',
+//           country a numeric country code (ISO 3166), country999 the same or 999, countries
+//           one to five numeric country codes one after the other, alpha2 a two-letter country
+//           code (ISO 3166), currency a numeric currency code (ISO 4217), yesno 0 or 1, gcp data
+//           that begins with a GS1 Company Prefix (4 to 12 digits), so whose first
+//           four characters are digits (where the part is all digits, there is nothing more to
+//           check, and the word is left out)
 //   Title   the data title
 //
-// The other rules of the General Specifications (country and currency codes, IBAN, associations
-// between AIs) are not checked.
+// The other rules of the General Specifications (IBAN, the check character pair of the GMN,
+// associations between AIs) are not checked.
 #include "encoding/gs1_table.h"
 
 namespace stripemark::encoding {
@@ -105,13 +111,13 @@ const char* const kApplicationIdentifiers = R"(
 3690-3695 N4+N6                  -     -                   VOLUME (yd³), log
 37        N2+N..8                FNC1  -                   COUNT
 3900-3909 N4+N..15               FNC1  -                   AMOUNT
-3910-3919 N4+N3+N..15            FNC1  -,-                 AMOUNT
+3910-3919 N4+N3+N..15            FNC1  currency,-          AMOUNT
 3920-3929 N4+N..15               FNC1  -                   PRICE
-3930-3939 N4+N3+N..15            FNC1  -,-                 PRICE
+3930-3939 N4+N3+N..15            FNC1  currency,-          PRICE
 3940-3943 N4+N4                  FNC1  -                   PRCNT OFF
 3950-3955 N4+N6                  FNC1  -                   PRICE/UoM
 400       N3+X..30               FNC1  -                   ORDER NUMBER
-401       N3+X..30               FNC1  -                   GINC
+401       N3+X..30               FNC1  gcp                 GINC
 402       N3+N17                 FNC1  csum                GSIN
 403       N3+X..30               FNC1  -                   ROUTE
 410       N3+N13                 -     csum                SHIP TO LOC
@@ -123,12 +129,12 @@ const char* const kApplicationIdentifiers = R"(
 416       N3+N13                 -     csum                PROD/SERV LOC
 417       N3+N13                 -     csum                PARTY
 420       N3+X..20               FNC1  -                   SHIP TO POST
-421       N3+N3+X..9             FNC1  -,-                 SHIP TO POST
-422       N3+N3                  FNC1  -                   ORIGIN
-423       N3+N..15               FNC1  -                   COUNTRY - INITIAL PROCESS
-424       N3+N3                  FNC1  -                   COUNTRY - PROCESS
-425       N3+N..15               FNC1  -                   COUNTRY - DISASSEMBLY
-426       N3+N3                  FNC1  -                   COUNTRY - FULL PROCESS
+421       N3+N3+X..9             FNC1  country,-           SHIP TO POST
+422       N3+N3                  FNC1  country             ORIGIN
+423       N3+N..15               FNC1  countries           COUNTRY - INITIAL PROCESS
+424       N3+N3                  FNC1  country             COUNTRY - PROCESS
+425       N3+N..15               FNC1  countries           COUNTRY - DISASSEMBLY
+426       N3+N3                  FNC1  country             COUNTRY - FULL PROCESS
 427       N3+X..3                FNC1  -                   ORIGIN SUBDIVISION
 4300      N4+X..35               FNC1  -                   SHIP TO COMP
 4301      N4+X..35               FNC1  -                   SHIP TO NAME
@@ -137,7 +143,7 @@ const char* const kApplicationIdentifiers = R"(
 4304      N4+X..70               FNC1  -                   SHIP TO SUB
 4305      N4+X..70               FNC1  -                   SHIP TO LOC
 4306      N4+X..70               FNC1  -                   SHIP TO REG
-4307      N4+X2                  FNC1  -                   SHIP TO COUNTRY
+4307      N4+X2                  FNC1  alpha2              SHIP TO COUNTRY
 4308      N4+X..30               FNC1  -                   SHIP TO PHONE
 4309      N4+N10+N10             FNC1  -,-                 SHIP TO GEO
 4310      N4+X..35               FNC1  -                   RTN TO COMP
@@ -147,13 +153,13 @@ const char* const kApplicationIdentifiers = R"(
 4314      N4+X..70               FNC1  -                   RTN TO SUB
 4315      N4+X..70               FNC1  -                   RTN TO LOC
 4316      N4+X..70               FNC1  -                   RTN TO REG
-4317      N4+X2                  FNC1  -                   RTN TO COUNTRY
+4317      N4+X2                  FNC1  alpha2              RTN TO COUNTRY
 4318      N4+X..20               FNC1  -                   RTN TO POST
 4319      N4+X..30               FNC1  -                   RTN TO PHONE
 4320      N4+X..35               FNC1  -                   SRV DESCRIPTION
-4321      N4+N1                  FNC1  -                   DANGEROUS GOODS
-4322      N4+N1                  FNC1  -                   AUTH TO LEAVE
-4323      N4+N1                  FNC1  -                   SIG REQUIRED
+4321      N4+N1                  FNC1  yesno               DANGEROUS GOODS
+4322      N4+N1                  FNC1  yesno               AUTH TO LEAVE
+4323      N4+N1                  FNC1  yesno               SIG REQUIRED
 4324      N4+N6+N4               FNC1  yymmd0,hhmm         NOT BEF DEL DT
 4325      N4+N6+N4               FNC1  yymmd0,hhmm         NOT AFT DEL DT
 4326      N4+N6                  FNC1  yymmdd              REL DATE
@@ -175,8 +181,8 @@ const char* const kApplicationIdentifiers = R"(
 7020      N4+X..20               FNC1  -                   REFURB LOT
 7021      N4+X..20               FNC1  -                   FUNC STAT
 7022      N4+X..20               FNC1  -                   REV STAT
-7023      N4+X..30               FNC1  -                   GIAI - ASSEMBLY
-7030-7039 N4+N3+X..27            FNC1  -,-                 PROCESSOR # s
+7023      N4+X..30               FNC1  gcp                 GIAI - ASSEMBLY
+7030-7039 N4+N3+X..27            FNC1  country999,-        PROCESSOR # s
 7040      N4+N1+X3               FNC1  -,-                 UIC+EXT
 710       N3+X..20               FNC1  -                   NHRN PZN
 711       N3+X..20               FNC1  -                   NHRN CIP
@@ -191,16 +197,16 @@ const char* const kApplicationIdentifiers = R"(
 8001      N4+N14                 FNC1  -                   DIMENSIONS
 8002      N4+X..20               FNC1  -                   CMT No.
 8003      N4+N14+[X..16]         FNC1  csum,-              GRAI
-8004      N4+X..30               FNC1  -                   GIAI
+8004      N4+X..30               FNC1  gcp                 GIAI
 8005      N4+N6                  FNC1  -                   PRICE PER UNIT
 8006      N4+N14+N2+N2           FNC1  csum,-,-            ITIP
 8007      N4+X..34               FNC1  -                   IBAN
 8008      N4+N8+[N..4]           FNC1  yymmddhh,-          PROD TIME
 8009      N4+X..50               FNC1  -                   OPTSEN
-8010      N4+Y..30               FNC1  -                   CPID
+8010      N4+Y..30               FNC1  gcp                 CPID
 8011      N4+N..12               FNC1  -                   CPID SERIAL
 8012      N4+X..20               FNC1  -                   VERSION
-8013      N4+X..25               FNC1  -                   GMN
+8013      N4+X..25               FNC1  gcp                 GMN
 8017      N4+N18                 FNC1  csum                GSRN - PROVIDER
 8018      N4+N18                 FNC1  csum                GSRN - RECIPIENT
 8019      N4+N..10               FNC1  -                   SRIN
@@ -214,5 +220,78 @@ const char* const kApplicationIdentifiers = R"(
 90        N2+X..30               FNC1  -                   INTERNAL
 91-99     N2+X..90               FNC1  -                   INTERNAL
 )";
+
+namespace {
+
+// The countries of ISO 3166-1 (the numeric code and the alpha-2 code of each of its 249 entries),
+// as the ISO 3166 Maintenance Agency publishes them; the numeric codes are the United Nations'
+// M49 codes of the same countries.
+constexpr CountryCode kCountries[] = {
+    {"004", "AF"}, {"008", "AL"}, {"010", "AQ"}, {"012", "DZ"}, {"016", "AS"}, {"020", "AD"},
+    {"024", "AO"}, {"028", "AG"}, {"031", "AZ"}, {"032", "AR"}, {"036", "AU"}, {"040", "AT"},
+    {"044", "BS"}, {"048", "BH"}, {"050", "BD"}, {"051", "AM"}, {"052", "BB"}, {"056", "BE"},
+    {"060", "BM"}, {"064", "BT"}, {"068", "BO"}, {"070", "BA"}, {"072", "BW"}, {"074", "BV"},
+    {"076", "BR"}, {"084", "BZ"}, {"086", "IO"}, {"090", "SB"}, {"092", "VG"}, {"096", "BN"},
+    {"100", "BG"}, {"104", "MM"}, {"108", "BI"}, {"112", "BY"}, {"116", "KH"}, {"120", "CM"},
+    {"124", "CA"}, {"132", "CV"}, {"136", "KY"}, {"140", "CF"}, {"144", "LK"}, {"148", "TD"},
+    {"152", "CL"}, {"156", "CN"}, {"158", "TW"}, {"162", "CX"}, {"166", "CC"}, {"170", "CO"},
+    {"174", "KM"}, {"175", "YT"}, {"178", "CG"}, {"180", "CD"}, {"184", "CK"}, {"188", "CR"},
+    {"191", "HR"}, {"192", "CU"}, {"196", "CY"}, {"203", "CZ"}, {"204", "BJ"}, {"208", "DK"},
+    {"212", "DM"}, {"214", "DO"}, {"218", "EC"}, {"222", "SV"}, {"226", "GQ"}, {"231", "ET"},
+    {"232", "ER"}, {"233", "EE"}, {"234", "FO"}, {"238", "FK"}, {"239", "GS"}, {"242", "FJ"},
+    {"246", "FI"}, {"248", "AX"}, {"250", "FR"}, {"254", "GF"}, {"258", "PF"}, {"260", "TF"},
+    {"262", "DJ"}, {"266", "GA"}, {"268", "GE"}, {"270", "GM"}, {"275", "PS"}, {"276", "DE"},
+    {"288", "GH"}, {"292", "GI"}, {"296", "KI"}, {"300", "GR"}, {"304", "GL"}, {"308", "GD"},
+    {"312", "GP"}, {"316", "GU"}, {"320", "GT"}, {"324", "GN"}, {"328", "GY"}, {"332", "HT"},
+    {"334", "HM"}, {"336", "VA"}, {"340", "HN"}, {"344", "HK"}, {"348", "HU"}, {"352", "IS"},
+    {"356", "IN"}, {"360", "ID"}, {"364", "IR"}, {"368", "IQ"}, {"372", "IE"}, {"376", "IL"},
+    {"380", "IT"}, {"384", "CI"}, {"388", "JM"}, {"392", "JP"}, {"398", "KZ"}, {"400", "JO"},
+    {"404", "KE"}, {"408", "KP"}, {"410", "KR"}, {"414", "KW"}, {"417", "KG"}, {"418", "LA"},
+    {"422", "LB"}, {"426", "LS"}, {"428", "LV"}, {"430", "LR"}, {"434", "LY"}, {"438", "LI"},
+    {"440", "LT"}, {"442", "LU"}, {"446", "MO"}, {"450", "MG"}, {"454", "MW"}, {"458", "MY"},
+    {"462", "MV"}, {"466", "ML"}, {"470", "MT"}, {"474", "MQ"}, {"478", "MR"}, {"480", "MU"},
+    {"484", "MX"}, {"492", "MC"}, {"496", "MN"}, {"498", "MD"}, {"499", "ME"}, {"500", "MS"},
+    {"504", "MA"}, {"508", "MZ"}, {"512", "OM"}, {"516", "NA"}, {"520", "NR"}, {"524", "NP"},
+    {"528", "NL"}, {"531", "CW"}, {"533", "AW"}, {"534", "SX"}, {"535", "BQ"}, {"540", "NC"},
+    {"548", "VU"}, {"554", "NZ"}, {"558", "NI"}, {"562", "NE"}, {"566", "NG"}, {"570", "NU"},
+    {"574", "NF"}, {"578", "NO"}, {"580", "MP"}, {"581", "UM"}, {"583", "FM"}, {"584", "MH"},
+    {"585", "PW"}, {"586", "PK"}, {"591", "PA"}, {"598", "PG"}, {"600", "PY"}, {"604", "PE"},
+    {"608", "PH"}, {"612", "PN"}, {"616", "PL"}, {"620", "PT"}, {"624", "GW"}, {"626", "TL"},
+    {"630", "PR"}, {"634", "QA"}, {"638", "RE"}, {"642", "RO"}, {"643", "RU"}, {"646", "RW"},
+    {"652", "BL"}, {"654", "SH"}, {"659", "KN"}, {"660", "AI"}, {"662", "LC"}, {"663", "MF"},
+    {"666", "PM"}, {"670", "VC"}, {"674", "SM"}, {"678", "ST"}, {"682", "SA"}, {"686", "SN"},
+    {"688", "RS"}, {"690", "SC"}, {"694", "SL"}, {"702", "SG"}, {"703", "SK"}, {"704", "VN"},
+    {"705", "SI"}, {"706", "SO"}, {"710", "ZA"}, {"716", "ZW"}, {"724", "ES"}, {"728", "SS"},
+    {"729", "SD"}, {"732", "EH"}, {"740", "SR"}, {"744", "SJ"}, {"748", "SZ"}, {"752", "SE"},
+    {"756", "CH"}, {"760", "SY"}, {"762", "TJ"}, {"764", "TH"}, {"768", "TG"}, {"772", "TK"},
+    {"776", "TO"}, {"780", "TT"}, {"784", "AE"}, {"788", "TN"}, {"792", "TR"}, {"795", "TM"},
+    {"796", "TC"}, {"798", "TV"}, {"800", "UG"}, {"804", "UA"}, {"807", "MK"}, {"818", "EG"},
+    {"826", "GB"}, {"831", "GG"}, {"832", "JE"}, {"833", "IM"}, {"834", "TZ"}, {"840", "US"},
+    {"850", "VI"}, {"854", "BF"}, {"858", "UY"}, {"860", "UZ"}, {"862", "VE"}, {"876", "WF"},
+    {"882", "WS"}, {"887", "YE"}, {"894", "ZM"}};
+
+// The numeric codes of ISO 4217 List One (currencies and funds, and the codes of precious metals,
+// testing and "no currency" that the list also holds), as its maintenance agency, SIX, publishes
+// it in 2025.
+constexpr std::string_view kCurrencies[] = {
+    "008", "012", "032", "036", "044", "048", "050", "051", "052", "060", "064", "068", "072",
+    "084", "090", "096", "104", "108", "116", "124", "132", "136", "144", "152", "156", "170",
+    "174", "188", "192", "203", "208", "214", "222", "230", "232", "238", "242", "262", "270",
+    "292", "320", "324", "328", "332", "340", "344", "348", "352", "356", "360", "364", "368",
+    "376", "388", "392", "398", "400", "404", "408", "410", "414", "417", "418", "422", "426",
+    "430", "434", "446", "454", "458", "462", "480", "484", "496", "498", "504", "512", "516",
+    "524", "532", "533", "548", "554", "558", "566", "578", "586", "590", "598", "600", "604",
+    "608", "634", "643", "646", "654", "682", "690", "694", "702", "704", "706", "710", "728",
+    "748", "752", "756", "760", "764", "776", "780", "784", "788", "800", "807", "818", "826",
+    "834", "840", "858", "860", "882", "886", "901", "924", "925", "926", "927", "928", "929",
+    "930", "931", "933", "934", "936", "938", "940", "941", "943", "944", "946", "947", "948",
+    "949", "950", "951", "952", "953", "955", "956", "957", "958", "959", "960", "961", "962",
+    "963", "964", "965", "967", "968", "969", "970", "971", "972", "973", "975", "976", "977",
+    "978", "979", "980", "981", "984", "985", "986", "990", "994", "997", "999"};
+
+}  // namespace
+
+const std::span<const CountryCode> kCountryCodes(kCountries);
+const std::span<const std::string_view> kCurrencyCodes(kCurrencies);
 
 }  // namespace stripemark::encoding

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "encoding/gs1_table.h"
 
 namespace stripemark::encoding {
 namespace {
@@ -38,6 +43,73 @@ TEST(Gs1TableTest, TheFieldsWithoutSeparatorAreThoseOfPredefinedLength) {
       length += part.max;
     }
     EXPECT_EQ(length, predefined->second) << entry.first;
+  }
+}
+
+// The code lists: sorted (they are searched by halves), each code once, of the right shape; a few
+// codes checked against the lists' own entries.
+TEST(Gs1TableTest, TheCodeListsAreSortedAndWellFormed) {
+  ASSERT_EQ(kCountryCodes.size(), 249u);  // the entries of ISO 3166-1
+  std::set<std::string_view> alpha2;
+  for (size_t i = 0; i < kCountryCodes.size(); ++i) {
+    const CountryCode& country = kCountryCodes[i];
+    EXPECT_TRUE(country.numeric.size() == 3 && AllDigits(country.numeric)) << country.numeric;
+    EXPECT_TRUE(country.alpha2.size() == 2 && std::isupper(country.alpha2[0]) &&
+                std::isupper(country.alpha2[1]))
+        << country.alpha2;
+    EXPECT_TRUE(alpha2.insert(country.alpha2).second) << country.alpha2;
+    if (i > 0) {
+      EXPECT_LT(kCountryCodes[i - 1].numeric, country.numeric);
+    }
+  }
+  ASSERT_GT(kCurrencyCodes.size(), 150u);
+  for (size_t i = 0; i < kCurrencyCodes.size(); ++i) {
+    EXPECT_TRUE(kCurrencyCodes[i].size() == 3 && AllDigits(kCurrencyCodes[i]));
+    if (i > 0) {
+      EXPECT_LT(kCurrencyCodes[i - 1], kCurrencyCodes[i]);
+    }
+  }
+  const std::map<std::string_view, std::string_view> countries = {
+      {"004", "AF"}, {"250", "FR"}, {"276", "DE"}, {"392", "JP"},
+      {"826", "GB"}, {"840", "US"}, {"894", "ZM"}};
+  for (const auto& [numeric, code] : countries) {
+    const auto found = std::find_if(kCountryCodes.begin(), kCountryCodes.end(),
+                                    [&](const CountryCode& c) { return c.numeric == numeric; });
+    ASSERT_NE(found, kCountryCodes.end()) << numeric;
+    EXPECT_EQ(found->alpha2, code);
+  }
+  for (const std::string_view currency : {"036", "124", "392", "756", "826", "840", "978"}) {
+    EXPECT_TRUE(std::binary_search(kCurrencyCodes.begin(), kCurrencyCodes.end(), currency))
+        << currency;
+  }
+}
+
+// Every AI whose data the General Specifications take from a code list names its check.
+TEST(Gs1TableTest, TheAisOfCodesNameTheirLists) {
+  const std::map<std::string, std::vector<std::string>> checks = {
+      {"3910", {"currency", ""}},
+      {"3932", {"currency", ""}},
+      {"421", {"country", ""}},
+      {"422", {"country"}},
+      {"423", {"countries"}},
+      {"424", {"country"}},
+      {"425", {"countries"}},
+      {"426", {"country"}},
+      {"4307", {"alpha2"}},
+      {"4317", {"alpha2"}},
+      {"7030", {"country999", ""}},
+      {"7039", {"country999", ""}},
+      {"401", {"gcp"}},
+      {"7023", {"gcp"}},
+      {"8004", {"gcp"}},
+      {"8010", {"gcp"}},
+      {"8013", {"gcp"}},
+  };
+  for (const auto& [ai, words] : checks) {
+    const Gs1Ai* entry = FindGs1Ai(ai);
+    ASSERT_NE(entry, nullptr) << ai;
+    ASSERT_EQ(entry->parts.size(), words.size()) << ai;
+    for (size_t i = 0; i < words.size(); ++i) EXPECT_EQ(entry->parts[i].check, words[i]) << ai;
   }
 }
 
@@ -80,9 +152,16 @@ TEST(Gs1Test, GoodElementStringsGiveTheirUnitsAndLabel) {
        "^0109501101530003"
        "10ABCDEFGHIJKLMNOPQRST^21ABCDEFG",
        "(01)09501101530003(10)ABCDEFGHIJKLMNOPQRST(21)ABCDEFG"},
+      // Country and currency codes from their lists (999 "no currency" is one), 999 for a
+      // processor's country, a yes, a GS1 Company Prefix of digits before letters.
+      {"(422)250(423)250276840(7030)999AB", "^422250^423250276840^7030999AB",
+       "(422)250(423)250276840(7030)999AB"},
+      {"(4307)FR(3912)9991250(3932)978099", "^4307FR^39129991250^3932978099",
+       "(4307)FR(3912)9991250(3932)978099"},
+      {"(4321)1(8004)9501101234AB-1", "^43211^80049501101234AB-1", "(4321)1(8004)9501101234AB-1"},
   };
   for (const auto& c : cases) {
-    const Gs1Data data = ReadGs1(c.text);
+    const Gs1Data data = ReadGs1(c.text, kNoGs1CharacterLimit);
     EXPECT_EQ(data.error, "") << c.text;
     EXPECT_EQ(data.units, Units(c.units)) << c.text;
     EXPECT_EQ(data.label, c.label) << c.text;
@@ -140,6 +219,37 @@ TEST(Gs1Test, BadElementStringsAreRefusedNamingTheAiAndTheFault) {
       {"",
        "no element strings: GS1 data is written with each AI in parentheses, as in "
        "(01)09501101530003"},
+      // Codes from the lists of countries and currencies.
+      {"(422)999", "AI (422) ORIGIN: '999' is not an ISO 3166 country code"},
+      {"(426)000", "AI (426) COUNTRY - FULL PROCESS: '000' is not an ISO 3166 country code"},
+      {"(421)999AB-12", "AI (421) SHIP TO POST: '999' is not an ISO 3166 country code"},
+      {"(423)250276999",
+       "AI (423) COUNTRY - INITIAL PROCESS: '999' at character 7 of '250276999' is not an ISO "
+       "3166 country code"},
+      {"(425)2502",
+       "AI (425) COUNTRY - DISASSEMBLY: '2502' is not a list of three-digit ISO 3166 country "
+       "codes: it has 4 digits"},
+      {"(7030)000ABC", "AI (7030) PROCESSOR # s: '000' is not an ISO 3166 country code nor 999"},
+      {"(4307)XX", "AI (4307) SHIP TO COUNTRY: 'XX' is not an ISO 3166 two-letter country code"},
+      {"(4317)fr", "AI (4317) RTN TO COUNTRY: 'fr' is not an ISO 3166 two-letter country code"},
+      {"(3932)0011250", "AI (3932) PRICE: '001' is not an ISO 4217 currency code"},
+      {"(4321)2", "AI (4321) DANGEROUS GOODS: '2' is neither 0 (no) nor 1 (yes)"},
+      // The keys that begin with a GS1 Company Prefix have digits there.
+      {"(8004)A9501101234",
+       "AI (8004) GIAI: 'A9501101234' has 'A' at character 1, inside the GS1 Company Prefix it "
+       "begins with, which is 4 to 12 digits"},
+      {"(401)950X1234",
+       "AI (401) GINC: '950X1234' has 'X' at character 4, inside the GS1 Company Prefix it begins "
+       "with, which is 4 to 12 digits"},
+      {"(8010)95-1",
+       "AI (8010) CPID: '95-1' has '-' at character 3, inside the GS1 Company Prefix "
+       "it begins with, which is 4 to 12 digits"},
+      {"(7023)952",
+       "AI (7023) GIAI - ASSEMBLY: '952' is shorter than the GS1 Company Prefix it "
+       "begins with, which is 4 to 12 digits"},
+      {"(8013)ABCD1234567890",
+       "AI (8013) GMN: 'ABCD1234567890' has 'A' at character 1, inside "
+       "the GS1 Company Prefix it begins with, which is 4 to 12 digits"},
   };
   for (const auto& c : cases) {
     const Gs1Data data = ReadGs1(c.text);
