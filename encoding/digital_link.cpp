@@ -68,9 +68,9 @@ bool Unreserved(char c) {
          c == '.' || c == '_' || c == '~';
 }
 
-std::string PercentEncoded(std::string_view value) {
+// Appends `value` percent-encoded outside the unreserved characters.
+void AppendEncoded(std::string& out, std::string_view value) {
   constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
   for (const char c : value) {
     if (Unreserved(c)) {
       out += c;
@@ -81,7 +81,14 @@ std::string PercentEncoded(std::string_view value) {
       out += kHex[byte & 15];
     }
   }
-  return out;
+}
+
+// Appends "/AI/value" to a path.
+void AppendSegments(std::string& out, std::string_view ai, std::string_view value) {
+  out += '/';
+  out += ai;
+  out += '/';
+  AppendEncoded(out, value);
 }
 
 bool IsHexDigit(char c) {
@@ -90,15 +97,17 @@ bool IsHexDigit(char c) {
 
 // What is wrong with a caller's domain, or "".
 std::string DomainFault(std::string_view domain) {
-  const std::string shown = platform::Shown(domain) + " is not a domain for a Digital Link: ";
+  const auto refused = [&](const std::string& why) {
+    return platform::Shown(domain) + " is not a domain for a Digital Link: " + why;
+  };
   std::string scheme;
   for (const char c : domain.substr(0, domain.find(':'))) scheme += platform::FoldCase(c);
   const size_t colon = domain.find(':');
   if ((scheme != "https" && scheme != "http") || domain.substr(colon, 3) != "://") {
-    return shown + "it begins with https:// or http://";
+    return refused("it begins with https:// or http://");
   }
   if (domain.find_first_of("?#") != std::string_view::npos) {
-    return shown + "it has a query or a fragment, which the Digital Link's own query would follow";
+    return refused("it has a query or a fragment, which the Digital Link's own query would follow");
   }
   const std::string_view rest = domain.substr(colon + 3);
   const size_t slash = rest.find('/');
@@ -106,11 +115,11 @@ std::string DomainFault(std::string_view domain) {
   const std::string_view path = slash == std::string_view::npos ? "" : rest.substr(slash);
   const size_t port_at = authority.find(':');
   const std::string_view host = authority.substr(0, port_at);
-  if (host.empty()) return shown + "it has no host";
+  if (host.empty()) return refused("it has no host");
   if (port_at != std::string_view::npos) {
     const std::string_view port = authority.substr(port_at + 1);
     if (port.empty() || port.size() > 5 || !AllDigits(port)) {
-      return shown + "its port is not a number";
+      return refused("its port is not a number");
     }
   }
   size_t label_start = 0;
@@ -118,27 +127,28 @@ std::string DomainFault(std::string_view domain) {
     if (i == host.size() || host[i] == '.') {
       const std::string_view label = host.substr(label_start, i - label_start);
       if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
-        return shown + "its host is not a name of letters, digits and hyphens between dots";
+        return refused("its host is not a name of letters, digits and hyphens between dots");
       }
       label_start = i + 1;
     } else if (!std::isalnum(static_cast<unsigned char>(host[i])) && host[i] != '-') {
-      return shown + "its host has " + platform::Shown(platform::Utf8CharacterAt(host, i)) +
-             ", which a host name does not have";
+      return refused("its host has " + platform::Shown(platform::Utf8CharacterAt(host, i)) +
+                     ", which a host name does not have");
     }
   }
   for (size_t i = 0; i < path.size(); ++i) {
     const char c = path[i];
     if (c == '%') {
       if (i + 2 >= path.size() || !IsHexDigit(path[i + 1]) || !IsHexDigit(path[i + 2])) {
-        return shown + "a '%' in its path is not followed by two hexadecimal digits";
+        return refused("a '%' in its path is not followed by two hexadecimal digits");
       }
       i += 2;
     } else if (c == '/') {
-      if (i + 1 < path.size() && path[i + 1] == '/') return shown + "its path has an empty segment";
+      if (i + 1 < path.size() && path[i + 1] == '/')
+        return refused("its path has an empty segment");
     } else if (!Unreserved(c) &&
                std::string_view("!$&'()*+,;=:@").find(c) == std::string_view::npos) {
-      return shown + "its path has " + platform::Shown(platform::Utf8CharacterAt(path, i)) +
-             ", which a URI's path does not have unencoded";
+      return refused("its path has " + platform::Shown(platform::Utf8CharacterAt(path, i)) +
+                     ", which a URI's path does not have unencoded");
     }
   }
   return "";
@@ -229,16 +239,18 @@ DigitalLink ToDigitalLink(const std::vector<Gs1Element>& elements, std::string_v
     return refuse(Named(left_out) + " cannot be given with the other qualifiers of " +
                   Named(key->ai) + ": it takes " + sequences);
   }
-  std::string uri(domain);
+  std::string uri;
+  uri.reserve(domain.size() + 128);
+  uri += domain;
   if (uri.back() == '/') uri.pop_back();
-  uri += "/" + std::string(key->ai) + "/" + PercentEncoded(key_element->data);
+  AppendSegments(uri, key->ai, key_element->data);
   const auto in_path = [&](std::string_view ai) {
     return ai == key->ai || (chosen != nullptr && Holds(*chosen, ai));
   };
   if (chosen != nullptr) {
     for (const std::string_view ai : *chosen) {
       for (const Gs1Element& element : elements) {
-        if (element.ai == ai) uri += "/" + std::string(ai) + "/" + PercentEncoded(element.data);
+        if (element.ai == ai) AppendSegments(uri, ai, element.data);
       }
     }
   }
@@ -260,7 +272,9 @@ DigitalLink ToDigitalLink(const std::vector<Gs1Element>& elements, std::string_v
                     " not the primary key here (" + Named(key->ai) + ")");
     }
     uri += joint;
-    uri += element.ai + "=" + PercentEncoded(element.data);
+    uri += element.ai;
+    uri += '=';
+    AppendEncoded(uri, element.data);
     joint = '&';
   }
   return DigitalLink{.uri = std::move(uri), .error = {}, .fault = DigitalLinkFault::kNone};

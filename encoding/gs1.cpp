@@ -192,9 +192,8 @@ std::string PrefixFault(std::string_view value) {
   return "";
 }
 
-// What the part's check finds wrong with `value`, or "".
-std::string CheckFault(const Gs1Part& part, std::string_view value) {
-  const std::string& check = part.check;
+// What a check of a code from a list finds wrong with `value`, or "".
+std::string CodeFault(const std::string& check, std::string_view value) {
   if (check == "country" || check == "country999") {
     if (IsCountry(value) || (check == "country999" && value == "999")) return "";
     return platform::Shown(value) + " is not an ISO 3166 country code" +
@@ -215,7 +214,12 @@ std::string CheckFault(const Gs1Part& part, std::string_view value) {
     if (value == "0" || value == "1") return "";
     return platform::Shown(value) + " is neither 0 (no) nor 1 (yes)";
   }
-  if (check == "gcp") return PrefixFault(value);
+  return PrefixFault(value);  // "gcp"
+}
+
+// What the part's check finds wrong with `value`, or "".
+std::string CheckFault(const Gs1Part& part, std::string_view value) {
+  const std::string& check = part.check;
   if (check == "csum") {
     const char expected = Gs1CheckDigit(value.substr(0, value.size() - 1));
     const char found = value.back();
@@ -223,24 +227,21 @@ std::string CheckFault(const Gs1Part& part, std::string_view value) {
     return "the check digit of " + platform::Shown(value) + " is " + std::string(1, found) +
            ", expected " + std::string(1, expected);
   }
-  std::string fault;
   if (check == "yymmdd" || check == "yymmd0" || check == "yymmddhh") {
-    fault = DateFault(value, check == "yymmd0");
+    std::string fault = DateFault(value, check == "yymmd0");
     if (fault.empty() && check == "yymmddhh" && TwoDigits(value, 6) > 23) {
       fault = "there is no hour " + std::string(value.substr(6, 2));
     }
-    if (!fault.empty()) {
-      const char* form = check == "yymmddhh" ? "YYMMDDHH" : "YYMMDD";
-      return platform::Shown(value) + " is not a date " + form + ": " + fault;
-    }
-  } else if (check == "hhmm") {
-    if (TwoDigits(value, 0) > 23 || TwoDigits(value, 2) > 59) {
-      return platform::Shown(value) + " is not a time HHMM";
-    }
-  } else if (check == "hyphen" && value != "-") {
-    return platform::Shown(value) + " is not '-'";
+    if (fault.empty()) return "";
+    const char* form = check == "yymmddhh" ? "YYMMDDHH" : "YYMMDD";
+    return platform::Shown(value) + " is not a date " + form + ": " + fault;
   }
-  return "";
+  if (check == "hhmm") {
+    if (TwoDigits(value, 0) <= 23 && TwoDigits(value, 2) <= 59) return "";
+    return platform::Shown(value) + " is not a time HHMM";
+  }
+  if (check == "hyphen") return value == "-" ? "" : platform::Shown(value) + " is not '-'";
+  return CodeFault(check, value);
 }
 
 // The lengths the field may have, for a message: "14 digits", "1 to 20 characters", "6 or 12
