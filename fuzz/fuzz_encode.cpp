@@ -1,18 +1,20 @@
 // Fuzzes the control's symbol encoder with any text, the shortest-symbol encoder with any data
-// (read back by the reader, and through the typed library as text and as GS1), and the typed
-// library's Draw with any digits and options in every format and turn. Sizes are bounded so that
-// one run draws at most a few million pixels.
+// (read back by the reader, through the typed library as text and as GS1, and as a Digital Link
+// URI), and the typed library's Draw with any digits and options in every format and turn. Sizes
+// are bounded so that one run draws at most a few million pixels.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/encoder.h"
 #include "encoding/code128.h"
 #include "encoding/code_table.h"
+#include "encoding/digital_link.h"
 #include "fuzz/fuzz_support.h"
 #include "runtime/notifier.h"
 #include "stripemark/stripemark.h"
@@ -84,6 +86,25 @@ void FuzzShortest(FuzzedDataProvider& input) {
             "a symbol reads back as its data");
     } catch (const stripemark::Error& error) {
       Check(error.number() != 0 && error.what()[0] != '\0', "a refusal has a number and a text");
+    }
+  }
+
+  // The same bytes as element strings of a Digital Link, under GS1's resolver or a domain of the
+  // input's own: a URI or a refusal, never both; a URI begins with its domain, and after it holds
+  // only unreserved characters, percent-encodings and the URI's own '/', '?', '&' and '='.
+  std::string domain(stripemark::encoding::kGs1Resolver);
+  if (input.ConsumeBool()) domain = input.ConsumeRandomLengthString(40);
+  const stripemark::encoding::DigitalLink link = stripemark::encoding::ToDigitalLink(text, domain);
+  Check(link.uri.empty() != link.error.empty(), "a Digital Link or a refusal, never both");
+  if (!link.uri.empty()) {
+    const std::string stem = domain.back() == '/' ? domain.substr(0, domain.size() - 1) : domain;
+    Check(link.uri.compare(0, stem.size(), stem) == 0, "the URI begins with its domain");
+    for (std::size_t i = stem.size(); i < link.uri.size(); ++i) {
+      const char c = link.uri[i];
+      const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                         (c >= '0' && c <= '9') ||
+                         std::string_view("-._~%/?&=").find(c) != std::string_view::npos;
+      Check(plain, "the URI's path and query hold nothing left to encode");
     }
   }
 }
