@@ -45,7 +45,7 @@ bool ParsePart(std::string_view text, Gs1Part& part) {
 
 constexpr std::string_view kChecks[] = {
     "csum",       "yymmdd",    "yymmd0", "hhmm",     "yymmddhh", "hyphen", "country",
-    "country999", "countries", "alpha2", "currency", "yesno",    "gcp"};
+    "country999", "countries", "alpha2", "currency", "yesno",    "gcp",    "iban"};
 
 Gs1Ai ParseLine(const std::string& line) {
   std::istringstream words(line);
@@ -192,6 +192,41 @@ std::string PrefixFault(std::string_view value) {
   return "";
 }
 
+bool IsAlpha2Country(std::string_view code) {
+  return std::any_of(kCountryCodes.begin(), kCountryCodes.end(),
+                     [&](const CountryCode& c) { return c.alpha2 == code; });
+}
+
+// What is wrong with an IBAN (ISO 13616: a two-letter country code, two check digits and the
+// account's own letters and digits, all upper case), or "".
+std::string IbanFault(std::string_view value) {
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (!IsDigit(static_cast<unsigned char>(c)) && !(c >= 'A' && c <= 'Z')) {
+      return platform::Shown(value) + " has " +
+             platform::Shown(platform::Utf8CharacterAt(value, i)) + " at character " +
+             std::to_string(i + 1) + ", where an IBAN has upper-case letters and digits";
+    }
+  }
+  if (value.size() < 5 || !IsAlpha2Country(value.substr(0, 2)) || !AllDigits(value.substr(2, 2))) {
+    return platform::Shown(value) +
+           " is not an IBAN: it begins with an ISO 3166 two-letter country code and two check "
+           "digits";
+  }
+  // The account, then the country and the check digits, letters as 10 to 35: a number that
+  // leaves 1 divided by 97.
+  unsigned remainder = 0;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[(i + 4) % value.size()];
+    const unsigned number = IsDigit(static_cast<unsigned char>(c))
+                                ? static_cast<unsigned>(c - '0')
+                                : static_cast<unsigned>(c - 'A' + 10);
+    remainder = (remainder * (number < 10 ? 10 : 100) + number) % 97;
+  }
+  if (remainder == 1) return "";
+  return "the check digits of the IBAN " + platform::Shown(value) + " are wrong";
+}
+
 // What a check of a code from a list finds wrong with `value`, or "".
 std::string CodeFault(const std::string& check, std::string_view value) {
   if (check == "country" || check == "country999") {
@@ -201,11 +236,10 @@ std::string CodeFault(const std::string& check, std::string_view value) {
   }
   if (check == "countries") return CountriesFault(value);
   if (check == "alpha2") {
-    const bool known = std::any_of(kCountryCodes.begin(), kCountryCodes.end(),
-                                   [&](const CountryCode& c) { return c.alpha2 == value; });
-    if (known) return "";
+    if (IsAlpha2Country(value)) return "";
     return platform::Shown(value) + " is not an ISO 3166 two-letter country code";
   }
+  if (check == "iban") return IbanFault(value);
   if (check == "currency") {
     if (std::binary_search(kCurrencyCodes.begin(), kCurrencyCodes.end(), value)) return "";
     return platform::Shown(value) + " is not an ISO 4217 currency code";

@@ -22,10 +22,10 @@
 //           code (ISO 3166), currency a numeric currency code (ISO 4217), yesno 0 or 1, gcp data
 //           that begins with a GS1 Company Prefix (4 to 12 digits), so whose first
 //           four characters are digits (where the part is all digits, there is nothing more to
-//           check, and the word is left out)
+//           check, and the word is left out), iban an IBAN (ISO 13616) with its check digits
 //   Title   the data title
 //
-// The other rules of the General Specifications (IBAN, the check character pair of the GMN,
+// The other rules of the General Specifications (the check character pair of the GMN,
 // associations between AIs) are not checked.
 #include "encoding/gs1_table.h"
 
@@ -200,7 +200,7 @@ const char* const kApplicationIdentifiers = R"(
 8004      N4+X..30               FNC1  gcp                 GIAI
 8005      N4+N6                  FNC1  -                   PRICE PER UNIT
 8006      N4+N14+N2+N2           FNC1  csum,-,-            ITIP
-8007      N4+X..34               FNC1  -                   IBAN
+8007      N4+X..34               FNC1  iban                IBAN
 8008      N4+N8+[N..4]           FNC1  yymmddhh,-          PROD TIME
 8009      N4+X..50               FNC1  -                   OPTSEN
 8010      N4+Y..30               FNC1  gcp                 CPID

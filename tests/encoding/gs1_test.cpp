@@ -104,6 +104,7 @@ TEST(Gs1TableTest, TheAisOfCodesNameTheirLists) {
       {"8004", {"gcp"}},
       {"8010", {"gcp"}},
       {"8013", {"gcp"}},
+      {"8007", {"iban"}},
   };
   for (const auto& [ai, words] : checks) {
     const Gs1Ai* entry = FindGs1Ai(ai);
@@ -159,6 +160,10 @@ TEST(Gs1Test, GoodElementStringsGiveTheirUnitsAndLabel) {
       {"(4307)FR(3912)9991250(3932)978099", "^4307FR^39129991250^3932978099",
        "(4307)FR(3912)9991250(3932)978099"},
       {"(4321)1(8004)9501101234AB-1", "^43211^80049501101234AB-1", "(4321)1(8004)9501101234AB-1"},
+      // Two IBANs often given as examples, of a British and a German account.
+      {"(8007)GB82WEST12345698765432(8007)DE89370400440532013000",
+       "^8007GB82WEST12345698765432^8007DE89370400440532013000",
+       "(8007)GB82WEST12345698765432(8007)DE89370400440532013000"},
   };
   for (const auto& c : cases) {
     const Gs1Data data = ReadGs1(c.text, kNoGs1CharacterLimit);
@@ -234,6 +239,16 @@ TEST(Gs1Test, BadElementStringsAreRefusedNamingTheAiAndTheFault) {
       {"(4317)fr", "AI (4317) RTN TO COUNTRY: 'fr' is not an ISO 3166 two-letter country code"},
       {"(3932)0011250", "AI (3932) PRICE: '001' is not an ISO 4217 currency code"},
       {"(4321)2", "AI (4321) DANGEROUS GOODS: '2' is neither 0 (no) nor 1 (yes)"},
+      // An IBAN: its characters, its country, its check digits (a well-known example IBAN, one
+      // digit changed).
+      {"(8007)GB82WEST12345698765433",
+       "AI (8007) IBAN: the check digits of the IBAN 'GB82WEST12345698765433' are wrong"},
+      {"(8007)gb82WEST12345698765432",
+       "AI (8007) IBAN: 'gb82WEST12345698765432' has 'g' at character 1, where an IBAN has "
+       "upper-case letters and digits"},
+      {"(8007)XX82WEST12345698765432",
+       "AI (8007) IBAN: 'XX82WEST12345698765432' is not an IBAN: it begins with an ISO 3166 "
+       "two-letter country code and two check digits"},
       // The keys that begin with a GS1 Company Prefix have digits there.
       {"(8004)A9501101234",
        "AI (8004) GIAI: 'A9501101234' has 'A' at character 1, inside the GS1 Company Prefix it "
