@@ -9,8 +9,9 @@ namespace stripemark::encoding {
 namespace {
 
 // The primary keys of GS1 Digital Link and their key qualifiers, as the GS1 Digital Link URI
-// syntax sets them (the keys of the GS1 Barcode Syntax Dictionary marked "dlpkey"): each sequence
-// of qualifiers is in its order, and '|' parts sequences of which one is used.
+// syntax sets them (the keys of the GS1 Barcode Syntax Dictionary marked "dlpkey"): a key's
+// sequences of qualifiers (the dictionary parts them with '|'), each in its order, of which one
+// is used.
 const std::vector<DigitalLinkKey> kKeys = {
     {"00", {}},
     {"01", {{"22", "10", "21"}, {"235"}}},
