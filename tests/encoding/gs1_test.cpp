@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "encoding/data_matrix.h"
 #include "encoding/gs1_table.h"
+#include "encoding/qr_code.h"
 
 namespace stripemark::encoding {
 namespace {
@@ -270,6 +272,28 @@ TEST(Gs1Test, BadElementStringsAreRefusedNamingTheAiAndTheFault) {
     const Gs1Data data = ReadGs1(c.text);
     EXPECT_EQ(data.error, c.error) << c.text;
     EXPECT_TRUE(data.units.empty()) << c.text;
+  }
+}
+
+// GS1 QR and GS1 DataMatrix read their element strings through the same routine: they refuse
+// what GS1-128 refuses, in the same words.
+TEST(Gs1Test, TheMatrixSymbolsRefuseTheSameElementStringsInTheSameWords) {
+  for (const std::string text : {"(422)999", "(3932)0011250", "(8004)A9501101234",
+                                 "(8007)GB82WEST12345698765433", "(01)09501101530004"}) {
+    const std::string error = ReadGs1(text, kNoGs1CharacterLimit).error;
+    ASSERT_NE(error, "") << text;
+    for (const bool qr : {true, false}) {
+      try {
+        if (qr) {
+          ReadQrText(text, true);
+        } else {
+          ReadDmData(text, true);
+        }
+        ADD_FAILURE() << text << " taken by " << (qr ? "QR Code" : "Data Matrix");
+      } catch (const SymbolError& refusal) {
+        EXPECT_EQ(refusal.what(), error) << text;
+      }
+    }
   }
 }
 
