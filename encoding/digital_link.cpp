@@ -12,24 +12,27 @@ namespace {
 // syntax sets them (the keys of the GS1 Barcode Syntax Dictionary marked "dlpkey"): a key's
 // sequences of qualifiers (the dictionary parts them with '|'), each in its order, of which one
 // is used.
-const std::vector<DigitalLinkKey> kKeys = {
-    {"00", {}},
-    {"01", {{"22", "10", "21"}, {"235"}}},
-    {"253", {}},
-    {"255", {}},
-    {"401", {}},
-    {"402", {}},
-    {"414", {{"254"}, {"7040"}}},
-    {"415", {{"8020"}}},
-    {"417", {{"7040"}}},
-    {"8003", {}},
-    {"8004", {{"7040"}}},
-    {"8006", {{"22", "10", "21"}}},
-    {"8010", {{"8011"}}},
-    {"8013", {}},
-    {"8017", {{"8019"}}},
-    {"8018", {{"8019"}}},
-};
+const std::vector<DigitalLinkKey>& Keys() {
+  static const std::vector<DigitalLinkKey> keys = {
+      {"00", {}},
+      {"01", {{"22", "10", "21"}, {"235"}}},
+      {"253", {}},
+      {"255", {}},
+      {"401", {}},
+      {"402", {}},
+      {"414", {{"254"}, {"7040"}}},
+      {"415", {{"8020"}}},
+      {"417", {{"7040"}}},
+      {"8003", {}},
+      {"8004", {{"7040"}}},
+      {"8006", {{"22", "10", "21"}}},
+      {"8010", {{"8011"}}},
+      {"8013", {}},
+      {"8017", {{"8019"}}},
+      {"8018", {{"8019"}}},
+  };
+  return keys;
+}
 
 // The AIs of the table of GS1 AIs that may not be data attributes of a query (those that the
 // GS1 Barcode Syntax Dictionary does not mark '?'): key qualifiers that have no meaning without
@@ -38,7 +41,7 @@ constexpr std::string_view kNotAttributes[] = {"21",   "22",   "235",  "254", "7
                                                "8011", "8019", "8020", "8200"};
 
 const DigitalLinkKey* KeyOf(std::string_view ai) {
-  for (const DigitalLinkKey& key : kKeys) {
+  for (const DigitalLinkKey& key : Keys()) {
     if (key.ai == ai) return &key;
   }
   return nullptr;
@@ -162,7 +165,7 @@ DigitalLink Refused(DigitalLinkFault fault, std::string why) {
 }  // namespace
 
 std::span<const DigitalLinkKey> DigitalLinkKeys() {
-  return kKeys;
+  return Keys();
 }
 
 bool IsDigitalLinkAttribute(std::string_view ai) {
@@ -203,7 +206,7 @@ DigitalLink ToDigitalLink(const std::vector<Gs1Element>& elements, std::string_v
   }
   if (key == nullptr) {
     std::vector<std::string_view> keys;
-    for (const DigitalLinkKey& k : kKeys) keys.push_back(k.ai);
+    for (const DigitalLinkKey& k : Keys()) keys.push_back(k.ai);
     return refuse("no primary key: a Digital Link is of one of " + Listed(keys, " or "));
   }
   const auto given = [&](std::string_view ai) {
@@ -260,7 +263,7 @@ DigitalLink ToDigitalLink(const std::vector<Gs1Element>& elements, std::string_v
     if (in_path(element.ai)) continue;
     if (!IsDigitalLinkAttribute(element.ai)) {
       std::vector<std::string_view> owners;
-      for (const DigitalLinkKey& k : kKeys) {
+      for (const DigitalLinkKey& k : Keys()) {
         for (const std::vector<std::string_view>& sequence : k.qualifiers) {
           if (Holds(sequence, element.ai) && !Holds(owners, k.ai)) owners.push_back(k.ai);
         }
