@@ -8,8 +8,6 @@
 #include <queue>
 #include <utility>
 
-#include "bitmap/png_code_counts.h"
-
 namespace stripemark::bitmap {
 namespace {
 
@@ -80,19 +78,21 @@ std::size_t DistanceCode(std::size_t distance) {
 }
 
 // A Huffman code of the literals and lengths (288 symbols) and of the distances (30), its codes
-// bit-reversed as deflate writes them, the first bit lowest; and the header that describes it.
+// bit-reversed as deflate writes them, the first bit lowest; and the header that describes it (the
+// bits after the block's first three; none for the fixed code).
 struct Code {
   std::array<std::uint16_t, 288> literal_code{};
   std::array<std::uint8_t, 288> literal_length{};
   std::array<std::uint16_t, 30> distance_code{};
   std::array<std::uint8_t, 30> distance_length{};
-  // The block's header after its first three bits, as bits to write: none for the fixed code.
-  std::vector<std::uint32_t> header_values;
-  std::vector<std::uint8_t> header_lengths;
+  // Three counts, 19 lengths and at most two entries a length of 316.
+  std::array<std::uint32_t, 3 + 19 + 2 * 316> header_values{};
+  std::array<std::uint8_t, 3 + 19 + 2 * 316> header_lengths{};
+  std::size_t header_entries = 0;
   std::uint64_t header_bits = 0;
 };
 
-// The canonical codes of a set of code lengths (each at most 15), bit-reversed.
+// The canonical codes of `count` code lengths (each at most 15), bit-reversed.
 template <std::size_t N>
 void AssignCodes(const std::array<std::uint8_t, N>& lengths, std::array<std::uint16_t, N>& codes,
                  std::size_t count) {
@@ -115,69 +115,85 @@ void AssignCodes(const std::array<std::uint8_t, N>& lengths, std::array<std::uin
   }
 }
 
-// The fixed code of deflate's block type 1, which needs no header.
-Code FixedCode() {
-  Code code;
-  for (std::size_t s = 0; s < 288; ++s) {
-    code.literal_length[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-  }
-  code.distance_length.fill(5);
-  AssignCodes(code.literal_length, code.literal_code, 288);
-  AssignCodes(code.distance_length, code.distance_code, 30);
-  return code;
-}
-
+// The fixed code of deflate's block type 1, made once per process.
 const Code& Fixed() {
-  static const Code code = FixedCode();
+  static const Code code = [] {
+    Code fixed;
+    for (std::size_t s = 0; s < 288; ++s) {
+      fixed.literal_length[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    }
+    fixed.distance_length.fill(5);
+    AssignCodes(fixed.literal_length, fixed.literal_code, 288);
+    AssignCodes(fixed.distance_length, fixed.distance_code, 30);
+    return fixed;
+  }();
   return code;
 }
 
-// The lengths of a Huffman code of the symbols' counts, none longer than `limit`: a symbol
-// counted 0 has none. Where the code would be too deep, the counts are halved (keeping every
-// symbol counted) until it is not.
-void HuffmanLengths(const std::uint64_t* counts, std::size_t n, unsigned limit,
+// The lengths of a Huffman code of the counts of `n` symbols (at most 288), none longer than
+// `limit`, 0 for a symbol counted 0 (a lone symbol takes 1 bit). The symbols are sorted by count,
+// joined two at a time from two queues (the joins come out in order), and where the code comes
+// out too deep, leaves are moved up until it fits, still complete.
+void HuffmanLengths(const std::uint32_t* counts, std::size_t n, unsigned limit,
                     std::uint8_t* lengths) {
-  std::vector<std::uint64_t> weight(counts, counts + n);
-  for (;;) {
-    std::fill(lengths, lengths + n, std::uint8_t{0});
-    // Nodes: the symbols, then the joins; a join's children, for the depths.
-    std::vector<std::pair<int, int>> children(n, {-1, -1});
-    using Entry = std::pair<std::uint64_t, int>;  // the lighter first, then the lower index
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
-    for (std::size_t s = 0; s < n; ++s) {
-      if (weight[s] > 0) queue.emplace(weight[s], static_cast<int>(s));
+  std::array<std::uint64_t, 288> leaf{};  // count << 16 | symbol, the lightest first
+  std::size_t m = 0;
+  for (std::size_t s = 0; s < n; ++s) {
+    lengths[s] = 0;
+    if (counts[s] > 0) leaf[m++] = std::uint64_t{counts[s]} << 16 | s;
+  }
+  if (m == 0) return;
+  if (m == 1) {
+    lengths[leaf[0] & 0xFFFF] = 1;
+    return;
+  }
+  std::sort(leaf.begin(), leaf.begin() + static_cast<std::ptrdiff_t>(m));
+  // Nodes 0 to m - 1 are the leaves, m onwards the joins; each node's parent.
+  std::array<std::uint64_t, 288> join{};  // the joins' weights
+  std::array<std::uint16_t, 2 * 288> parent{};
+  std::size_t next_leaf = 0, next_join = 0, joins = 0;
+  const auto take = [&]() -> std::size_t {
+    if (next_leaf < m && (next_join == joins || (leaf[next_leaf] >> 16) <= join[next_join])) {
+      return next_leaf++;
     }
-    if (queue.empty()) return;
-    if (queue.size() == 1) {
-      lengths[queue.top().second] = 1;
-      return;
-    }
-    while (queue.size() > 1) {
-      const Entry a = queue.top();
-      queue.pop();
-      const Entry b = queue.top();
-      queue.pop();
-      children.emplace_back(a.second, b.second);
-      queue.emplace(a.first + b.first, static_cast<int>(children.size() - 1));
-    }
-    // The depth of every symbol, from the root down.
-    std::vector<std::pair<int, unsigned>> stack{{queue.top().second, 0u}};
-    unsigned deepest = 0;
-    while (!stack.empty()) {
-      const auto [node, depth] = stack.back();
-      stack.pop_back();
-      if (static_cast<std::size_t>(node) < n) {
-        lengths[node] = static_cast<std::uint8_t>(std::min(depth, 255u));
-        deepest = std::max(deepest, depth);
-      } else {
-        stack.emplace_back(children[static_cast<std::size_t>(node)].first, depth + 1);
-        stack.emplace_back(children[static_cast<std::size_t>(node)].second, depth + 1);
-      }
-    }
-    if (deepest <= limit) return;
-    for (std::uint64_t& w : weight) {
-      if (w > 0) w = std::max<std::uint64_t>(1, w / 2);
-    }
+    return m + next_join++;
+  };
+  const auto weight = [&](std::size_t node) {
+    return node < m ? leaf[node] >> 16 : join[node - m];
+  };
+  while (joins < m - 1) {
+    const std::size_t a = take(), b = take();
+    join[joins] = weight(a) + weight(b);
+    parent[a] = parent[b] = static_cast<std::uint16_t>(m + joins);
+    ++joins;
+  }
+  // Depths from the root (the last join) down: a join's parent comes after it.
+  std::array<std::uint8_t, 2 * 288> depth{};
+  depth[m + joins - 1] = 0;
+  for (std::size_t j = m + joins - 1; j-- > m;)
+    depth[j] = static_cast<std::uint8_t>(depth[parent[j]] + 1);
+  std::array<std::uint16_t, 33> of_length{};
+  for (std::size_t k = 0; k < m; ++k) {
+    const unsigned d = std::min<unsigned>(depth[parent[k]] + 1u, 32u);
+    ++of_length[std::min(d, limit)];
+  }
+  // Too deep: as zlib does, each leaf past the limit is brought to it, and for every two of them
+  // a leaf above the limit goes one level down, making room for them beside it.
+  std::size_t over = 0;
+  for (std::size_t k = 0; k < m; ++k) over += depth[parent[k]] + 1u > limit ? 1 : 0;
+  while (over > 0) {
+    unsigned bits = limit - 1;
+    while (of_length[bits] == 0) --bits;
+    --of_length[bits];
+    of_length[bits + 1] += 2;
+    --of_length[limit];
+    over = over >= 2 ? over - 2 : 0;
+  }
+  // The lengths dealt out again, the longest to the lightest.
+  std::size_t k = 0;
+  for (unsigned bits = limit; bits > 0; --bits) {
+    for (unsigned c = of_length[bits]; c > 0; --c)
+      lengths[leaf[k++] & 0xFFFF] = static_cast<std::uint8_t>(bits);
   }
 }
 
@@ -185,57 +201,53 @@ void HuffmanLengths(const std::uint64_t* counts, std::size_t n, unsigned limit,
 constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-// A code of every literal, length and distance, its lengths from counts (each symbol counted at
-// least once, so that any block can be written in it), and the header of a block in it: the
-// lengths run-length coded, and coded in turn by a code of their own.
-Code CountedCode(const png_code::Counts& counts) {
-  Code code;
-  std::array<std::uint64_t, 286> literals{};
-  std::array<std::uint64_t, 30> distances{};
-  for (std::size_t s = 0; s < 286; ++s)
-    literals[s] = std::max<std::uint64_t>(counts.literals[s], 1);
-  for (std::size_t s = 0; s < 30; ++s)
-    distances[s] = std::max<std::uint64_t>(counts.distances[s], 1);
-  HuffmanLengths(literals.data(), 286, 15, code.literal_length.data());
-  HuffmanLengths(distances.data(), 30, 15, code.distance_length.data());
+// The block's own code, from its counts, and its header: the lengths of the literal and length
+// codes up to the last used and of the distance codes up to the last used, as runs (symbol 16
+// repeats the last length 3 to 6 times, 17 and 18 are 3 to 10 and 11 to 138 zeros), coded by a
+// code of their own whose lengths come first.
+void MakeCode(const std::uint32_t* literals, const std::uint32_t* distances, Code& code) {
+  HuffmanLengths(literals, 286, 15, code.literal_length.data());
+  HuffmanLengths(distances, 30, 15, code.distance_length.data());
   AssignCodes(code.literal_length, code.literal_code, 286);
   AssignCodes(code.distance_length, code.distance_code, 30);
+  std::size_t literal_count = 286, distance_count = 30;
+  while (literal_count > 257 && code.literal_length[literal_count - 1] == 0) --literal_count;
+  while (distance_count > 1 && code.distance_length[distance_count - 1] == 0) --distance_count;
 
-  // The lengths in one sequence, as runs: symbol 16 repeats the last length 3 to 6 times (2 extra
-  // bits); 17 and 18 are 3 to 10 and 11 to 138 zeros (3 and 7 extra bits).
-  std::vector<std::uint8_t> all(code.literal_length.begin(), code.literal_length.begin() + 286);
-  all.insert(all.end(), code.distance_length.begin(), code.distance_length.end());
+  std::array<std::uint8_t, 316> all{};
+  std::copy_n(code.literal_length.begin(), literal_count, all.begin());
+  std::copy_n(code.distance_length.begin(), distance_count, all.begin() + literal_count);
+  const std::size_t total = literal_count + distance_count;
   struct Run {
-    std::uint8_t symbol, extra_bits;
-    std::uint8_t extra;
+    std::uint8_t symbol, extra_bits, extra;
   };
-  std::vector<Run> runs;
-  for (std::size_t i = 0; i < all.size();) {
+  std::array<Run, 316> runs{};
+  std::size_t run_count = 0;
+  for (std::size_t i = 0; i < total;) {
     std::size_t same = 1;
-    while (i + same < all.size() && all[i + same] == all[i]) ++same;
+    while (i + same < total && all[i + same] == all[i]) ++same;
     if (all[i] == 0 && same >= 3) {
       const std::size_t take = std::min<std::size_t>(same, 138);
-      if (take >= 11) {
-        runs.push_back({18, 7, static_cast<std::uint8_t>(take - 11)});
-      } else {
-        runs.push_back({17, 3, static_cast<std::uint8_t>(take - 3)});
-      }
+      runs[run_count++] = take >= 11 ? Run{18, 7, static_cast<std::uint8_t>(take - 11)}
+                                     : Run{17, 3, static_cast<std::uint8_t>(take - 3)};
       i += take;
       continue;
     }
-    runs.push_back({all[i], 0, 0});
+    runs[run_count++] = {all[i], 0, 0};
+    ++i;
     std::size_t left = same - 1;
-    i += 1;
-    while (all[i - 1] != 0 && left >= 3) {
-      const std::size_t take = std::min<std::size_t>(left, 6);
-      runs.push_back({16, 2, static_cast<std::uint8_t>(take - 3)});
-      left -= take;
-      i += take;
+    if (all[i - 1] != 0) {
+      while (left >= 3) {
+        const std::size_t take = std::min<std::size_t>(left, 6);
+        runs[run_count++] = {16, 2, static_cast<std::uint8_t>(take - 3)};
+        left -= take;
+        i += take;
+      }
     }
-    for (; left > 0 && all[i - 1] != 0; --left, ++i) runs.push_back({all[i], 0, 0});
+    for (; left > 0; --left, ++i) runs[run_count++] = {all[i], 0, 0};
   }
-  std::array<std::uint64_t, 19> run_counts{};
-  for (const Run& run : runs) ++run_counts[run.symbol];
+  std::array<std::uint32_t, 19> run_counts{};
+  for (std::size_t r = 0; r < run_count; ++r) ++run_counts[runs[r].symbol];
   std::array<std::uint8_t, 19> run_lengths{};
   std::array<std::uint16_t, 19> run_codes{};
   HuffmanLengths(run_counts.data(), 19, 7, run_lengths.data());
@@ -243,32 +255,27 @@ Code CountedCode(const png_code::Counts& counts) {
   std::size_t written = 19;
   while (written > 4 && run_lengths[kCodeLengthOrder[written - 1]] == 0) --written;
 
+  code.header_entries = 0;
+  code.header_bits = 0;
   const auto put = [&](std::uint32_t value, unsigned bits) {
-    code.header_values.push_back(value);
-    code.header_lengths.push_back(static_cast<std::uint8_t>(bits));
+    code.header_values[code.header_entries] = value;
+    code.header_lengths[code.header_entries++] = static_cast<std::uint8_t>(bits);
     code.header_bits += bits;
   };
-  put(286 - 257, 5);
-  put(30 - 1, 5);
+  put(static_cast<std::uint32_t>(literal_count - 257), 5);
+  put(static_cast<std::uint32_t>(distance_count - 1), 5);
   put(static_cast<std::uint32_t>(written - 4), 4);
   for (std::size_t k = 0; k < written; ++k) put(run_lengths[kCodeLengthOrder[k]], 3);
-  for (const Run& run : runs) {
-    put(run_codes[run.symbol], run_lengths[run.symbol]);
-    if (run.extra_bits > 0) put(run.extra, run.extra_bits);
+  for (std::size_t r = 0; r < run_count; ++r) {
+    put(run_codes[runs[r].symbol], run_lengths[runs[r].symbol]);
+    if (runs[r].extra_bits > 0) put(runs[r].extra, runs[r].extra_bits);
   }
-  return code;
-}
-
-// The code made once per process from the counts of a representative set of symbols.
-const Code& Counted() {
-  static const Code code = CountedCode(png_code::kRepresentative);
-  return code;
 }
 
 // The bits of a block's tokens in a code, its header included.
 std::uint64_t BlockBits(const Code& code, const std::uint32_t* literals,
                         const std::uint32_t* distances, std::uint64_t extra_bits) {
-  std::uint64_t bits = code.header_bits + extra_bits + code.literal_length[kEndOfBlock];
+  std::uint64_t bits = code.header_bits + extra_bits;
   for (std::size_t s = 0; s < 286; ++s) bits += std::uint64_t{literals[s]} * code.literal_length[s];
   for (std::size_t s = 0; s < 30; ++s)
     bits += std::uint64_t{distances[s]} * code.distance_length[s];
@@ -458,21 +465,20 @@ void PngRows::Repeat(std::size_t length, std::size_t distance) {
 }
 
 void PngRows::FlushBlock(bool last) {
-  if (tally_ != nullptr) {
-    for (std::size_t s = 0; s < 286; ++s) tally_->literals[s] += literal_counts_[s];
-    for (std::size_t s = 0; s < 30; ++s) tally_->distances[s] += distance_counts_[s];
-  }
-  // The shorter of the fixed code and the counted one.
-  const bool counted = BlockBits(Counted(), literal_counts_, distance_counts_, extra_bits_) <
+  // The shorter of the fixed code and the block's own (the end of the block counted in both).
+  ++literal_counts_[kEndOfBlock];
+  Code own;
+  MakeCode(literal_counts_, distance_counts_, own);
+  const bool dynamic = BlockBits(own, literal_counts_, distance_counts_, extra_bits_) <
                        BlockBits(Fixed(), literal_counts_, distance_counts_, extra_bits_);
-  const Code& code = counted ? Counted() : Fixed();
+  const Code& code = dynamic ? own : Fixed();
   // Every token at most 15 + 5 + 15 + 13 bits, the header and the end of the block besides.
-  const std::size_t room = tokens_.size() * 6 + code.header_values.size() * 4 + 16;
+  const std::size_t room = tokens_.size() * 6 + code.header_entries * 2 + 16;
   const std::size_t start = out_.size();
   out_.resize(start + room);
   BitWriter writer{bits_, bit_count_, out_.data() + start};
-  writer.Put((last ? 1u : 0u) | (counted ? 2u : 1u) << 1, 3);
-  for (std::size_t k = 0; k < code.header_values.size(); ++k) {
+  writer.Put((last ? 1u : 0u) | (dynamic ? 2u : 1u) << 1, 3);
+  for (std::size_t k = 0; k < code.header_entries; ++k) {
     writer.Put(code.header_values[k], code.header_lengths[k]);
   }
   for (const Token& token : tokens_) {

@@ -4,9 +4,9 @@
 // A row that repeats the one above is filtered Up, which makes it zeros, and a run of such rows
 // is one long repeat of the row before, taken without reading its bytes. The other rows (the bars'
 // first row, the label's rows, a turned symbol's rows) are matched against the 32 KiB before
-// them, byte by byte. The Huffman codes are made once per process; each block takes the one that
-// makes it shorter. Nothing is kept from one image to the next, so that an image compresses to the
-// same bytes whatever was compressed before it, on its thread or another.
+// them. Each block is written in the shorter of deflate's fixed code (made once per process) and a
+// code of its own, made from its counts. Nothing is kept from one image to the next, so that an
+// image compresses to the same bytes whatever was compressed before it, on its thread or another.
 #pragma once
 
 #include <cstddef>
@@ -33,15 +33,6 @@ class PngRows {
   void TakeRepeat();
   // Ends the stream: the last block, the padding to a whole byte, the checksum of the rows.
   void Finish();
-
-  // How often each literal and length symbol and each distance symbol was written.
-  struct SymbolCounts {
-    std::uint64_t literals[286] = {};
-    std::uint64_t distances[30] = {};
-  };
-  // Adds the symbols of every block written from now on to `counts` (which outlives the stream):
-  // how the counts the process's code is made from were measured.
-  void set_tally(SymbolCounts* counts) { tally_ = counts; }
 
   // One token: a literal byte (distance 0) or a repeat of `length` bytes from `distance` back.
   struct Token {
@@ -76,7 +67,6 @@ class PngRows {
   std::uint64_t bits_ = 0;  // bits written but not yet whole bytes of out_, the first lowest
   int bit_count_ = 0;
   std::uint32_t adler_a_ = 1, adler_b_ = 0;
-  SymbolCounts* tally_ = nullptr;
 };
 
 }  // namespace stripemark::bitmap
