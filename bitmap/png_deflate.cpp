@@ -86,11 +86,23 @@ struct Code {
   std::array<std::uint16_t, 30> distance_code{};
   std::array<std::uint8_t, 30> distance_length{};
   // Three counts, 19 lengths and at most two entries a length of 316.
-  std::array<std::uint32_t, 3 + 19 + 2 * 316> header_values{};
-  std::array<std::uint8_t, 3 + 19 + 2 * 316> header_lengths{};
+  // (Only the first header_entries are ever written or read.)
+  std::array<std::uint32_t, 3 + 19 + 2 * 316> header_values;
+  std::array<std::uint8_t, 3 + 19 + 2 * 316> header_lengths;
   std::size_t header_entries = 0;
   std::uint64_t header_bits = 0;
 };
+
+// Every byte with its bits the other way round.
+constexpr std::array<std::uint8_t, 256> kReversed = [] {
+  std::array<std::uint8_t, 256> reversed{};
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned r = 0;
+    for (unsigned k = 0; k < 8; ++k) r |= ((b >> k) & 1u) << (7 - k);
+    reversed[b] = static_cast<std::uint8_t>(r);
+  }
+  return reversed;
+}();
 
 // The canonical codes of `count` code lengths (each at most 15), bit-reversed.
 template <std::size_t N>
@@ -109,8 +121,7 @@ void AssignCodes(const std::array<std::uint8_t, N>& lengths, std::array<std::uin
     const unsigned n = lengths[s];
     if (n == 0) continue;
     const unsigned c = next[n]++;
-    unsigned reversed = 0;
-    for (unsigned b = 0; b < n; ++b) reversed |= ((c >> b) & 1u) << (n - 1 - b);
+    const unsigned reversed = (kReversed[c & 0xFF] << 8 | kReversed[c >> 8]) >> (16 - n);
     codes[s] = static_cast<std::uint16_t>(reversed);
   }
 }
@@ -118,7 +129,7 @@ void AssignCodes(const std::array<std::uint8_t, N>& lengths, std::array<std::uin
 // The fixed code of deflate's block type 1, made once per process.
 const Code& Fixed() {
   static const Code code = [] {
-    Code fixed;
+    Code fixed{};
     for (std::size_t s = 0; s < 288; ++s) {
       fixed.literal_length[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
     }
@@ -282,7 +293,8 @@ std::uint64_t BlockBits(const Code& code, const std::uint32_t* literals,
   return bits;
 }
 
-// Writes bits, the first lowest, into bytes at `at`.
+// Writes bits, the first lowest, into bytes at `at` (which has room for 8 bytes more than it
+// keeps): at most 32 at a time.
 struct BitWriter {
   std::uint64_t& bits;
   int& count;
@@ -292,7 +304,12 @@ struct BitWriter {
     bits |= std::uint64_t{value} << count;
     count += n;
     if (count >= 32) {
-      for (int i = 0; i < 4; ++i) *at++ = static_cast<std::uint8_t>(bits >> (8 * i));
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &bits, 8);
+      } else {
+        for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+      }
+      at += 4;
       bits >>= 32;
       count -= 32;
     }
@@ -473,7 +490,7 @@ void PngRows::FlushBlock(bool last) {
                        BlockBits(Fixed(), literal_counts_, distance_counts_, extra_bits_);
   const Code& code = dynamic ? own : Fixed();
   // Every token at most 15 + 5 + 15 + 13 bits, the header and the end of the block besides.
-  const std::size_t room = tokens_.size() * 6 + code.header_entries * 2 + 16;
+  const std::size_t room = tokens_.size() * 6 + code.header_entries * 2 + 24;
   const std::size_t start = out_.size();
   out_.resize(start + room);
   BitWriter writer{bits_, bit_count_, out_.data() + start};
@@ -486,12 +503,15 @@ void PngRows::FlushBlock(bool last) {
       writer.Put(code.literal_code[token.length], code.literal_length[token.length]);
       continue;
     }
+    // Each code with its extra bits after it: at most 15 + 5 and 15 + 13 bits.
     const std::size_t l = kLengthCode[token.length];
-    writer.Put(code.literal_code[257 + l], code.literal_length[257 + l]);
-    if (kLengthExtra[l] > 0) writer.Put(token.length - kLengthBase[l], kLengthExtra[l]);
+    const unsigned length_bits = code.literal_length[257 + l];
+    writer.Put(code.literal_code[257 + l] | unsigned(token.length - kLengthBase[l]) << length_bits,
+               static_cast<int>(length_bits + kLengthExtra[l]));
     const std::size_t d = DistanceCode(token.distance);
-    writer.Put(code.distance_code[d], code.distance_length[d]);
-    if (kDistanceExtra[d] > 0) writer.Put(token.distance - kDistanceBase[d], kDistanceExtra[d]);
+    const unsigned distance_bits = code.distance_length[d];
+    writer.Put(code.distance_code[d] | unsigned(token.distance - kDistanceBase[d]) << distance_bits,
+               static_cast<int>(distance_bits + kDistanceExtra[d]));
   }
   writer.Put(code.literal_code[kEndOfBlock], code.literal_length[kEndOfBlock]);
   out_.resize(static_cast<std::size_t>(writer.at - out_.data()));
