@@ -15,6 +15,8 @@ constexpr std::size_t kWindow = 32768;  // the farthest a repeat reaches back
 constexpr std::size_t kMinRepeat = 3, kMaxRepeat = 258;
 // A block ends after this many tokens, so that the tokens take bounded memory.
 constexpr std::size_t kBlockTokens = 16384;
+// The stream's bytes are coded once this many more than a longest repeat wait for it.
+constexpr std::size_t kCodeBatch = 4096;
 // The stream's bytes are kept a piece at a time (or a row, if longer) after the window and the
 // bytes still to code.
 constexpr std::size_t kPieceBytes = 64 * 1024;
@@ -342,7 +344,8 @@ PngRows::PngRows(std::size_t row_bytes, std::size_t rows, std::vector<std::uint8
   // Room for the whole stream, or for the window, the bytes still to code and a piece.
   const std::size_t stream = rows * stride_;
   stream_bytes_ = stream;
-  buffer_size_ = std::min(stream, kWindow + kMaxRepeat + std::max(kPieceBytes, stride_));
+  buffer_size_ =
+      std::min(stream, kWindow + kMaxRepeat + kCodeBatch + std::max(kPieceBytes, stride_));
   buffer_.reset(new std::uint8_t[buffer_size_]);
   above_.resize(row_bytes_);
   // A table of about one entry for every two bytes of the image, from 256 to 16,384 entries.
@@ -383,8 +386,9 @@ void PngRows::TakeRepeat() {
 void PngRows::Advance() {
   have_above_ = true;
   end_ += stride_;
-  // What can be matched in full is coded now; the last longest repeat's worth waits for more.
-  if (end_ - coded_ > kMaxRepeat) CodeUpTo(end_ - kMaxRepeat);
+  // What can be matched in full is coded a batch at a time; the last longest repeat's worth waits
+  // for more.
+  if (end_ - coded_ > kMaxRepeat + kCodeBatch) CodeUpTo(end_ - kMaxRepeat);
   // Room for the next row: the window before what is still to code moved to the front.
   if (end_ - base_ + stride_ > buffer_size_ && end_ < stream_bytes_) {
     const std::uint64_t keep = std::min<std::uint64_t>(coded_ - base_, kWindow);
@@ -410,6 +414,22 @@ void PngRows::Checksum(const std::uint8_t* bytes, std::size_t count) {
   }
   adler_a_ = a;
   adler_b_ = b;
+}
+
+inline void PngRows::Literal(std::uint8_t byte) {
+  tokens_.push_back({byte, 0});
+  ++literal_counts_[byte];
+  if (tokens_.size() == kBlockTokens) FlushBlock(false);
+}
+
+inline void PngRows::Repeat(std::size_t length, std::size_t distance) {
+  tokens_.push_back({static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)});
+  const std::size_t length_code = kLengthCode[length];
+  const std::size_t distance_code = DistanceCode(distance);
+  ++literal_counts_[257 + length_code];
+  ++distance_counts_[distance_code];
+  extra_bits_ += kLengthExtra[length_code] + kDistanceExtra[distance_code];
+  if (tokens_.size() == kBlockTokens) FlushBlock(false);
 }
 
 // Codes the stream's bytes from coded_ up to `until`, each place matched against the window
@@ -463,22 +483,6 @@ void PngRows::CodeUpTo(std::uint64_t until) {
     }
   }
   coded_ = base_ + i;
-}
-
-void PngRows::Literal(std::uint8_t byte) {
-  tokens_.push_back({byte, 0});
-  ++literal_counts_[byte];
-  if (tokens_.size() == kBlockTokens) FlushBlock(false);
-}
-
-void PngRows::Repeat(std::size_t length, std::size_t distance) {
-  tokens_.push_back({static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)});
-  const std::size_t length_code = kLengthCode[length];
-  const std::size_t distance_code = DistanceCode(distance);
-  ++literal_counts_[257 + length_code];
-  ++distance_counts_[distance_code];
-  extra_bits_ += kLengthExtra[length_code] + kDistanceExtra[distance_code];
-  if (tokens_.size() == kBlockTokens) FlushBlock(false);
 }
 
 void PngRows::FlushBlock(bool last) {
