@@ -4,9 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <functional>
-#include <queue>
-#include <utility>
 
 namespace stripemark::bitmap {
 namespace {
