@@ -9,7 +9,9 @@ namespace stripemark::bitmap {
 namespace {
 
 constexpr std::size_t kWindow = 32768;  // the farthest a repeat reaches back
-constexpr std::size_t kMinRepeat = 3, kMaxRepeat = 258;
+// The longest repeat deflate has (the shortest it has is 3 bytes; the compressor makes none
+// shorter than 4, which a hash of four bytes finds).
+constexpr std::size_t kMaxRepeat = 258;
 // A block ends after this many tokens, so that the tokens take bounded memory.
 constexpr std::size_t kBlockTokens = 16384;
 // The stream's bytes are coded once this many more than a longest repeat wait for it.
