@@ -1,12 +1,13 @@
 // The image data of a one-bit PNG, compressed as it is drawn: a zlib stream of the rows, each
 // after its filter byte, made by a compressor that knows what such rows hold.
 //
-// A row that repeats the one above is filtered Up, which makes it zeros, and a run of such rows
-// is one long repeat of the row before, taken without reading its bytes. The other rows (the bars'
-// first row, the label's rows, a turned symbol's rows) are matched against the 32 KiB before
-// them. Each block is written in the shorter of deflate's fixed code (made once per process) and a
-// code of its own, made from its counts. Nothing is kept from one image to the next, so that an
-// image compresses to the same bytes whatever was compressed before it, on its thread or another.
+// A row that repeats the one above is filtered Up, which makes it zeros (a caller that knows the
+// row repeats need not even pack it), and a run of such rows becomes repeats of the row before,
+// 258 bytes at a time. Every byte is matched against the 32 KiB before it, so that the other rows
+// (the bars' first row, the label's rows, a turned symbol's rows) find what they repeat. Each block
+// is written in the shorter of deflate's fixed code (made once per process) and a code of its own,
+// made from its counts. Nothing is kept from one image to the next, so that an image compresses to
+// the same bytes whatever was compressed before it, on its thread or another.
 #pragma once
 
 #include <cstddef>
