@@ -124,14 +124,10 @@ int64_t FloorHalf(int64_t value) {
   return value >= 0 ? value / 2 : -((-value + 1) / 2);
 }
 
-bool BoldOf(Face face) {
-  return face == Face::kSansBold;
-}
-
-// The ink of a run of `text` in `face` at `points`.
-platform::TextInk InkOf(std::u16string_view text, float points, Face face) {
+// The ink of a run of `text` in `font` at `points`.
+platform::TextInk InkOf(std::u16string_view text, float points, platform::FontId font) {
   return AsLibraryErrors(
-      [&] { return platform::MeasureInk(text, points, BoldOf(face), platform::Spacing::kKerned); });
+      [&] { return platform::MeasureInk(text, points, font, platform::Spacing::kKerned); });
 }
 
 [[noreturn]] void TooLarge(int64_t width, int64_t height) {
@@ -190,10 +186,10 @@ Layout RowLayout(const Symbol& symbol, const RenderOptions& options,
   platform::TextInk ink;
   if (options.human_readable()) {
     run.text = platform::FromUtf8(symbol.label());
-    run.face = options.bold() ? Face::kSansBold : Face::kSans;
+    run.font = options.bold() ? platform::kSansBoldFont : platform::kSansFont;
     run.points = static_cast<float>(sizes.font_size * static_cast<double>(sizes.dpi) / kScreenDpi);
     run.em = std::max(1, LabelEm(sizes.font_size, sizes.dpi));
-    ink = InkOf(run.text, run.points, run.face);
+    ink = InkOf(run.text, run.points, run.font);
     run.ascender = ink.ascender;
     run.advance = ink.extent.width;
     const int64_t gap = std::max<int64_t>(1, std::lround(run.em * kLabelGap));
@@ -239,8 +235,8 @@ bool IsIndicator(char c) {
 // The largest em (in pixels) at which each of `characters` in `face` fits `width` pixels and
 // `height` pixels of ink, at most `most`: scaled from the ink at a reference size, then made
 // smaller while one is too wide.
-int32_t FittingEm(Face face, std::u16string_view characters, int64_t width, int64_t height,
-                  int32_t most) {
+int32_t FittingEm(platform::FontId face, std::u16string_view characters, int64_t width,
+                  int64_t height, int32_t most) {
   constexpr int32_t kReference = 200;
   const auto widest = [face, characters](int32_t em) {
     int64_t wide = 0;
@@ -303,19 +299,19 @@ Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
                            : static_cast<int32_t>(std::min<int64_t>(kMaxLabelEm, 16 * x));
   int32_t ems[3] = {0, 0, 0};
   if (cells[kNormal] > 0)
-    ems[kNormal] = FittingEm(Face::kOcrB, kDigits, cells[kNormal] - x, 9 * x, most);
+    ems[kNormal] = FittingEm(platform::kOcrBFont, kDigits, cells[kNormal] - x, 9 * x, most);
   const int32_t below = ems[kNormal] > 0 ? ems[kNormal] : most;
   if (cells[kSmall] > 0) {
-    ems[kSmall] =
-        FittingEm(Face::kOcrB, kDigits, cells[kSmall] - x, 9 * x, std::max(1, below * 4 / 5));
+    ems[kSmall] = FittingEm(platform::kOcrBFont, kDigits, cells[kSmall] - x, 9 * x,
+                            std::max(1, below * 4 / 5));
   }
   if (cells[kIndicator] > 0) {
-    ems[kIndicator] = FittingEm(Face::kOcrB, kIndicators, cells[kIndicator], 9 * x, below);
+    ems[kIndicator] = FittingEm(platform::kOcrBFont, kIndicators, cells[kIndicator], 9 * x, below);
   }
   const int32_t em = below;
   const float points = static_cast<float>(em * 0.75);
   const platform::TextInk all =
-      !places.empty() ? InkOf(kDigits, points, Face::kOcrB) : platform::TextInk{};
+      !places.empty() ? InkOf(kDigits, points, platform::kOcrBFont) : platform::TextInk{};
   const int64_t ink_height = int64_t{all.bottom} - all.top;
 
   // Above the add-on: its digits, then a gap, then its bars.
@@ -360,10 +356,10 @@ Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
   for (const TextPlace& place : places) {
     TextRun run;
     run.text = std::u16string(1, static_cast<char16_t>(place.character));
-    run.face = Face::kOcrB;
+    run.font = platform::kOcrBFont;
     run.em = ems[kind_of(place)];
     run.points = static_cast<float>(run.em * 0.75);
-    const platform::TextInk ink = InkOf(run.text, run.points, run.face);
+    const platform::TextInk ink = InkOf(run.text, run.points, run.font);
     run.ascender = ink.ascender;
     run.advance = ink.extent.width;
     const int64_t left = origin + int64_t{place.left} * x;
@@ -433,7 +429,7 @@ Layout LayoutOf(const Symbol& symbol, const RenderOptions& options) {
 
 void DrawRun(platform::BytePlane plane, const TextRun& run) {
   AsLibraryErrors([&] {
-    platform::DrawText(plane, run.x, run.y, run.text, run.points, BoldOf(run.face), Bitmap::kBlack,
+    platform::DrawText(plane, run.x, run.y, run.text, run.points, run.font, Bitmap::kBlack,
                        platform::Spacing::kKerned);
   });
 }
