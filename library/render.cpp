@@ -279,9 +279,11 @@ Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
       if (!IsIndicator(place.character) || options.margin_indicators()) places.push_back(place);
     }
   }
-  // The em of each kind of character: the largest at which every one keeps half a module clear
-  // of each side of its cell and stays within nine modules' height; the digits at most the font
-  // size asked, the smaller digits and the indicators at most the digits'.
+  // The em of each kind of character: the largest at which every one keeps half a module (and at
+  // least a dot) clear of each side of its cell, so that it never touches a guard bar beside it,
+  // and stays within nine modules' height; the digits at most the font size asked, the smaller
+  // digits and the indicators (clear on the side of the bars only) at most the digits'.
+  const int64_t clear = 2 * std::max<int64_t>(1, x / 2);
   enum Kind { kNormal, kSmall, kIndicator };
   const auto kind_of = [](const TextPlace& place) {
     return IsIndicator(place.character)          ? kIndicator
@@ -299,14 +301,15 @@ Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
                            : static_cast<int32_t>(std::min<int64_t>(kMaxLabelEm, 16 * x));
   int32_t ems[3] = {0, 0, 0};
   if (cells[kNormal] > 0)
-    ems[kNormal] = FittingEm(platform::kOcrBFont, kDigits, cells[kNormal] - x, 9 * x, most);
+    ems[kNormal] = FittingEm(platform::kOcrBFont, kDigits, cells[kNormal] - clear, 9 * x, most);
   const int32_t below = ems[kNormal] > 0 ? ems[kNormal] : most;
   if (cells[kSmall] > 0) {
-    ems[kSmall] = FittingEm(platform::kOcrBFont, kDigits, cells[kSmall] - x, 9 * x,
+    ems[kSmall] = FittingEm(platform::kOcrBFont, kDigits, cells[kSmall] - clear, 9 * x,
                             std::max(1, below * 4 / 5));
   }
   if (cells[kIndicator] > 0) {
-    ems[kIndicator] = FittingEm(platform::kOcrBFont, kIndicators, cells[kIndicator], 9 * x, below);
+    ems[kIndicator] =
+        FittingEm(platform::kOcrBFont, kIndicators, cells[kIndicator] - clear / 2, 9 * x, below);
   }
   const int32_t em = below;
   const float points = static_cast<float>(em * 0.75);
@@ -364,7 +367,14 @@ Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
     run.advance = ink.extent.width;
     const int64_t left = origin + int64_t{place.left} * x;
     const int64_t cell = int64_t{place.right - place.left} * x;
-    run.x = left + FloorHalf(cell - (int64_t{ink.right} - ink.left)) - ink.left;
+    // An indicator keeps its clearance on the side of the bars only, the quiet zone beyond it.
+    if (place.character == '>') {
+      run.x = left + clear / 2 - ink.left;
+    } else if (place.character == '<') {
+      run.x = left + cell - clear / 2 - ink.right;
+    } else {
+      run.x = left + FloorHalf(cell - (int64_t{ink.right} - ink.left)) - ink.left;
+    }
     run.y = place.line == TextLine::kAbove ? -all.top : baseline - ink.ascender;
     layout.runs.push_back(std::move(run));
   }
