@@ -15,6 +15,7 @@
 #include "encoding/itf.h"
 #include "encoding/linear.h"
 #include "library/guard.h"
+#include "library/layout.h"
 #include "library/messages.h"
 #include "library/symbol_data.h"
 #include "library/text.h"
@@ -296,6 +297,10 @@ void Validate(const RenderOptions& options, Symbology symbology) {
 
 DrawnSizes SizesOf(const RenderOptions& options) {
   Validate(options);
+  return library::ValidatedSizes(options);
+}
+
+DrawnSizes library::ValidatedSizes(const RenderOptions& options) {
   DrawnSizes sizes;
   sizes.module_width = *ToDots(options.module_width(), options.dpi());
   sizes.bar_height = *ToDots(options.bar_height(), options.dpi());
