@@ -312,11 +312,14 @@ TEST(DmSymbolTest, TheSizeIsTheSmallestThatHoldsTheData) {
                           : i % 3 == 1 ? DmShape::kRectangle
                                        : DmShape::kAny;
     const size_t most = shape == DmShape::kRectangle ? 40 : i < 950 ? 150 : 1500;
+    // Characters of more than one codeword (bytes beyond ASCII, UTF-8 beyond Latin-1) take half
+    // as many, so that 144x144 holds them.
+    const size_t most_of_kind = i % 8 == 5 || i % 8 == 6 ? most / 2 : most;
     // Digits, upper and lower case, EDIFACT's set, ASCII, bytes beyond it, UTF-8 beyond Latin-1
     // and GS1 element strings.
     const int kind = i % 8;
     const std::string text = kind == 7 ? testing_support::RandomGs1(random, 8, most < 150 ? 10 : 90)
-                                       : RandomText(random, kind, 1 + random() % most);
+                                       : RandomText(random, kind, 1 + random() % most_of_kind);
     DmOptions options;
     options.shape = shape;
     options.dmre = i % 2 == 0 && shape != DmShape::kSquare;
@@ -324,9 +327,9 @@ TEST(DmSymbolTest, TheSizeIsTheSmallestThatHoldsTheData) {
     DmSymbol symbol;
     try {
       symbol = EncodeDataMatrix(text, options);
-    } catch (const SymbolError&) {
+    } catch (const SymbolError& e) {
       // Too long for a rectangle: the largest rectangle does not hold it.
-      ASSERT_EQ(shape, DmShape::kRectangle);
+      ASSERT_EQ(shape, DmShape::kRectangle) << e.what();
       EXPECT_FALSE(DmCodewords(ReadDmData(text, options.gs1), options.dmre ? 118 : 49));
       continue;
     }
