@@ -505,8 +505,11 @@ int SmallestHolding(size_t bits, int first, int last, QrLevel level) {
 
 }  // namespace
 
-std::vector<uint8_t> QrDataCodewords(const QrText& text, int version, QrLevel level) {
-  const std::vector<QrSegment> segments = QrSegments(text, version);
+namespace {
+
+// The data codewords of `segments` (the cheapest of `text` at `version`).
+std::vector<uint8_t> DataCodewordsOf(const QrText& text, const std::vector<QrSegment>& segments,
+                                     int version, QrLevel level) {
   const size_t bits = QrBitCount(text, segments, version);
   const size_t capacity = static_cast<size_t>(QrBlocksOf(version, level).data_codewords()) * 8;
   if (bits > capacity) TooLong(bits, version, level);
@@ -529,6 +532,12 @@ std::vector<uint8_t> QrDataCodewords(const QrText& text, int version, QrLevel le
     codewords.push_back(first ? 0xEC : 0x11);
   }
   return codewords;
+}
+
+}  // namespace
+
+std::vector<uint8_t> QrDataCodewords(const QrText& text, int version, QrLevel level) {
+  return DataCodewordsOf(text, QrSegments(text, version), version, level);
 }
 
 std::vector<uint8_t> QrInterleaved(const std::vector<uint8_t>& data, int version, QrLevel level) {
@@ -996,19 +1005,24 @@ QrSymbol EncodeQr(std::string_view text, const QrOptions& options) {
   }
   const QrText read = ReadQrText(text, options.gs1);
   int version = options.version;
+  std::vector<QrSegment> segments;
   if (version == 0) {
-    // The count indicators' widths change at versions 10 and 27: one segmentation for each range.
+    // The count indicators' widths change at versions 10 and 27: one segmentation for each range,
+    // the same for every version in it.
     static constexpr std::pair<int, int> kRanges[] = {{1, 9}, {10, 26}, {27, 40}};
     size_t bits = 0;
     for (const auto& [first, last] : kRanges) {
-      bits = QrBitCount(read, QrSegments(read, last), last);
+      segments = QrSegments(read, last);
+      bits = QrBitCount(read, segments, last);
       version = SmallestHolding(bits, first, last, options.level);
       if (version != 0) break;
     }
     if (version == 0) TooLong(bits, kQrMaxVersion, options.level);
+  } else {
+    segments = QrSegments(read, version);
   }
-  const std::vector<uint8_t> codewords =
-      QrInterleaved(QrDataCodewords(read, version, options.level), version, options.level);
+  const std::vector<uint8_t> codewords = QrInterleaved(
+      DataCodewordsOf(read, segments, version, options.level), version, options.level);
   Layout layout = FunctionPatterns(version);
   PutCodewords(layout, codewords);
   const int side = SideOf(version);
