@@ -37,6 +37,10 @@ class BitMatrix {
     return x >= 0 && y >= 0 && x < width_ && y < height_ &&
            modules_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
   }
+  // The modules of row `y` (0 to height() - 1, unchecked), width() of them: 1 dark, 0 light.
+  const uint8_t* row(int y) const noexcept {
+    return modules_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+  }
   // Makes the module at column `x`, row `y` dark or light; a place outside the grid is a
   // std::out_of_range.
   void set(int x, int y, bool dark = true) { modules_[Index(x, y)] = dark ? 1 : 0; }

@@ -551,10 +551,11 @@ std::vector<uint8_t> DmWithChecks(const std::vector<uint8_t>& data, const DmSize
   std::vector<uint8_t> all = data;
   all.resize(data.size() + static_cast<size_t>(size.check_codewords));
   // Codeword i is in block i mod blocks, data and checks alike.
+  const ReedSolomon reed_solomon(DataMatrixField(), checks, 1);
   for (size_t block = 0; block < blocks; ++block) {
     std::vector<uint8_t> part;
     for (size_t i = block; i < data.size(); i += blocks) part.push_back(data[i]);
-    const std::vector<uint8_t> check = ReedSolomonChecks(DataMatrixField(), part, checks, 1);
+    const std::vector<uint8_t> check = reed_solomon.Checks(part);
     for (size_t k = 0; k < check.size(); ++k) all[data.size() + block + k * blocks] = check[k];
   }
   return all;

@@ -211,17 +211,24 @@ size_t HeaderBits(const QrText& text) {
   return (text.utf8 ? 12 : 0) + (text.gs1 ? 4 : 0);
 }
 
-// Bits appended most significant first.
+// Bits appended most significant first, eight to a byte.
 class BitBuffer {
  public:
   void Append(uint32_t value, int count) {
-    for (int bit = count - 1; bit >= 0; --bit) bits_.push_back(((value >> bit) & 1) != 0);
+    for (int bit = count - 1; bit >= 0; --bit) {
+      if (size_ % 8 == 0) bytes_.push_back(0);
+      if ((value >> bit) & 1)
+        bytes_.back() = static_cast<uint8_t>(bytes_.back() | 0x80 >> (size_ % 8));
+      ++size_;
+    }
   }
-  size_t size() const { return bits_.size(); }
-  const std::vector<bool>& bits() const { return bits_; }
+  size_t size() const { return size_; }
+  // The bytes, the last one's bits past size() zero.
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
 
  private:
-  std::vector<bool> bits_;
+  std::vector<uint8_t> bytes_;
+  size_t size_ = 0;
 };
 
 }  // namespace
@@ -284,12 +291,18 @@ constexpr QrMode kSegmentModes[] = {QrMode::kNumeric, QrMode::kAlphanumeric, QrM
                                     QrMode::kKanji};
 constexpr size_t kNoBits = SIZE_MAX;  // no way of segmenting there
 
-int SegmentStateOf(QrMode mode, int rest) {
-  for (int s = 0; s < kSegmentStateCount; ++s) {
-    if (kSegmentStates[s].mode == mode && kSegmentStates[s].rest == rest) return s;
-  }
-  return -1;
+// The state of a segment of `mode` with `rest` characters past its last whole group: the states
+// of a mode lie together in kSegmentStates, the one of rest 0 first.
+constexpr int kFirstSegmentState[] = {0, 3, 5, 6};
+constexpr int SegmentStateOf(QrMode mode, int rest) {
+  return kFirstSegmentState[static_cast<int>(mode)] + rest;
 }
+static_assert([] {
+  for (int s = 0; s < kSegmentStateCount; ++s) {
+    if (SegmentStateOf(kSegmentStates[s].mode, kSegmentStates[s].rest) != s) return false;
+  }
+  return true;
+}());
 
 // Bits of appending `c` to a segment of `mode` whose count so far leaves `rest`, and the rest
 // after it. Inline: it is the innermost step of the search below, and a call there costs a tenth
@@ -522,12 +535,8 @@ std::vector<uint8_t> DataCodewordsOf(const QrText& text, const std::vector<QrSeg
   for (const QrSegment& segment : segments) AppendSegment(buffer, segment, text, version);
   buffer.Append(0, static_cast<int>(std::min<size_t>(4, capacity - buffer.size())));
   buffer.Append(0, static_cast<int>((8 - buffer.size() % 8) % 8));
-  std::vector<uint8_t> codewords;
-  for (size_t at = 0; at < buffer.size(); at += 8) {
-    uint8_t value = 0;
-    for (size_t k = 0; k < 8; ++k) value = static_cast<uint8_t>(value << 1 | buffer.bits()[at + k]);
-    codewords.push_back(value);
-  }
+  std::vector<uint8_t> codewords = buffer.bytes();
+  codewords.reserve(capacity / 8);
   for (bool first = true; codewords.size() * 8 < capacity; first = !first) {
     codewords.push_back(first ? 0xEC : 0x11);
   }
@@ -550,6 +559,7 @@ std::vector<uint8_t> QrInterleaved(const std::vector<uint8_t>& data, int version
   const size_t count = static_cast<size_t>(blocks.blocks);
   const size_t short_length = data.size() / count;
   const size_t long_blocks = data.size() % count;
+  const ReedSolomon reed_solomon(QrField(), blocks.check_per_block, 0);
   std::vector<std::vector<uint8_t>> parts;
   std::vector<std::vector<uint8_t>> checks;
   size_t at = 0;
@@ -557,7 +567,7 @@ std::vector<uint8_t> QrInterleaved(const std::vector<uint8_t>& data, int version
     const size_t length = short_length + (b >= count - long_blocks ? 1 : 0);
     parts.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(at),
                        data.begin() + static_cast<std::ptrdiff_t>(at + length));
-    checks.push_back(ReedSolomonChecks(QrField(), parts.back(), blocks.check_per_block, 0));
+    checks.push_back(reed_solomon.Checks(parts.back()));
     at += length;
   }
   std::vector<uint8_t> all;
@@ -748,17 +758,56 @@ int LinesPenalty(const Line<W>* rows, int h, const Line<W>* columns, int w) {
   return penalty;
 }
 
-template <int W>
-int MatrixPenalty(const BitMatrix& m) {
-  std::vector<Line<W>> rows(static_cast<size_t>(m.height()), Line<W>{});
-  std::vector<Line<W>> columns(static_cast<size_t>(m.width()), Line<W>{});
-  for (int y = 0; y < m.height(); ++y) {
-    for (int x = 0; x < m.width(); ++x) {
-      if (!m.get(x, y)) continue;
-      SetBit<W>(rows[static_cast<size_t>(y)], x);
-      SetBit<W>(columns[static_cast<size_t>(x)], y);
+// Turns 64 rows of 64 bits (bit c of a[r] the module of row r, column c) into their columns (bit
+// r of a[c]): the two off-diagonal halves swapped, then the quarters within each half, and so on.
+void Transpose64(uint64_t (&a)[64]) {
+  uint64_t m = 0x00000000FFFFFFFFu;
+  for (int j = 32; j != 0; j >>= 1, m ^= m << j) {
+    for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+      const uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+      a[k] ^= t << j;
+      a[k | j] ^= t;
     }
   }
+}
+
+// The dark modules of `m` (its light ones when `light`) as its rows and its columns.
+template <int W>
+void ToLines(const BitMatrix& m, bool light, Line<W>* rows, Line<W>* columns) {
+  const int w = m.width();
+  const int h = m.height();
+  const Line<W> flip = light ? LowBits<W>(w) : Line<W>{};
+  for (int y = 0; y < h; ++y) {
+    Line<W> line{};
+    const uint8_t* modules = m.row(y);
+    for (int x = 0; x < w; ++x) line.word[x / 64] |= uint64_t{modules[x]} << (x % 64);
+    rows[y] = line ^ flip;
+  }
+  // Each block of 64 rows by 64 columns turned over.
+  for (int down = 0; down * 64 < h; ++down) {
+    for (int across = 0; across * 64 < w; ++across) {
+      uint64_t block[64];
+      for (int r = 0; r < 64; ++r) {
+        const int y = down * 64 + r;
+        block[r] = y < h ? rows[y].word[across] : 0;
+      }
+      Transpose64(block);
+      for (int c = 0; c < 64 && across * 64 + c < w; ++c) {
+        columns[across * 64 + c].word[down] = block[c];
+      }
+    }
+  }
+  // The words past the last block of rows.
+  for (int x = 0; x < w; ++x) {
+    for (int word = (h + 63) / 64; word < W; ++word) columns[x].word[word] = 0;
+  }
+}
+
+template <int W>
+int MatrixPenalty(const BitMatrix& m) {
+  std::vector<Line<W>> rows(static_cast<size_t>(m.height()));
+  std::vector<Line<W>> columns(static_cast<size_t>(m.width()));
+  ToLines<W>(m, false, rows.data(), columns.data());
   return LinesPenalty<W>(rows.data(), m.height(), columns.data(), m.width());
 }
 
@@ -928,25 +977,15 @@ template <int W>
 int LeastPenaltyMask(const Layout& layout, QrLevel level) {
   const int side = layout.modules.width();
   const auto n = static_cast<size_t>(side);
-  std::vector<Line<W>> lines(6 * n, Line<W>{});
+  std::vector<Line<W>> lines(6 * n);
   Line<W>* const base_rows = lines.data();
   Line<W>* const base_columns = base_rows + n;
   Line<W>* const free_rows = base_columns + n;
   Line<W>* const free_columns = free_rows + n;
   Line<W>* const rows = free_columns + n;
   Line<W>* const columns = rows + n;
-  for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side; ++x) {
-      if (layout.modules.get(x, y)) {
-        SetBit<W>(base_rows[y], x);
-        SetBit<W>(base_columns[x], y);
-      }
-      if (!layout.taken.get(x, y)) {
-        SetBit<W>(free_rows[y], x);
-        SetBit<W>(free_columns[x], y);
-      }
-    }
-  }
+  ToLines<W>(layout.modules, false, base_rows, base_columns);
+  ToLines<W>(layout.taken, true, free_rows, free_columns);
   const MaskLines& masks = MaskLinesOnce();
   int best = 0;
   int best_penalty = INT_MAX;
@@ -980,8 +1019,9 @@ void PutCodewords(Layout& layout, const std::vector<uint8_t>& codewords) {
     const bool upward = ((right + 1) & 2) == 0;
     for (int step = 0; step < side; ++step) {
       const int y = upward ? side - 1 - step : step;
+      const uint8_t* taken = layout.taken.row(y);
       for (int x = right; x >= right - 1; --x) {
-        if (layout.taken.get(x, y)) continue;
+        if (taken[x] != 0) continue;
         // Remainder bits past the last codeword are light.
         const bool dark = i < bits && ((codewords[i / 8] >> (7 - i % 8)) & 1);
         layout.modules.set(x, y, dark);
@@ -1043,9 +1083,10 @@ QrSymbol EncodeQr(std::string_view text, const QrOptions& options) {
   const MaskLines& masks = MaskLinesOnce();
   for (int y = 0; y < side; ++y) {
     const Line<kMaxLineWords>& row = masks.rows[mask][y % 12];
+    const uint8_t* taken = layout.taken.row(y);
     for (int x = 0; x < side; ++x) {
       const bool masked = (row.word[x / 64] >> (x % 64)) & 1;
-      if (masked && !layout.taken.get(x, y)) symbol.modules.flip(x, y);
+      if (masked && taken[x] == 0) symbol.modules.flip(x, y);
     }
   }
   PutFormat(symbol.modules, options.level, mask);
