@@ -4,22 +4,29 @@
 
 namespace stripemark::library {
 
-std::vector<ModuleRect> DarkRectangles(const encoding::BitMatrix& matrix) {
+std::vector<ModuleRect> DarkRectangles(std::span<const uint8_t> modules, int width, int height) {
+  if (width < 0 || height < 0 ||
+      modules.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    Fail(platform::err::kInvalidCall, Cause::kUnspecified,
+         "a matrix of " + std::to_string(width) + " by " + std::to_string(height) + " modules is " +
+             std::to_string(width * height) + " modules, not " + std::to_string(modules.size()));
+  }
   std::vector<ModuleRect> rects;
-  // The rectangles still open, by the run of the row above that they end in: their index in
-  // `rects`, in the order of their left columns.
+  // The rectangles still open after the row above, in the order of their left columns (indices
+  // in `rects`), and those that stay open after this row.
   std::vector<size_t> open;
   std::vector<size_t> next;
-  for (int y = 0; y < matrix.height(); ++y) {
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = modules.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
     next.clear();
     size_t above = 0;  // the first open rectangle that may continue here
-    for (int x = 0; x < matrix.width();) {
-      if (!matrix.get(x, y)) {
+    for (int x = 0; x < width;) {
+      if (row[x] == 0) {
         ++x;
         continue;
       }
       int end = x;
-      while (end < matrix.width() && matrix.get(end, y)) ++end;
+      while (end < width && row[end] != 0) ++end;
       while (above < open.size() && rects[open[above]].x < x) ++above;
       if (above < open.size() && rects[open[above]].x == x && rects[open[above]].width == end - x) {
         ++rects[open[above]].height;
@@ -36,26 +43,20 @@ std::vector<ModuleRect> DarkRectangles(const encoding::BitMatrix& matrix) {
   return rects;
 }
 
-std::string RectanglesPathData(std::span<const ModuleRect> rects, int32_t module, int64_t left,
-                               int64_t top) {
-  if (module < kMinModuleWidth || module > kMaxModuleWidth) {
-    Fail(platform::err::kInvalidPropertyValue, Cause::kOutOfRange,
-         "a module of " + std::to_string(module) + " dots is outside " +
-             std::to_string(kMinModuleWidth) + " to " + std::to_string(kMaxModuleWidth));
-  }
+std::string PathData(std::span<const Rect> rects) {
   std::string data;
   data.reserve(rects.size() * 24);
-  for (const ModuleRect& r : rects) {
+  for (const Rect& r : rects) {
     if (!data.empty()) data += ' ';
-    const std::string width = std::to_string(r.width * module);
+    const std::string width = std::to_string(r.width);
     data += 'M';
-    data += std::to_string(left + r.x * module);
+    data += std::to_string(r.x);
     data += ' ';
-    data += std::to_string(top + r.y * module);
+    data += std::to_string(r.y);
     data += 'h';
     data += width;
     data += 'v';
-    data += std::to_string(r.height * module);
+    data += std::to_string(r.height);
     data += "h-";
     data += width;
     data += 'z';

@@ -1,6 +1,5 @@
 // The dark modules of a two-dimensional symbol as few rectangles: each row's runs of dark modules,
-// a run merged with the same run in the rows below it; and those rectangles as the data of one SVG
-// path.
+// a run merged with the same run in the rows below it; and rectangles as the data of one SVG path.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "encoding/bit_matrix.h"
+#include "library/layout.h"
 
 namespace stripemark::library {
 
@@ -22,16 +21,15 @@ struct ModuleRect {
   bool operator==(const ModuleRect&) const = default;
 };
 
-// The rectangles that cover exactly the dark modules of `matrix`, none overlapping another: a run
+// The rectangles that cover exactly the dark modules of a matrix of `width` by `height` modules
+// (`modules` row by row, non-zero dark; width * height of them), none overlapping another: a run
 // of dark modules in a row, from a light module (or the edge) to the next, taller by each row
 // below that holds the same run with light modules (or the edges) beside it. Ordered by their top
 // row, then their left column.
-std::vector<ModuleRect> DarkRectangles(const encoding::BitMatrix& matrix);
+std::vector<ModuleRect> DarkRectangles(std::span<const uint8_t> modules, int width, int height);
 
-// The path data of `rects` with each module `module` dots square (kMinModuleWidth to
-// kMaxModuleWidth, else Error 380) and the matrix's top left corner at (`left`, `top`):
-// "Mx yhwvhh-wz" for each rectangle, in whole dots, so that one path element draws them all.
-std::string RectanglesPathData(std::span<const ModuleRect> rects, int32_t module, int64_t left,
-                               int64_t top);
+// The data of one SVG path that fills `rects` (whole pixels): "Mx yhwvhh-wz" for each, apart by a
+// space.
+std::string PathData(std::span<const Rect> rects);
 
 }  // namespace stripemark::library

@@ -8,21 +8,56 @@
 #include <string>
 #include <vector>
 
+#include "library/layout.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark::library {
 namespace {
 
-using encoding::BitMatrix;
+// A matrix of modules row by row, 1 dark, with its sides; get() light outside it.
+struct Matrix {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> modules;
+  Matrix(int w, int h) : width(w), height(h), modules(static_cast<size_t>(w * h), 0) {}
+  bool get(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height &&
+           modules[static_cast<size_t>(y * width + x)];
+  }
+  void set(int x, int y, bool dark = true) { modules[static_cast<size_t>(y * width + x)] = dark; }
+  std::string ToText() const {
+    std::string text;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) text += get(x, y) ? '#' : '.';
+      text += '\n';
+    }
+    return text;
+  }
+  bool operator==(const Matrix&) const = default;
+};
 
-BitMatrix FromRows(const std::vector<std::string>& rows) {
-  BitMatrix m(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+Matrix FromRows(const std::vector<std::string>& rows) {
+  Matrix m(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
   for (size_t y = 0; y < rows.size(); ++y) {
     for (size_t x = 0; x < rows[y].size(); ++x) {
       m.set(static_cast<int>(x), static_cast<int>(y), rows[y][x] == '#');
     }
   }
   return m;
+}
+
+std::vector<ModuleRect> RectanglesOf(const Matrix& m) {
+  return DarkRectangles(m.modules, m.width, m.height);
+}
+
+// The rectangles at `module` pixels a module, the matrix's corner at (left, top).
+std::vector<Rect> InPixels(const std::vector<ModuleRect>& rects, int64_t module, int64_t left,
+                           int64_t top) {
+  std::vector<Rect> out;
+  for (const ModuleRect& r : rects) {
+    out.push_back({left + r.x * module, top + r.y * module, r.width * module, r.height * module});
+  }
+  return out;
 }
 
 TEST(DarkRectanglesTest, MergesEachRunWithTheSameRunBelowIt) {
@@ -39,7 +74,7 @@ TEST(DarkRectanglesTest, MergesEachRunWithTheSameRunBelowIt) {
       {{"###", "###"}, {{0, 0, 3, 2}}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DarkRectangles(FromRows(c.rows)), c.rects) << FromRows(c.rows).ToText();
+    EXPECT_EQ(RectanglesOf(FromRows(c.rows)), c.rects) << FromRows(c.rows).ToText();
   }
 }
 
@@ -49,11 +84,11 @@ TEST(DarkRectanglesTest, CoverEveryDarkModuleOnceAndCannotGrow) {
     const int w = 1 + static_cast<int>(random() % 60);
     const int h = 1 + static_cast<int>(random() % 60);
     const unsigned density = random() % 11;  // of 10
-    BitMatrix m(w, h);
+    Matrix m(w, h);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) m.set(x, y, random() % 10 < density);
     }
-    const std::vector<ModuleRect> rects = DarkRectangles(m);
+    const std::vector<ModuleRect> rects = RectanglesOf(m);
     std::vector<int> cover(static_cast<size_t>(w * h), 0);
     for (size_t i = 0; i < rects.size(); ++i) {
       const ModuleRect& r = rects[i];
@@ -86,9 +121,8 @@ TEST(DarkRectanglesTest, CoverEveryDarkModuleOnceAndCannotGrow) {
 }
 
 // The modules a path of "Mx yhwvhh-wz" rectangles paints, at `module` dots each from (left, top).
-BitMatrix Painted(const std::string& data, int w, int h, int64_t module, int64_t left,
-                  int64_t top) {
-  BitMatrix m(w, h);
+Matrix Painted(const std::string& data, int w, int h, int64_t module, int64_t left, int64_t top) {
+  Matrix m(w, h);
   std::istringstream in(data);
   char op = 0;
   while (in >> op) {
@@ -111,30 +145,23 @@ BitMatrix Painted(const std::string& data, int w, int h, int64_t module, int64_t
   return m;
 }
 
-TEST(RectanglesPathDataTest, DrawsTheRectanglesInWholeDots) {
-  const BitMatrix m = FromRows({"##.#", "##.#", "#..."});
-  const std::vector<ModuleRect> rects = DarkRectangles(m);
-  EXPECT_EQ(RectanglesPathData(rects, 3, 12, 6), "M12 6h6v6h-6z M21 6h3v6h-3z M12 12h3v3h-3z");
-  EXPECT_EQ(RectanglesPathData({}, 3, 0, 0), "");
+TEST(PathDataTest, DrawsEachRectangleInWholePixels) {
+  const Matrix m = FromRows({"##.#", "##.#", "#..."});
+  EXPECT_EQ(PathData(InPixels(RectanglesOf(m), 3, 12, 6)),
+            "M12 6h6v6h-6z M21 6h3v6h-3z M12 12h3v3h-3z");
+  EXPECT_EQ(PathData({}), "");
   std::mt19937 random(7);
   for (int round = 0; round < 50; ++round) {
-    BitMatrix r(1 + static_cast<int>(random() % 40), 1 + static_cast<int>(random() % 40));
-    for (int y = 0; y < r.height(); ++y) {
-      for (int x = 0; x < r.width(); ++x) r.set(x, y, random() % 2 == 0);
+    Matrix r(1 + static_cast<int>(random() % 40), 1 + static_cast<int>(random() % 40));
+    for (int y = 0; y < r.height; ++y) {
+      for (int x = 0; x < r.width; ++x) r.set(x, y, random() % 2 == 0);
     }
     const int module = 1 + static_cast<int>(random() % 16);
-    EXPECT_EQ(Painted(RectanglesPathData(DarkRectangles(r), module, 4 * module, 5), r.width(),
-                      r.height(), module, 4 * module, 5),
+    EXPECT_EQ(Painted(PathData(InPixels(RectanglesOf(r), module, 4 * module, 5)), r.width, r.height,
+                      module, 4 * module, 5),
               r);
   }
-  for (const int module : {kMinModuleWidth - 1, kMaxModuleWidth + 1}) {
-    try {
-      RectanglesPathData(rects, module, 0, 0);
-      ADD_FAILURE() << module;
-    } catch (const Error& e) {
-      EXPECT_EQ(e.cause(), Cause::kOutOfRange);
-    }
-  }
+  EXPECT_THROW(DarkRectangles(std::vector<uint8_t>(5, 1), 2, 3), Error);
 }
 
 }  // namespace
