@@ -401,13 +401,14 @@ void AppendSvg(const Symbol& symbol, const RenderOptions& options, std::vector<s
     const std::u16string_view text = run.text;
     const bool keep_spaces =
         text.find(u"  ") != text.npos || text.starts_with(u' ') || text.ends_with(u' ');
-    const char* family = run.face == Face::kOcrB ? "OCR-B, 'OCR B', monospace" : "sans-serif";
+    const char* family =
+        run.font == platform::kOcrBFont ? "OCR-B, 'OCR B', monospace" : "sans-serif";
     svg += keep_spaces ? "<text xml:space=\"preserve\"" : "<text";
     svg += " x=\"" + Number(static_cast<double>(run.x) + run.advance / 2.0) + "\" y=\"" +
            std::to_string(run.y + run.ascender) + "\" text-anchor=\"middle\" font-family=\"" +
            family + "\" font-size=\"" + std::to_string(run.em) + "\"" +
-           (run.face == Face::kSansBold ? " font-weight=\"bold\"" : "") + " fill=\"" + fill +
-           "\">" + EscapedXml(platform::ToUtf8(run.text)) + "</text>\n";
+           (run.font == platform::kSansBoldFont ? " font-weight=\"bold\"" : "") + " fill=\"" +
+           fill + "\">" + EscapedXml(platform::ToUtf8(run.text)) + "</text>\n";
   }
   svg += "</g>\n</svg>\n";
   out.insert(out.end(), svg.begin(), svg.end());

@@ -7,16 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/font.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark::library {
-
-// The face a run of text is set in.
-enum class Face : std::uint8_t {
-  kSans,      // the system's sans-serif
-  kSansBold,  // its bold
-  kOcrB,      // OCR-B, the face of EAN and UPC digits
-};
 
 // A dark rectangle of the unturned image, in whole pixels: columns [x, x + width), rows
 // [y, y + height).
@@ -29,14 +23,15 @@ struct Rect {
 };
 
 // A run of text set as type: where its pen starts and the top of its line (the baseline lies the
-// ascender below), its advance, and its size as the font takes it.
+// ascender below), its advance, its size as the font takes it, and its face (platform::kSansFont
+// or kSansBoldFont for a label, kOcrBFont for EAN and UPC's digits).
 struct TextRun {
   std::u16string text;
   int64_t x = 0;
   int64_t y = 0;
   float points = 0.0f;  // at 96 pixels per inch
   int32_t em = 0;       // pixels
-  Face face = Face::kSans;
+  platform::FontId font = platform::kSansFont;
   int32_t ascender = 0;
   int32_t advance = 0;
 };

@@ -126,14 +126,10 @@ int64_t FloorHalf(int64_t value) {
   return value >= 0 ? value / 2 : -((-value + 1) / 2);
 }
 
-bool BoldOf(Face face) {
-  return face == Face::kSansBold;
-}
-
-// The ink of a run of `text` in `face` at `points`.
-platform::TextInk InkOf(std::u16string_view text, float points, Face face) {
+// The ink of a run of `text` in `font` at `points`.
+platform::TextInk InkOf(std::u16string_view text, float points, platform::FontId font) {
   return AsLibraryErrors(
-      [&] { return platform::MeasureInk(text, points, BoldOf(face), platform::Spacing::kKerned); });
+      [&] { return platform::MeasureInk(text, points, font, platform::Spacing::kKerned); });
 }
 
 [[noreturn]] void TooLarge(int64_t width, int64_t height) {
@@ -180,10 +176,10 @@ void LabelUnder(const Symbol& symbol, const RenderOptions& options, const DrawnS
                 int64_t& height) {
   TextRun run;
   run.text = platform::FromUtf8(symbol.label());
-  run.face = options.bold() ? Face::kSansBold : Face::kSans;
+  run.font = options.bold() ? platform::kSansBoldFont : platform::kSansFont;
   run.points = static_cast<float>(sizes.font_size * static_cast<double>(sizes.dpi) / kScreenDpi);
   run.em = std::max(1, LabelEm(sizes.font_size, sizes.dpi));
-  const platform::TextInk ink = InkOf(run.text, run.points, run.face);
+  const platform::TextInk ink = InkOf(run.text, run.points, run.font);
   run.ascender = ink.ascender;
   run.advance = ink.extent.width;
   const int64_t gap = std::max<int64_t>(1, std::lround(run.em * kLabelGap));
@@ -265,23 +261,29 @@ Layout RowLayout(const Symbol& symbol, const RenderOptions& options,
   return layout;
 }
 
-// The digits EAN and UPC set, for measuring their ink together.
-constexpr std::u16string_view kDigits = u"0123456789<>";
+// The characters EAN and UPC set: the digits, and the light margin indicators.
+constexpr std::u16string_view kDigits = u"0123456789";
+constexpr std::u16string_view kIndicators = u"<>";
 
-// The largest em (in pixels) at which every digit of `face` fits `width` pixels and `height`
-// pixels of ink, at most `most`: scaled from the ink at a reference size, then made smaller while
-// a digit is too wide.
-int32_t FittingEm(Face face, int64_t width, int64_t height, int32_t most) {
+bool IsIndicator(char c) {
+  return c == '<' || c == '>';
+}
+
+// The largest em (in pixels) at which each of `characters` in `face` fits `width` pixels and
+// `height` pixels of ink, at most `most`: scaled from the ink at a reference size, then made
+// smaller while one is too wide.
+int32_t FittingEm(platform::FontId face, std::u16string_view characters, int64_t width,
+                  int64_t height, int32_t most) {
   constexpr int32_t kReference = 200;
-  const auto widest = [face](int32_t em) {
+  const auto widest = [face, characters](int32_t em) {
     int64_t wide = 0;
-    for (const char16_t digit : kDigits) {
-      const platform::TextInk ink = InkOf({&digit, 1}, static_cast<float>(em * 0.75), face);
+    for (const char16_t c : characters) {
+      const platform::TextInk ink = InkOf({&c, 1}, static_cast<float>(em * 0.75), face);
       wide = std::max<int64_t>(wide, ink.right - ink.left);
     }
     return wide;
   };
-  const platform::TextInk all = InkOf(kDigits, kReference * 0.75f, face);
+  const platform::TextInk all = InkOf(characters, kReference * 0.75f, face);
   const double per_width = static_cast<double>(widest(kReference)) / kReference;
   const double per_height = static_cast<double>(all.bottom - all.top) / kReference;
   int32_t em = most;
@@ -311,29 +313,42 @@ Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
   std::vector<TextPlace> places;
   if (text) {
     for (const TextPlace& place : symbol.text_places()) {
-      const bool indicator = place.character == '<' || place.character == '>';
-      if (!indicator || options.margin_indicators()) places.push_back(place);
+      if (!IsIndicator(place.character) || options.margin_indicators()) places.push_back(place);
     }
   }
-  // The digits' em: the largest at which every digit keeps half a module clear of each side of
-  // its cell and stays within nine modules' height, at most the font size asked.
-  int32_t em = 0, small_em = 0;
-  int64_t normal_cell = 0, small_cell = 0;
+  // The em of each kind of character: the largest at which every one keeps half a module clear
+  // of each side of its cell and stays within nine modules' height; the digits at most the font
+  // size asked, the smaller digits and the indicators at most the digits'.
+  enum Kind { kNormal, kSmall, kIndicator };
+  const auto kind_of = [](const TextPlace& place) {
+    return IsIndicator(place.character)          ? kIndicator
+           : place.line == TextLine::kBelowSmall ? kSmall
+                                                 : kNormal;
+  };
+  int64_t cells[3] = {0, 0, 0};
   for (const TextPlace& place : places) {
-    int64_t& cell = place.line == TextLine::kBelowSmall ? small_cell : normal_cell;
+    int64_t& cell = cells[kind_of(place)];
     const int64_t width = int64_t{place.right - place.left} * x;
     cell = cell == 0 ? width : std::min(cell, width);
   }
   const int32_t most = options.font_size() != kAutoFontSize
                            ? std::max(1, LabelEm(sizes.font_size, sizes.dpi))
                            : static_cast<int32_t>(std::min<int64_t>(kMaxLabelEm, 16 * x));
-  if (normal_cell > 0) em = FittingEm(Face::kOcrB, normal_cell - x, 9 * x, most);
-  if (small_cell > 0) {
-    small_em = FittingEm(Face::kOcrB, small_cell - x, 9 * x, std::max(1, em * 4 / 5));
+  int32_t ems[3] = {0, 0, 0};
+  if (cells[kNormal] > 0)
+    ems[kNormal] = FittingEm(platform::kOcrBFont, kDigits, cells[kNormal] - x, 9 * x, most);
+  const int32_t below = ems[kNormal] > 0 ? ems[kNormal] : most;
+  if (cells[kSmall] > 0) {
+    ems[kSmall] = FittingEm(platform::kOcrBFont, kDigits, cells[kSmall] - x, 9 * x,
+                            std::max(1, below * 4 / 5));
   }
+  if (cells[kIndicator] > 0) {
+    ems[kIndicator] = FittingEm(platform::kOcrBFont, kIndicators, cells[kIndicator], 9 * x, below);
+  }
+  const int32_t em = below;
   const float points = static_cast<float>(em * 0.75);
-  const float small_points = static_cast<float>(small_em * 0.75);
-  const platform::TextInk all = em > 0 ? InkOf(kDigits, points, Face::kOcrB) : platform::TextInk{};
+  const platform::TextInk all =
+      !places.empty() ? InkOf(kDigits, points, platform::kOcrBFont) : platform::TextInk{};
   const int64_t ink_height = int64_t{all.bottom} - all.top;
 
   // Above the add-on: its digits, then a gap, then its bars.
@@ -345,7 +360,7 @@ Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
   // the ink and the guard bars.
   const int64_t baseline = bar_height + gap - all.top + all.ascender;
   int64_t height = extended;
-  if (em > 0) height = std::max(height, bar_height + gap + ink_height + gap);
+  if (!places.empty()) height = std::max(height, bar_height + gap + ink_height + gap);
 
   // The bars.
   const std::string& modules = symbol.modules();
@@ -374,15 +389,14 @@ Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
       end + quiet_right, places.empty() ? int64_t{0} : origin + int64_t{places.back().right} * x);
   SetSize(layout, width, height);
 
-  // The digits, each centred in its cell: below on one baseline, above from the top.
+  // The characters, each centred in its cell: below on one baseline, above from the top.
   for (const TextPlace& place : places) {
-    const bool small = place.line == TextLine::kBelowSmall;
     TextRun run;
     run.text = std::u16string(1, static_cast<char16_t>(place.character));
-    run.face = Face::kOcrB;
-    run.em = small ? small_em : em;
-    run.points = small ? small_points : points;
-    const platform::TextInk ink = InkOf(run.text, run.points, run.face);
+    run.font = platform::kOcrBFont;
+    run.em = ems[kind_of(place)];
+    run.points = static_cast<float>(run.em * 0.75);
+    const platform::TextInk ink = InkOf(run.text, run.points, run.font);
     run.ascender = ink.ascender;
     run.advance = ink.extent.width;
     const int64_t left = origin + int64_t{place.left} * x;
@@ -452,7 +466,7 @@ Layout LayoutOf(const Symbol& symbol, const RenderOptions& options) {
 
 void DrawRun(platform::BytePlane plane, const TextRun& run) {
   AsLibraryErrors([&] {
-    platform::DrawText(plane, run.x, run.y, run.text, run.points, BoldOf(run.face), Bitmap::kBlack,
+    platform::DrawText(plane, run.x, run.y, run.text, run.points, run.font, Bitmap::kBlack,
                        platform::Spacing::kKerned);
   });
 }

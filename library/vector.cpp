@@ -10,10 +10,12 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numbers>
 #include <string>
@@ -24,6 +26,7 @@
 #include "library/guard.h"
 #include "library/layout.h"
 #include "platform/error.h"
+#include "platform/font.h"
 #include "platform/missing.h"
 #include "platform/text.h"
 #include "stripemark/stripemark.h"
@@ -54,18 +57,34 @@ cairo_font_face_t* MakeFace(const char* name) {
   return face;
 }
 
-// The label's faces, made once and shared, as cairo allows.
-cairo_font_face_t* FaceOf(Face face) {
+// The face of a font file, as the raster draws it.
+cairo_font_face_t* MakeFace(const platform::FontFile& file) {
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) throw std::bad_alloc();
+  FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(file.path.c_str()));
+  FcPatternAddInteger(pattern, FC_INDEX, file.index);
+  if (file.embolden) FcPatternAddBool(pattern, FC_EMBOLDEN, FcTrue);
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
+  FcPatternDestroy(pattern);
+  return face;
+}
+
+// The faces of the runs, made once and shared, as cairo allows: the label's two as fontconfig
+// gives them, any other from the file the raster draws it from.
+cairo_font_face_t* FaceOf(platform::FontId font) {
   static cairo_font_face_t* const regular = MakeFace("sans-serif");
   static cairo_font_face_t* const heavy = MakeFace("sans-serif:bold");
-  switch (face) {
-    case Face::kSansBold:
-      return heavy;
-    case Face::kSans:
-    case Face::kOcrB:
-      break;
+  if (font == platform::kSansFont) return regular;
+  if (font == platform::kSansBoldFont) return heavy;
+  static std::mutex lock;
+  static std::array<cairo_font_face_t*, platform::kMaxFonts> faces{};
+  const auto index = static_cast<std::size_t>(font);
+  const std::lock_guard<std::mutex> held(lock);
+  if (faces.at(index) == nullptr) {
+    const platform::FontFile file = AsLibraryErrors([&] { return platform::FileOf(font); });
+    faces[index] = MakeFace(file);
   }
-  return regular;
+  return faces[index];
 }
 
 void Append(void* context, std::span<const std::uint8_t> bytes) {
@@ -104,7 +123,7 @@ void SetColour(cairo_t* cr, Colour colour) {
 // on paper), centred where the image centres its own, on the same baseline.
 void PaintRun(cairo_t* cr, const TextRun& run) {
   const std::string text = platform::ToUtf8(run.text);
-  cairo_set_font_face(cr, FaceOf(run.face));
+  cairo_set_font_face(cr, FaceOf(run.font));
   cairo_set_font_size(cr, run.em);
   cairo_font_options_t* font_options = cairo_font_options_create();
   cairo_font_options_set_hint_style(font_options, CAIRO_HINT_STYLE_NONE);
@@ -131,7 +150,14 @@ void PaintRun(cairo_t* cr, const TextRun& run) {
     glyphs[i].x += dx;
     glyphs[i].y += baseline;
   }
-  cairo_show_glyphs(cr, glyphs, count);
+  if (run.font == platform::kSansFont || run.font == platform::kSansBoldFont) {
+    cairo_show_glyphs(cr, glyphs, count);
+  } else {
+    // Other faces are painted as their outlines: cairo's subset of an OpenType face of PostScript
+    // outlines (OCR-B's) makes a document that readers cannot load.
+    cairo_glyph_path(cr, glyphs, count);
+    cairo_fill(cr);
+  }
   cairo_glyph_free(glyphs);
 }
 
