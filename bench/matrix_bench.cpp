@@ -1,7 +1,7 @@
-// The two-dimensional encoders against the linear ones, in the same run: EncodeQr of a
-// 60-character URL at level M and EncodeDataMatrix of GS1 element strings, against Encode of 20
-// digits in Code 128 and Draw of them to BMP. Prints the times of each pair and their ratio after
-// the run.
+// The two-dimensional symbols against the linear ones, in the same run: EncodeQr of a
+// 60-character URL at level M and EncodeDataMatrix of GS1 element strings, and the library's
+// Encode plus Render of each, against Encode of 20 digits in Code 128 and Draw of them to BMP.
+// Prints the times of each pair and their ratio after the run.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -56,6 +56,26 @@ void BM_EncodeDataMatrix(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeDataMatrix)->Unit(benchmark::kMicrosecond);
 
+// The library's way: Encode, then Render with the default options.
+void BM_EncodeRenderQr(benchmark::State& state) {
+  const EncodeOptions options = EncodeOptions().symbology(Symbology::kQrCode);
+  for (auto _ : state) {
+    const Bitmap image = Render(Encode(kUrl, options), {});
+    benchmark::DoNotOptimize(image.data().data());
+  }
+}
+BENCHMARK(BM_EncodeRenderQr)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodeRenderDataMatrix(benchmark::State& state) {
+  const EncodeOptions options =
+      EncodeOptions().symbology(Symbology::kDataMatrix).kind(DataKind::kGs1);
+  for (auto _ : state) {
+    const Bitmap image = Render(Encode(kGs1, options), RenderOptions().human_readable(false));
+    benchmark::DoNotOptimize(image.data().data());
+  }
+}
+BENCHMARK(BM_EncodeRenderDataMatrix)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,9 +83,11 @@ int main(int argc, char** argv) {
   stripemark::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatio("BM_EncodeQr", "BM_EncodeCode128", "");
-  reporter.PrintRatio("BM_EncodeQr", "BM_DrawCode128", "<= 3");
+  reporter.PrintRatio("BM_EncodeQr", "BM_DrawCode128", "");
   reporter.PrintRatio("BM_EncodeQrMaskGiven", "BM_EncodeQr", "the mask choice's share");
   reporter.PrintRatio("BM_EncodeDataMatrix", "BM_EncodeCode128", "");
-  reporter.PrintRatio("BM_EncodeDataMatrix", "BM_DrawCode128", "<= 3");
+  reporter.PrintRatio("BM_EncodeDataMatrix", "BM_DrawCode128", "");
+  reporter.PrintRatio("BM_EncodeRenderQr", "BM_DrawCode128", "<= 3");
+  reporter.PrintRatio("BM_EncodeRenderDataMatrix", "BM_DrawCode128", "<= 3");
   benchmark::Shutdown();
 }

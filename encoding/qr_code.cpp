@@ -727,10 +727,10 @@ int LinePenalty(const Line<W>& dark, int length) {
   const Line<W> light = ~padded;
   const Line<W> finder = padded & Down<W>(light, 1) & Down<W>(padded, 2) & Down<W>(padded, 3) &
                          Down<W>(padded, 4) & Down<W>(light, 5) & Down<W>(padded, 6);
-  const Line<W> before = Up<W>(light, 1) & Up<W>(light, 2) & Up<W>(light, 3) & Up<W>(light, 4);
-  const Line<W> after =
-      Down<W>(light, 7) & Down<W>(light, 8) & Down<W>(light, 9) & Down<W>(light, 10);
-  penalty += 40 * Ones<W>(finder & (before | after));
+  // Four light modules from each place on: before a finder at x they begin at x - 4, after it at
+  // x + 7.
+  const Line<W> light4 = light & Down<W>(light, 1) & Down<W>(light, 2) & Down<W>(light, 3);
+  penalty += 40 * Ones<W>(finder & (Up<W>(light4, 4) | Down<W>(light4, 7)));
   return penalty;
 }
 
