@@ -403,9 +403,15 @@ std::unique_ptr<library::SymbolData> Code128Of(std::string_view data, DataKind k
   return d;
 }
 
-// An encoder's refusal as the library's Error: its words, a number and a cause of its own.
-[[noreturn]] void FailEncoding(const encoding::EncodeError& error, Symbology symbology) {
-  const bool digits = symbology != Symbology::kCode39;
+// An encoder's refusal of `data` as the library's Error: its words, a number and a cause of its
+// own. A character refused by a symbology of digits is a type mismatch when it is not a digit (as
+// Code 128's digits have it), else a digit it does not take there (UPC-E's number system).
+[[noreturn]] void FailEncoding(const encoding::EncodeError& error, Symbology symbology,
+                               std::string_view data) {
+  const bool digits =
+      symbology != Symbology::kCode39 && std::any_of(data.begin(), data.end(), [](char c) {
+        return !encoding::IsDigit(static_cast<unsigned char>(c)) && c != ' ' && c != '+';
+      });
   switch (error.fault()) {
     case encoding::EncodeFault::kLength:
       if (symbology == Symbology::kCode39) {
@@ -658,7 +664,7 @@ Symbol Encode(std::string_view data, const EncodeOptions& options) {
         break;
     }
   } catch (const encoding::EncodeError& error) {
-    FailEncoding(error, symbology);
+    FailEncoding(error, symbology, data);
   }
   library::Fail(platform::err::kInvalidCall, Cause::kNotForSymbology,
                 std::string(NameOf(symbology)) + " is not drawn yet");
