@@ -64,10 +64,12 @@ inline std::string FromHex(const std::string& hex) {
 }
 
 // ZXingReader over all `files` in one call (format "QRCode" or "DataMatrix"): one reading for
-// each file, nothing for a file where it found no symbol.
+// each file, nothing for a file where it found no symbol. `pure` tells it the images are the
+// symbol alone, two-tone and upright; without it, it looks for the symbol as in a photograph.
 inline std::vector<std::optional<MatrixReading>> ReadWithZxing(
-    const std::vector<std::string>& files, const std::string& format) {
-  std::string command = "ZXingReader -ispure -format " + format;
+    const std::vector<std::string>& files, const std::string& format, bool pure = true) {
+  std::string command =
+      std::string("ZXingReader ") + (pure ? "-ispure " : "") + "-format " + format;
   for (const std::string& file : files) command += " " + Quoted(file);
   const ShellRun run = Shell(command + " 2>/dev/null");
   std::vector<std::optional<MatrixReading>> readings(files.size());
@@ -96,6 +98,10 @@ inline std::vector<std::optional<MatrixReading>> ReadWithZxing(
       readings[current].reset();
     }
   }
+  // A file it found nothing in has no symbology identifier.
+  for (std::optional<MatrixReading>& reading : readings) {
+    if (reading && reading->identifier.empty()) reading.reset();
+  }
   return readings;
 }
 
@@ -118,11 +124,16 @@ inline std::vector<std::optional<std::string>> RunOnEach(const std::vector<std::
   return out;
 }
 
-// zbarimg on each file, `jobs` at a time: the data of the symbol it finds, as UTF-8.
+// zbarimg on each file, `jobs` at a time: the data of the symbol it finds, as UTF-8, or with
+// `binary` its bytes as the symbol holds them (no guess at their character set).
 inline std::vector<std::optional<std::string>> ReadWithZbar(const std::vector<std::string>& files,
-                                                            int jobs) {
+                                                            int jobs, bool binary = false) {
   std::vector<std::optional<std::string>> data =
-      RunOnEach(files, "zbarimg -q --nodbus -Sdisable -Sqrcode.enable \"$1\"", jobs);
+      RunOnEach(files,
+                std::string("zbarimg -q --nodbus -Sdisable -Sqrcode.enable ") +
+                    (binary ? "-Sbinary " : "") + "\"$1\"",
+                jobs);
+  if (binary) return data;  // the bytes alone, without the symbology's name or a line end
   const std::string prefix = "QR-Code:";
   for (std::optional<std::string>& d : data) {
     if (d && d->rfind(prefix, 0) == 0 && !d->empty() && d->back() == '\n') {
