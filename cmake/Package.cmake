@@ -140,7 +140,7 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian-package-c
 set(CPACK_DEBIAN_COMMAND_PACKAGE_DEPENDS "${library_package} (= ${version})")
 set(CPACK_DEBIAN_STUDIO_PACKAGE_DEPENDS "${library_package} (= ${version})")
 # The development packages of what this build was made with.
-set(dev_depends "${library_package} (= ${version})")
+set(dev_depends "${library_package} (= ${version}), libpng-dev")
 if(STRIPEMARK_FONTS)
   string(APPEND dev_depends ", libfreetype-dev, libfontconfig-dev")
 endif()

@@ -1,5 +1,6 @@
 // ZPL II labels: an image as one graphic field of exactly its dots, in ASCII hexadecimal with the
 // printer's run-length compression.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -82,6 +83,34 @@ std::string DotsPerMillimetre(int dpi) {
   return text;
 }
 
+// The graphic field of the rows [from, to) of `bitmap`, compressed, at the field origin given.
+void AppendField(const Bitmap& bitmap, int from, int to, std::string& zpl) {
+  const int64_t row_bytes = (int64_t{bitmap.width()} + 7) / 8;
+  const std::string bytes = std::to_string(row_bytes * (to - from));
+  zpl += "^FO0," + std::to_string(from) + "^GFA," + bytes + "," + bytes + "," +
+         std::to_string(row_bytes) + ",";
+  std::string previous, nibbles;
+  for (int y = from; y < to; ++y) {
+    RowNibbles(bitmap, y, nibbles);
+    if (y > from && nibbles == previous) {
+      zpl += ':';
+    } else {
+      AppendRow(nibbles, zpl);
+      previous.swap(nibbles);
+    }
+  }
+  zpl += "^FS\n";
+}
+
+// The label's opening: its size and the printer's resolution in a comment.
+std::string ZplHead(const Bitmap& bitmap) {
+  const int dpi = bitmap.dpi() > 0 ? bitmap.dpi() : kDefaultPrinterDpi;
+  const std::string w = std::to_string(bitmap.width()), h = std::to_string(bitmap.height());
+  return "^XA\n^FXStripemark label of " + w + " x " + h + " dots, for a printer of " +
+         DotsPerMillimetre(dpi) + " dots per mm (" + std::to_string(dpi) +
+         " dpi)\n^MUD\n^JMA\n^PW" + w + "\n^LL" + h + "\n^LH0,0\n";
+}
+
 }  // namespace
 
 void AppendZpl(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
@@ -93,25 +122,27 @@ void AppendZpl(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   if (field_bytes > kMaxZplFieldBytes) {
     Fail(platform::err::kOverflow, Cause::kTooLarge, ZplFieldTooLarge(width, height, field_bytes));
   }
-  const int dpi = bitmap.dpi() > 0 ? bitmap.dpi() : kDefaultPrinterDpi;
+  std::string zpl = ZplHead(bitmap);
+  AppendField(bitmap, 0, height, zpl);
+  zpl += "^XZ\n";
+  out.insert(out.end(), zpl.begin(), zpl.end());
+}
 
-  const std::string w = std::to_string(width), h = std::to_string(height);
-  const std::string bytes = std::to_string(field_bytes);
-  std::string zpl = "^XA\n^FXStripemark label of " + w + " x " + h + " dots, for a printer of " +
-                    DotsPerMillimetre(dpi) + " dots per mm (" + std::to_string(dpi) +
-                    " dpi)\n^MUD\n^JMA\n^PW" + w + "\n^LL" + h + "\n^LH0,0\n^FO0,0^GFA," + bytes +
-                    "," + bytes + "," + std::to_string(row_bytes) + ",";
-  std::string previous, nibbles;
-  for (int y = 0; y < height; ++y) {
-    RowNibbles(bitmap, y, nibbles);
-    if (y > 0 && nibbles == previous) {
-      zpl += ':';
-    } else {
-      AppendRow(nibbles, zpl);
-      previous.swap(nibbles);
-    }
+void AppendZplLabel(const Bitmap& bitmap, int copies, std::vector<std::uint8_t>& out) {
+  const int width = bitmap.width();
+  const int height = bitmap.height();
+  if (width <= 0 || height <= 0 || copies < 1) Fail(platform::err::kInvalidCall);
+  const int64_t row_bytes = (int64_t{width} + 7) / 8;
+  if (row_bytes > kMaxZplFieldBytes) {
+    Fail(platform::err::kOverflow, Cause::kTooLarge, ZplFieldTooLarge(width, 1, row_bytes));
   }
-  zpl += "^FS\n^XZ\n";
+  const int band = static_cast<int>(kMaxZplFieldBytes / row_bytes);
+  std::string zpl = ZplHead(bitmap);
+  for (int from = 0; from < height; from += band) {
+    AppendField(bitmap, from, std::min(height, from + band), zpl);
+  }
+  if (copies > 1) zpl += "^PQ" + std::to_string(copies) + "\n";
+  zpl += "^XZ\n";
   out.insert(out.end(), zpl.begin(), zpl.end());
 }
 

@@ -55,6 +55,11 @@ enum class Cause {
   kNoFont,            // 53: no font for the label
   kOutOfMemory,       // 7
   kTooManyOpen,       // 67: the process (or the system) has as many files open as it may
+  kBadLayout,         // 5 or 53: a label layout that cannot be drawn (53: a font or an image
+                      // that cannot be found or read)
+  kBadRow,            // 5: a row a label cannot be drawn from (text too wide for its box, an
+                      // element off the label, digits a GS1 key cannot take)
+  kBadCsv,            // 5: CSV input that does not follow the rules of CSV, or is not UTF-8
 };
 
 // A value as the library's messages show it: in single quotes; control bytes, backslashes and
