@@ -79,11 +79,16 @@ bool AllDigits(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The most digits a counter is padded to.
+constexpr int kMaxCounterDigits = 40;
+
 // The width of a counter's format: "" for none, "06" for 6; nothing when it is not one.
 std::optional<int> CounterWidth(std::string_view format) {
   if (format.empty()) return 0;
-  if (!AllDigits(format) || format.size() > 2) return std::nullopt;
-  return std::stoi(std::string(format));
+  if (!AllDigits(format) || format.size() > 3) return std::nullopt;
+  const int width = std::stoi(std::string(format));
+  if (width > kMaxCounterDigits) return std::nullopt;
+  return width;
 }
 
 // Reads `text`'s fields; `fail` is called with the reason for a field that is not one.
@@ -130,7 +135,9 @@ Template ReadTemplate(std::string_view text, Fail&& fail) {
     if (name.empty()) fail("the field {" + std::string(field) + "} names nothing");
     if (name == "n") {
       const std::optional<int> width = CounterWidth(format);
-      if (!width) fail("{" + std::string(field) + "}: a counter's format is digits, as {n:06}");
+      if (!width)
+        fail("{" + std::string(field) + "}: a counter's format is digits, as {n:06}, at most " +
+             std::to_string(kMaxCounterDigits));
       piece.kind = Piece::Kind::kCounter;
       piece.width = *width;
     } else if (name == "today") {
@@ -309,6 +316,8 @@ struct ImageElement {
 
 struct Element {
   std::string where;  // "NAME:LINE: element N (TYPE)"
+  // The same with the columns its fields take, for the refusal of a row: "..., of the column 'x'"
+  std::string row_where;
   std::variant<TextElement, BarcodeElement, FillElement, ImageElement> what;
 };
 
@@ -852,6 +861,18 @@ LabelLayout ReadLayout(std::string_view text, const std::string& name,
       }
       while (layout.column_where.size() < layout.columns.size())
         layout.column_where.push_back(where);
+      std::vector<std::string> own;
+      if (const auto* text = std::get_if<TextElement>(&read.what)) AddColumns(text->text, own);
+      if (const auto* barcode = std::get_if<BarcodeElement>(&read.what)) {
+        AddColumns(barcode->data, own);
+      }
+      read.row_where = where;
+      for (std::size_t i = 0; i < own.size(); ++i) {
+        const char* joint = i == 0 ? (own.size() == 1 ? ", of the column " : ", of the columns ")
+                            : i + 1 == own.size() ? " and "
+                                                  : ", ";
+        read.row_where += joint + Shown(own[i]);
+      }
       layout.elements.push_back(std::move(read));
     }
   }
@@ -1093,9 +1114,9 @@ Bitmap Label::Draw(const LabelData& data) const {
     label.set_dpi(layout.dpi);
     for (const library::Element& element : layout.elements) {
       if (const auto* text = std::get_if<library::TextElement>(&element.what)) {
-        library::DrawTextElement(label, *text, data, element.where, layout.dpi);
+        library::DrawTextElement(label, *text, data, element.row_where, layout.dpi);
       } else if (const auto* barcode = std::get_if<library::BarcodeElement>(&element.what)) {
-        library::DrawBarcode(label, *barcode, data, element.where);
+        library::DrawBarcode(label, *barcode, data, element.row_where);
       } else if (const auto* fill = std::get_if<library::FillElement>(&element.what)) {
         for (const library::Box& box : fill->rectangles) library::Fill(label, box);
       } else if (const auto* image = std::get_if<library::ImageElement>(&element.what)) {

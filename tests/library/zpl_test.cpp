@@ -1,8 +1,5 @@
-// ZPL labels, read back by a reader written here from the ZPL II manual's description of ^GF:
-// ASCII hexadecimal, two digits a byte, the first dot in the top bit and 1 printed; repeat counts
-// G to Y (1 to 19) and g to z (20 to 400, in steps of 20) before a digit, several adding up; ','
-// fills the rest of the row with zeros, '!' with ones, ':' repeats the row before. The field must
-// be exactly the image drawn, dot for dot.
+// ZPL labels, read back by the tests' reader of ^GF (support/zpl_reader.h, written from the ZPL
+// II manual's description). The field must be exactly the image drawn, dot for dot.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,6 +7,7 @@
 #include <vector>
 
 #include "stripemark/stripemark.h"
+#include "support/zpl_reader.h"
 
 namespace stripemark {
 namespace {
@@ -25,14 +23,6 @@ struct Label {
   std::string error;
 };
 
-int Number(const std::string& text, size_t& at) {
-  size_t end = at;
-  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-  const int value = end > at ? std::stoi(text.substr(at, end - at)) : -1;
-  at = end;
-  return value;
-}
-
 // Reads a label of one graphic field.
 Label Read(const std::vector<std::uint8_t>& bytes) {
   const std::string zpl(bytes.begin(), bytes.end());
@@ -42,9 +32,9 @@ Label Read(const std::vector<std::uint8_t>& bytes) {
     return label;
   }
   size_t at = zpl.find("^PW");
-  if (at != std::string::npos) label.print_width = Number(zpl, at += 3);
+  if (at != std::string::npos) label.print_width = testing_support::ZplNumber(zpl, at += 3);
   at = zpl.find("^LL");
-  if (at != std::string::npos) label.length = Number(zpl, at += 3);
+  if (at != std::string::npos) label.length = testing_support::ZplNumber(zpl, at += 3);
   at = zpl.find("^FX");
   if (at != std::string::npos) label.comment = zpl.substr(at + 3, zpl.find('\n', at) - at - 3);
   at = zpl.find("^FO0,0^GFA,");
@@ -52,51 +42,12 @@ Label Read(const std::vector<std::uint8_t>& bytes) {
     label.error = "no graphic field at the label's home";
     return label;
   }
-  at += 11;
-  label.bytes = Number(zpl, at);
-  if (zpl[at++] != ',') label.error = "b";
-  label.field = Number(zpl, at);
-  if (zpl[at++] != ',') label.error = "c";
-  label.row_bytes = Number(zpl, at);
-  if (zpl[at++] != ',') label.error = "d";
-  if (!label.error.empty() || label.row_bytes <= 0) return label;
-  const size_t digits = static_cast<size_t>(label.row_bytes) * 2;
-  const size_t end = zpl.find('^', at);
-  std::string row;
-  int count = 0;
-  const auto finish_row = [&] {
-    label.rows.push_back(row);
-    row.clear();
-  };
-  for (; at < end; ++at) {
-    const char c = zpl[at];
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) {
-      row.append(static_cast<size_t>(count == 0 ? 1 : count), c);
-      count = 0;
-      if (row.size() > digits) {
-        label.error = "a run past the row's end";
-        return label;
-      }
-    } else if (c >= 'G' && c <= 'Y') {
-      count += c - 'G' + 1;
-    } else if (c >= 'g' && c <= 'z') {
-      count += (c - 'g' + 1) * 20;
-    } else if (c == ',' || c == '!') {
-      if (count != 0) label.error = "a count before a fill";
-      row.append(digits - row.size(), c == ',' ? '0' : 'F');
-    } else if (c == ':') {
-      if (!row.empty() || label.rows.empty()) {
-        label.error = "':' not at the start of a row after one";
-        return label;
-      }
-      row = label.rows.back();
-    } else {
-      label.error = std::string("a character ZPL does not take: ") + c;
-      return label;
-    }
-    if (row.size() == digits) finish_row();
-  }
-  if (!row.empty() || count != 0) label.error = "a row left unfinished";
+  const testing_support::GraphicField field = testing_support::ReadGraphicField(zpl, at + 6);
+  label.bytes = field.bytes;
+  label.field = field.field;
+  label.row_bytes = field.row_bytes;
+  label.rows = field.rows;
+  label.error = field.error;
   return label;
 }
 
