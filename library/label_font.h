@@ -10,11 +10,13 @@
 namespace stripemark::library {
 
 struct FontFace {
-  bool bold = false;
+  platform::FontId id = platform::kSansFont;
 };
 
-// The face of `name` ("" for the sans-serif face), in bold when asked; raises Error 53 when no
-// usable face can be found.
+// The face of `name`: "" for the sans-serif face, a fontconfig name ("DejaVu Sans", "OCR B",
+// "DejaVu Serif:italic") or a font file's path (a name with a '/'); `bold` asks fontconfig for
+// the bold face of a name without a style of its own (a file is its own face). Raises Error 53
+// when no usable face can be found.
 FontFace FaceNamed(std::string_view name, bool bold);
 
 // MeasureInk and DrawText of a face, with the face's kerning.

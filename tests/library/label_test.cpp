@@ -133,6 +133,12 @@ TEST(LabelLayoutTest, RefusesWhatCannotBeDrawnAtItsLine) {
       {"an image that cannot be read",
        head + "[[element]]\ntype = \"image\"\nx = 0\ny = 0\nwidth = 9\npath = \"nope.png\"\n",
        "test.toml:11", "cannot read the image", 53},
+      {"a font that cannot be found",
+       head + "[[element]]\ntype = \"text\"\nx = 0\ny = 0\ntext = \"a\"\nfont = \"No Such Face\"\n",
+       "test.toml:11", "element 1 (text): no font 'No Such Face' can be found", 53},
+      {"a font file that is none",
+       head + "[[element]]\ntype = \"text\"\nx = 0\ny = 0\ntext = \"a\"\nfont = \"/nope/x.ttf\"\n",
+       "test.toml:11", "no font '/nope/x.ttf' can be found", 53},
       {"wrapping without a box",
        head + "[[element]]\ntype = \"text\"\nx = 0\ny = 0\ntext = \"a\"\nwrap = true\n",
        "test.toml:6", "wrap, shrink and align need the box's width", 5},
@@ -320,6 +326,18 @@ TEST(LabelTextTest, WrapsToLinesAndShrinksToFitWhenAsked) {
   EXPECT_GE(shrunk.left, 10);
   EXPECT_LE(shrunk.right, 210);
   EXPECT_LT(shrunk.bottom - shrunk.top, one_line.bottom - one_line.top + 1);
+}
+
+TEST(LabelTextTest, AFontByNameOrByFileAndInBold) {
+  const std::string element = "[[element]]\ntype = \"text\"\nx = 5\ny = 5\ntext = \"SSCC 0123\"\n";
+  const std::vector<std::uint8_t> sans = ToPng(Layout(element).Draw({}));
+  const std::vector<std::uint8_t> bold = ToPng(Layout(element + "bold = true\n").Draw({}));
+  const std::vector<std::uint8_t> ocr_b = ToPng(Layout(element + "font = \"OCR B\"\n").Draw({}));
+  const std::vector<std::uint8_t> ocr_b_file =
+      ToPng(Layout(element + "font = \"/usr/share/fonts/opentype/ocr-b/OCRB.otf\"\n").Draw({}));
+  EXPECT_NE(sans, bold);
+  EXPECT_NE(sans, ocr_b);
+  EXPECT_EQ(ocr_b, ocr_b_file);
 }
 
 TEST(LabelTextTest, AQuarterTurnTurnsTheBoxAboutItsTopLeft) {
