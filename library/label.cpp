@@ -16,7 +16,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "encoding/gs1.h"
@@ -318,7 +317,13 @@ struct Element {
   std::string where;  // "NAME:LINE: element N (TYPE)"
   // The same with the columns its fields take, for the refusal of a row: "..., of the column 'x'"
   std::string row_where;
-  std::variant<TextElement, BarcodeElement, FillElement, ImageElement> what;
+  // What it is, and that one's settings (the others stay empty).
+  enum class Kind { kText, kBarcode, kFill, kImage };
+  Kind kind = Kind::kFill;
+  TextElement text;
+  BarcodeElement barcode;
+  FillElement fill;
+  ImageElement image;
 };
 
 // What a layout file says, and how to say where.
@@ -836,7 +841,8 @@ LabelLayout ReadLayout(std::string_view text, const std::string& name,
                       width, height, false);
         }
         AddColumns(text.text, layout.columns);
-        read.what = std::move(text);
+        read.kind = Element::Kind::kText;
+        read.text = std::move(text);
       } else if (type == "barcode") {
         BarcodeElement barcode = ReadBarcode(reader, table, element, where);
         if (barcode.box_width > 0 || barcode.box_height > 0) {
@@ -844,17 +850,20 @@ LabelLayout ReadLayout(std::string_view text, const std::string& name,
                       height, false);
         }
         AddColumns(barcode.data, layout.columns);
-        read.what = std::move(barcode);
+        read.kind = Element::Kind::kBarcode;
+        read.barcode = std::move(barcode);
       } else if (type == "line" || type == "box") {
         FillElement fill = type == "line" ? ReadLine(reader, table, element, where)
                                           : ReadBox(reader, table, element, where);
         for (const Box& box : fill.rectangles) CheckInside(where, box, width, height, false);
-        read.what = std::move(fill);
+        read.kind = Element::Kind::kFill;
+        read.fill = std::move(fill);
       } else if (type == "image") {
         ImageElement image = ReadImage(reader, table, element, where);
         CheckInside(where, {image.x, image.y, image.image.width(), image.image.height()}, width,
                     height, false);
-        read.what = std::move(image);
+        read.kind = Element::Kind::kImage;
+        read.image = std::move(image);
       } else {
         FailLayout(reader.At(*Get(table, "type"), "element " + std::to_string(number)),
                    "type = " + Shown(type) + " is none of text, barcode, line, box and image");
@@ -862,10 +871,8 @@ LabelLayout ReadLayout(std::string_view text, const std::string& name,
       while (layout.column_where.size() < layout.columns.size())
         layout.column_where.push_back(where);
       std::vector<std::string> own;
-      if (const auto* text = std::get_if<TextElement>(&read.what)) AddColumns(text->text, own);
-      if (const auto* barcode = std::get_if<BarcodeElement>(&read.what)) {
-        AddColumns(barcode->data, own);
-      }
+      if (read.kind == Element::Kind::kText) AddColumns(read.text.text, own);
+      if (read.kind == Element::Kind::kBarcode) AddColumns(read.barcode.data, own);
       read.row_where = where;
       for (std::size_t i = 0; i < own.size(); ++i) {
         const char* joint = i == 0 ? (own.size() == 1 ? ", of the column " : ", of the columns ")
@@ -1113,14 +1120,19 @@ Bitmap Label::Draw(const LabelData& data) const {
     Bitmap label(layout.width, layout.height);
     label.set_dpi(layout.dpi);
     for (const library::Element& element : layout.elements) {
-      if (const auto* text = std::get_if<library::TextElement>(&element.what)) {
-        library::DrawTextElement(label, *text, data, element.row_where, layout.dpi);
-      } else if (const auto* barcode = std::get_if<library::BarcodeElement>(&element.what)) {
-        library::DrawBarcode(label, *barcode, data, element.row_where);
-      } else if (const auto* fill = std::get_if<library::FillElement>(&element.what)) {
-        for (const library::Box& box : fill->rectangles) library::Fill(label, box);
-      } else if (const auto* image = std::get_if<library::ImageElement>(&element.what)) {
-        library::Stamp(label, image->image, image->x, image->y);
+      switch (element.kind) {
+        case library::Element::Kind::kText:
+          library::DrawTextElement(label, element.text, data, element.row_where, layout.dpi);
+          break;
+        case library::Element::Kind::kBarcode:
+          library::DrawBarcode(label, element.barcode, data, element.row_where);
+          break;
+        case library::Element::Kind::kFill:
+          for (const library::Box& box : element.fill.rectangles) library::Fill(label, box);
+          break;
+        case library::Element::Kind::kImage:
+          library::Stamp(label, element.image.image, element.image.x, element.image.y);
+          break;
       }
     }
     return label;
