@@ -919,9 +919,9 @@ void Stamp(Bitmap& label, const Bitmap& image, int64_t x, int64_t y) {
   for (int v = 0; v < image.height(); ++v) {
     const auto from = image.row(v);
     std::uint8_t* to = label.row(static_cast<int>(y + v)).data() + x;
-    for (int u = 0; u < image.width(); ++u) {
-      if (from[static_cast<std::size_t>(u)] == Bitmap::kBlack) to[u] = Bitmap::kBlack;
-    }
+    // Black is 0 and white all ones: black on either side stays black.
+    static_assert(Bitmap::kBlack == 0 && Bitmap::kWhite == 0xFF);
+    for (int u = 0; u < image.width(); ++u) to[u] &= from[static_cast<std::size_t>(u)];
   }
 }
 

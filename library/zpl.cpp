@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,20 +23,39 @@ constexpr int kDefaultPrinterDpi = 203;
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-// The nibbles of one dot row, the first dot in the top bit, 1 for black; the dots past the width
+// The bytes of one dot row, the first dot in the top bit, 1 for black; the dots past the width
 // that fill the last byte are 0 (not printed).
-void RowNibbles(const Bitmap& bitmap, int y, std::string& nibbles) {
-  const int width = bitmap.width();
-  const std::size_t count = static_cast<std::size_t>((width + 7) / 8) * 2;
-  nibbles.assign(count, '0');
+void RowBytes(const Bitmap& bitmap, int y, std::vector<std::uint8_t>& bytes) {
+  static_assert(Bitmap::kWhite == 0xFF);
   const auto row = bitmap.row(y);
-  for (std::size_t n = 0; n < count; ++n) {
+  const std::size_t width = row.size();
+  bytes.assign((width + 7) / 8, 0);
+  const std::uint8_t* dots = row.data();
+  const std::size_t whole = width / 8;
+  for (std::size_t n = 0; n < whole; ++n, dots += 8) {
+    // Eight white dots at once, the most of most rows.
+    std::uint64_t eight;
+    std::memcpy(&eight, dots, sizeof eight);
+    if (eight == ~std::uint64_t{0}) continue;
     unsigned value = 0;
-    for (int bit = 0; bit < 4; ++bit) {
-      const auto x = static_cast<std::size_t>(n * 4 + static_cast<std::size_t>(bit));
-      value = value << 1 | (x < row.size() && row[x] == Bitmap::kBlack ? 1u : 0u);
+    for (int bit = 0; bit < 8; ++bit) value = value << 1 | (dots[bit] == Bitmap::kBlack ? 1u : 0u);
+    bytes[n] = static_cast<std::uint8_t>(value);
+  }
+  if (whole < bytes.size()) {
+    unsigned value = 0;
+    for (std::size_t x = whole * 8; x < whole * 8 + 8; ++x) {
+      value = value << 1 | (x < width && row[x] == Bitmap::kBlack ? 1u : 0u);
     }
-    nibbles[n] = kHex[value];
+    bytes[whole] = static_cast<std::uint8_t>(value);
+  }
+}
+
+// The row's bytes as hexadecimal digits.
+void Nibbles(const std::vector<std::uint8_t>& bytes, std::string& nibbles) {
+  nibbles.resize(bytes.size() * 2);
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    nibbles[2 * n] = kHex[bytes[n] >> 4];
+    nibbles[2 * n + 1] = kHex[bytes[n] & 15];
   }
 }
 
@@ -89,14 +109,20 @@ void AppendField(const Bitmap& bitmap, int from, int to, std::string& zpl) {
   const std::string bytes = std::to_string(row_bytes * (to - from));
   zpl += "^FO0," + std::to_string(from) + "^GFA," + bytes + "," + bytes + "," +
          std::to_string(row_bytes) + ",";
-  std::string previous, nibbles;
+  std::vector<std::uint8_t> previous, dots;
+  std::string nibbles;
   for (int y = from; y < to; ++y) {
-    RowNibbles(bitmap, y, nibbles);
-    if (y > from && nibbles == previous) {
+    RowBytes(bitmap, y, dots);
+    if (y > from && dots == previous) {
       zpl += ':';
+    } else if (std::all_of(dots.begin(), dots.end(), [](std::uint8_t b) { return b == 0; })) {
+      // A row of no dots: the fill alone, as AppendRow writes it.
+      zpl += ',';
+      previous.swap(dots);
     } else {
+      Nibbles(dots, nibbles);
       AppendRow(nibbles, zpl);
-      previous.swap(nibbles);
+      previous.swap(dots);
     }
   }
   zpl += "^FS\n";
