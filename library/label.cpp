@@ -921,7 +921,16 @@ void Stamp(Bitmap& label, const Bitmap& image, int64_t x, int64_t y) {
     std::uint8_t* to = label.row(static_cast<int>(y + v)).data() + x;
     // Black is 0 and white all ones: black on either side stays black.
     static_assert(Bitmap::kBlack == 0 && Bitmap::kWhite == 0xFF);
-    for (int u = 0; u < image.width(); ++u) to[u] &= from[static_cast<std::size_t>(u)];
+    const auto width = static_cast<std::size_t>(image.width());
+    std::size_t u = 0;
+    for (; u + 8 <= width; u += 8) {
+      std::uint64_t under, over;
+      std::memcpy(&under, to + u, sizeof under);
+      std::memcpy(&over, from.data() + u, sizeof over);
+      under &= over;
+      std::memcpy(to + u, &under, sizeof under);
+    }
+    for (; u < width; ++u) to[u] &= from[u];
   }
 }
 

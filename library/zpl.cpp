@@ -1,6 +1,7 @@
 // ZPL II labels: an image as one graphic field of exactly its dots, in ASCII hexadecimal with the
 // printer's run-length compression.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -33,13 +34,23 @@ void RowBytes(const Bitmap& bitmap, int y, std::vector<std::uint8_t>& bytes) {
   const std::uint8_t* dots = row.data();
   const std::size_t whole = width / 8;
   for (std::size_t n = 0; n < whole; ++n, dots += 8) {
-    // Eight white dots at once, the most of most rows.
+    // Eight dots at once: each byte's top bit set when it is not 0 (not black), then those of
+    // the black ones gathered into one byte, the first dot (the lowest address) on top.
     std::uint64_t eight;
     std::memcpy(&eight, dots, sizeof eight);
     if (eight == ~std::uint64_t{0}) continue;
-    unsigned value = 0;
-    for (int bit = 0; bit < 8; ++bit) value = value << 1 | (dots[bit] == Bitmap::kBlack ? 1u : 0u);
-    bytes[n] = static_cast<std::uint8_t>(value);
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+      const std::uint64_t not_black = (((eight & kLow) + kLow) | eight) & kHigh;
+      const std::uint64_t black = ~not_black & kHigh;
+      bytes[n] = static_cast<std::uint8_t>(((black >> 7) * 0x8040201008040201ull) >> 56);
+    } else {
+      unsigned value = 0;
+      for (int bit = 0; bit < 8; ++bit) {
+        value = value << 1 | (dots[bit] == Bitmap::kBlack ? 1u : 0u);
+      }
+      bytes[n] = static_cast<std::uint8_t>(value);
+    }
   }
   if (whole < bytes.size()) {
     unsigned value = 0;
