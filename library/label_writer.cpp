@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "library/dots.h"
 #include "library/formats.h"
 #include "library/guard.h"
 #include "library/messages.h"
@@ -101,16 +102,27 @@ struct LabelFileWriter::State {
     unsigned char* data = cairo_image_surface_get_data(mask.get());
     const int stride = cairo_image_surface_get_stride(mask.get());
     for (int y = 0; y < label.height(); ++y) {
-      const auto row = label.row(y);
-      auto* words = reinterpret_cast<std::uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-      std::memset(words, 0, static_cast<std::size_t>(stride));
-      for (int x = 0; x < label.width(); ++x) {
-        // A1 holds 32 pixels a word, the first in its lowest bit on a little-endian machine and
-        // in its highest on a big-endian one.
-        if (row[static_cast<std::size_t>(x)] != Bitmap::kBlack) continue;
-        const std::uint32_t bit =
-            std::endian::native == std::endian::little ? 1u << (x % 32) : 0x80000000u >> (x % 32);
-        words[x / 32] |= bit;
+      const std::uint8_t* dots = label.row(y).data();
+      unsigned char* bits = data + static_cast<ptrdiff_t>(y) * stride;
+      std::memset(bits, 0, static_cast<std::size_t>(stride));
+      if constexpr (std::endian::native == std::endian::little) {
+        // A1 holds 32 dots a word, the first in its lowest bit: on a little-endian machine, eight
+        // dots a byte, the first in the byte's lowest bit.
+        const int whole = label.width() / 8;
+        for (int n = 0; n < whole; ++n, dots += 8) {
+          if (!library::EightWhite(dots)) {
+            bits[n] = library::PackEightDots<library::FirstDot::kLowestBit>(dots);
+          }
+        }
+        for (int x = whole * 8; x < label.width(); ++x, ++dots) {
+          if (*dots == Bitmap::kBlack) bits[x / 8] |= static_cast<unsigned char>(1u << (x % 8));
+        }
+      } else {
+        // On a big-endian one, the first dot of a word is its highest bit.
+        auto* words = reinterpret_cast<std::uint32_t*>(bits);
+        for (int x = 0; x < label.width(); ++x) {
+          if (dots[x] == Bitmap::kBlack) words[x / 32] |= 0x80000000u >> (x % 32);
+        }
       }
     }
     cairo_surface_mark_dirty(mask.get());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/dots.h"
 #include "library/formats.h"
 #include "library/guard.h"
 #include "library/messages.h"
@@ -27,30 +28,13 @@ constexpr char kHex[] = "0123456789ABCDEF";
 // The bytes of one dot row, the first dot in the top bit, 1 for black; the dots past the width
 // that fill the last byte are 0 (not printed).
 void RowBytes(const Bitmap& bitmap, int y, std::vector<std::uint8_t>& bytes) {
-  static_assert(Bitmap::kWhite == 0xFF);
   const auto row = bitmap.row(y);
   const std::size_t width = row.size();
   bytes.assign((width + 7) / 8, 0);
   const std::uint8_t* dots = row.data();
   const std::size_t whole = width / 8;
   for (std::size_t n = 0; n < whole; ++n, dots += 8) {
-    // Eight dots at once: each byte's top bit set when it is not 0 (not black), then those of
-    // the black ones gathered into one byte, the first dot (the lowest address) on top.
-    std::uint64_t eight;
-    std::memcpy(&eight, dots, sizeof eight);
-    if (eight == ~std::uint64_t{0}) continue;
-    if constexpr (std::endian::native == std::endian::little) {
-      constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
-      const std::uint64_t not_black = (((eight & kLow) + kLow) | eight) & kHigh;
-      const std::uint64_t black = ~not_black & kHigh;
-      bytes[n] = static_cast<std::uint8_t>(((black >> 7) * 0x8040201008040201ull) >> 56);
-    } else {
-      unsigned value = 0;
-      for (int bit = 0; bit < 8; ++bit) {
-        value = value << 1 | (dots[bit] == Bitmap::kBlack ? 1u : 0u);
-      }
-      bytes[n] = static_cast<std::uint8_t>(value);
-    }
+    if (!EightWhite(dots)) bytes[n] = PackEightDots<FirstDot::kTopBit>(dots);
   }
   if (whole < bytes.size()) {
     unsigned value = 0;
