@@ -343,6 +343,7 @@ class Reader {
 
   double unit_dots = 0.0;  // dots of a plain number
   int dpi = 0;
+  int64_t width = 0, height = 0;  // the label's, in dots
 
  private:
   std::string name_;
@@ -752,9 +753,9 @@ ImageElement ReadImage(const Reader& reader, const toml::table& table, const std
     w = std::max<int64_t>(1, std::llround(static_cast<double>(h) * grey->width / grey->height));
   if (!has_height)
     h = std::max<int64_t>(1, std::llround(static_cast<double>(w) * grey->height / grey->width));
-  if (w <= 0 || h <= 0 || w > kMaxLabelSide || h > kMaxLabelSide) {
-    FailLayout(where, "an image is 1 to " + std::to_string(kMaxLabelSide) + " dots a side");
-  }
+  if (w <= 0 || h <= 0) FailLayout(where, "an image is at least a dot wide and tall");
+  // Off the label before it is scaled, so that no picture larger than the label is made.
+  CheckInside(where, {image.x, image.y, w, h}, reader.width, reader.height, false);
   const int threshold =
       static_cast<int>(NumberKey(reader, table, "threshold", element, 128, 1, 255));
   image.image = Thresholded(*grey, w, h, threshold);
@@ -818,6 +819,8 @@ LabelLayout ReadLayout(std::string_view text, const std::string& name,
   }
   layout.width = static_cast<int>(width);
   layout.height = static_cast<int>(height);
+  reader.width = width;
+  reader.height = height;
 
   const toml::node_view<toml::node> elements = root["element"];
   if (elements && !elements.is_array_of_tables()) {

@@ -103,8 +103,8 @@ TEST_F(DocsInStep, EveryVerbAndItsOptionsAreInTheManualAndTheCompletion) {
     EXPECT_NE(completion_.find("    " + verb + ")"), std::string::npos) << verb << "'s own case";
   }
   // encode's and label's options, each in its own list of the completion.
-  for (const auto& [verb, one] : {std::pair<std::string, std::string>{"encode", "--odd"},
-                                  {"label", "--delimiter"}}) {
+  for (const auto& [verb, one] :
+       {std::pair<std::string, std::string>{"encode", "--odd"}, {"label", "--delimiter"}}) {
     const CommandRun help_of_verb = RunStripemark({verb, "--help"}, folder_.path());
     ASSERT_EQ(help_of_verb.status, 0);
     const std::size_t own = completion_.find("    " + verb + ")");
