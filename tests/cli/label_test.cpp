@@ -348,11 +348,12 @@ TEST_F(LabelCommandTest, CountersCopiesDelimitersAndStandardInput) {
   WriteAll(folder_ / "layout.toml",
            "[label]\nwidth = 60\nheight = 20\n"
            "[[element]]\ntype = \"barcode\"\nx = 2\ny = 2\nkind = \"text\"\n"
-           "data = \"{n:04}-{name}\"\nheight = 10\nhuman_readable = false\n");
+           "data = \"{n:04}-{name}-{today:%d%m%y}\"\nheight = 10\nhuman_readable = false\n");
   WriteAll(folder_ / "rows.csv", "name;other\nalpha;x\nbeta;y\n");
-  const CommandRun piped = Label({"layout.toml", "--csv", "-", "--delimiter", ";", "--start", "10",
-                                  "--step", "5", "--copies", "2", "-o", "-", "--filetype", "zpl"},
-                                 folder_ / "rows.csv");
+  const CommandRun piped =
+      Label({"layout.toml", "--csv", "-", "--delimiter", ";", "--start", "10", "--step", "5",
+             "--copies", "2", "--date", "2027-01-31", "-o", "-", "--filetype", "zpl"},
+            folder_ / "rows.csv");
   ASSERT_EQ(piped.status, 0) << piped.err;
   std::vector<std::string> texts;
   for (std::size_t at = 0; at < piped.out.size();) {
@@ -368,7 +369,7 @@ TEST_F(LabelCommandTest, CountersCopiesDelimitersAndStandardInput) {
     texts.push_back(ReadWithZxing(path).text);
     at = label.end + 1;
   }
-  EXPECT_EQ(texts, (std::vector<std::string>{"0010-alpha", "0015-beta"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"0010-alpha-310127", "0015-beta-310127"}));
   // Copies of PNG labels are files of their own.
   const CommandRun files = Label(
       {"layout.toml", "--csv", "rows.csv", "--delimiter", ";", "--copies", "2", "-o", "~.bmp"});
@@ -377,6 +378,17 @@ TEST_F(LabelCommandTest, CountersCopiesDelimitersAndStandardInput) {
   EXPECT_NE(ReadAll(folder_ / "2.bmp"), ReadAll(folder_ / "3.bmp"));
   EXPECT_TRUE(std::filesystem::exists(folder_ / "4.bmp"));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "5.bmp"));
+  // A date that is not one, a delimiter of two characters: refused before anything is drawn.
+  for (const std::vector<std::string>& wrong : {std::vector<std::string>{"--date", "2027-02-30x"},
+                                                {"--delimiter", ";;"},
+                                                {"--copies", "0"}}) {
+    std::vector<std::string> arguments = {"layout.toml", "--csv", "rows.csv", "-o", "x~.png"};
+    arguments.insert(arguments.end(), wrong.begin(), wrong.end());
+    const CommandRun refused = Label(arguments);
+    EXPECT_EQ(refused.status, 2) << wrong[0];
+    EXPECT_EQ(refused.err.rfind("stripemark label: " + wrong[0] + "=", 0), 0u) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "x1.png"));
+  }
 }
 
 }  // namespace
