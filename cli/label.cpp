@@ -69,6 +69,14 @@ void Unpacked(std::string_view packed, long long& counter, std::vector<std::stri
   }
 }
 
+// The counter of row `row` (1 for the first): --start and row - 1 steps of --step; false when it
+// would not fit a 64-bit number.
+bool CounterOf(const LabelSettings& settings, long row, long long& counter) {
+  long long steps = 0;
+  return !__builtin_mul_overflow(settings.step, static_cast<long long>(row - 1), &steps) &&
+         !__builtin_add_overflow(settings.start, steps, &counter);
+}
+
 // A row's place in the CSV, for its messages: "row 3 (line 4)".
 struct RowPlace {
   long row = 0;
@@ -257,7 +265,11 @@ int RunFiles(const Label& label, Rows* rows, const LabelSettings& settings, Form
         packed = Packed(settings.start, values);
       } else {
         if (!rows->Next(values, place, refusal)) return false;
-        packed = Packed(settings.start + settings.step * (place.row - 1), values);
+        long long counter = 0;
+        if (!CounterOf(settings, place.row, counter) && refusal.empty()) {
+          refusal = "the counter {n} would not fit a 64-bit number";
+        }
+        packed = Packed(counter, values);
       }
       // A refused row is one report, whatever its copies.
       copy = refusal.empty() ? settings.copies : 1;
@@ -330,7 +342,9 @@ int RunDocument(const Label& label, Rows* rows, const LabelSettings& settings, F
         job.counter = settings.start;
       } else {
         if (!rows->Next(job.values, job.place, job.refusal)) break;
-        job.counter = settings.start + settings.step * (job.place.row - 1);
+        if (!CounterOf(settings, job.place.row, job.counter) && job.refusal.empty()) {
+          job.refusal = "the counter {n} would not fit a 64-bit number";
+        }
       }
     }
     if (count == 0) break;

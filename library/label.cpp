@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -207,7 +208,9 @@ std::string_view ValueOf(const LabelData& data, const std::string& column) {
 }
 
 std::string Counter(long long value, int width) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
+  const unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                                 : static_cast<unsigned long long>(value);
+  std::string digits = std::to_string(magnitude);
   if (digits.size() < static_cast<std::size_t>(width)) {
     digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
   }
@@ -270,6 +273,75 @@ std::string Expand(const Template& read, const LabelData& data, const std::strin
         out += encoding::Gs1CheckDigit(digits);
         break;
       }
+    }
+  }
+  return out;
+}
+
+// ---- Sheltering text from toml++ ---------------------------------------------------------------
+
+// toml++ 3.3's test for non-ASCII whitespace reaches a point it declares unreachable (undefined
+// behaviour) for the characters U+00A1 to U+0499 and U+FB26 to U+FEFE, and the parser makes that
+// test wherever whitespace may stand: after a bare value, after a backslash in a multi-line
+// string, and so on ("Zürich" after a line-ending backslash). So before it reads a layout, each
+// of those characters is written as a marker and a character of the Private Use Area that the test
+// takes safely, the marker itself as two markers; every text read back is written back.
+constexpr char32_t kShelterMarker = 0xE800;
+constexpr char32_t kShelterBase = 0xE000;
+constexpr char32_t kLowFrom = 0xA1, kLowTo = 0x499, kHighFrom = 0xFB26, kHighTo = 0xFEFE;
+constexpr char32_t kLowCount = kLowTo - kLowFrom + 1;
+
+std::string Sheltered(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    const std::optional<char32_t> c = platform::NextUtf8CodePoint(text, at);
+    if (!c) {
+      out += text[at++];  // not UTF-8: toml++ says so
+      continue;
+    }
+    if (*c == kShelterMarker) {
+      platform::AppendUtf8(out, kShelterMarker);
+      platform::AppendUtf8(out, kShelterMarker);
+    } else if (*c >= kLowFrom && *c <= kLowTo) {
+      platform::AppendUtf8(out, kShelterMarker);
+      platform::AppendUtf8(out, kShelterBase + (*c - kLowFrom));
+    } else if (*c >= kHighFrom && *c <= kHighTo) {
+      platform::AppendUtf8(out, kShelterMarker);
+      platform::AppendUtf8(out, kShelterBase + kLowCount + (*c - kHighFrom));
+    } else {
+      out.append(text.substr(start, at - start));
+    }
+  }
+  return out;
+}
+
+std::string Unsheltered(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    const std::optional<char32_t> c = platform::NextUtf8CodePoint(text, at);
+    if (!c) {
+      out += text[at++];
+      continue;
+    }
+    std::size_t next = at;
+    const std::optional<char32_t> sheltered = *c == kShelterMarker && at < text.size()
+                                                  ? platform::NextUtf8CodePoint(text, next)
+                                                  : std::nullopt;
+    if (!sheltered) {
+      out.append(text.substr(start, at - start));
+      continue;
+    }
+    at = next;
+    if (*sheltered == kShelterMarker) {
+      platform::AppendUtf8(out, kShelterMarker);
+    } else if (*sheltered - kShelterBase < kLowCount) {
+      platform::AppendUtf8(out, kLowFrom + (*sheltered - kShelterBase));
+    } else {
+      platform::AppendUtf8(out, kHighFrom + (*sheltered - kShelterBase - kLowCount));
     }
   }
   return out;
@@ -362,7 +434,7 @@ void CheckKeys(const Reader& reader, const toml::table& table, const std::string
       ++i;
     }
     FailLayout(reader.At(value, what),
-               "the key '" + std::string(key.str()) + "' is none of " + list);
+               "the key " + Shown(Unsheltered(key.str())) + " is none of " + list);
   }
 }
 
@@ -375,6 +447,16 @@ std::optional<double> UnitDots(std::string_view unit, int dpi) {
   return std::nullopt;
 }
 
+// A length of `dots`, refused when it is longer than the largest label.
+double Bounded(double dots, const std::string& where, std::string_view key,
+               const std::string& shown) {
+  if (!(dots <= kMaxLabelSide)) {
+    FailLayout(where, std::string(key) + " = " + shown + " is longer than a label may be (" +
+                          std::to_string(kMaxLabelSide) + " dots)");
+  }
+  return dots;
+}
+
 // A length in dots, not rounded: a number in the layout's unit, or text as "12.5 mm".
 double LengthDots(const Reader& reader, const toml::node& node, const std::string& where,
                   std::string_view key) {
@@ -384,12 +466,12 @@ double LengthDots(const Reader& reader, const toml::node& node, const std::strin
       FailLayout(where,
                  std::string(key) + " = " + Number(*number) + " is not a length of 0 or more");
     }
-    return *number * reader.unit_dots;
+    return Bounded(*number * reader.unit_dots, where, key, Number(*number));
   }
   if (!node.is_string()) {
     FailLayout(where, std::string(key) + " is a length: a number or text such as \"12.5 mm\"");
   }
-  const std::string text = **node.as_string();
+  const std::string text = Unsheltered(**node.as_string());
   std::size_t end = 0;
   while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.')) ++end;
   std::size_t unit_at = end;
@@ -405,7 +487,7 @@ double LengthDots(const Reader& reader, const toml::node& node, const std::strin
     FailLayout(where, std::string(key) + " = " + Shown(text) + ": " + Shown(unit) +
                           " is not a unit (mm, in, pt or dots)");
   }
-  return std::stod(digits) * *per;
+  return Bounded(std::strtod(digits.c_str(), nullptr) * *per, where, key, Shown(text));
 }
 
 int64_t Dots(double dots) {
@@ -445,7 +527,7 @@ std::string StringKey(const Reader& reader, const toml::table& table, std::strin
     return *fallback;
   }
   if (!node->is_string()) FailLayout(reader.At(*node, element), std::string(key) + " is text");
-  return **node->as_string();
+  return Unsheltered(**node->as_string());
 }
 
 double NumberKey(const Reader& reader, const toml::table& table, std::string_view key,
@@ -780,17 +862,17 @@ LabelLayout ReadLayout(std::string_view text, const std::string& name,
                        const std::filesystem::path& folder) {
   toml::table root;
   try {
-    root = toml::parse(text, name);
+    root = toml::parse(Sheltered(text), name);
   } catch (const toml::parse_error& error) {
     FailLayout(name + ":" + std::to_string(error.source().begin.line),
-               "not TOML: " + std::string(error.description()));
+               "not TOML: " + Unsheltered(error.description()));
   }
   Reader reader(name, folder);
   LabelLayout layout;
   for (const auto& [key, value] : root) {
     if (key.str() != "label" && key.str() != "element") {
-      FailLayout(reader.At(value),
-                 "the table '" + std::string(key.str()) + "' is none of [label] and [[element]]");
+      FailLayout(reader.At(value), "the table " + Shown(Unsheltered(key.str())) +
+                                       " is none of [label] and [[element]]");
     }
   }
   const toml::table* label = root["label"].as_table();

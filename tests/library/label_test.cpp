@@ -340,6 +340,23 @@ TEST(LabelTextTest, AFontByNameOrByFileAndInBold) {
   EXPECT_EQ(ocr_b, ocr_b_file);
 }
 
+// Text beyond ASCII reads the same written as itself or escaped, wherever it stands: after a
+// line-ending backslash of a multi-line string too (where the TOML reader tests it for whitespace).
+TEST(LabelTextTest, LettersBeyondAsciiReadAsWritten) {
+  const std::string element = "[[element]]\ntype = \"barcode\"\nx = 2\ny = 2\nkind = \"text\"\n";
+  const Bitmap escaped = Layout(element + "data = \"Z\\u00FCrich \\u00E9t\\u00E9\"\n").Draw({});
+  for (const std::string& data : {std::string("data = \"Zürich été\"\n"),
+                                  std::string("data = \"\"\"Zürich \\\n   été\"\"\"\n"),
+                                  std::string("data = 'Zürich été'\n")}) {
+    SCOPED_TRACE(data);
+    EXPECT_EQ(ToPng(Layout(element + data).Draw({})), ToPng(escaped));
+  }
+  // Beyond ASCII outside a string: refused as TOML, not read.
+  const Error error = Refusal(std::string(kHead) + "é = 1\n");
+  EXPECT_NE(std::string(error.what()).find("test.toml:6: not TOML"), std::string::npos)
+      << error.what();
+}
+
 TEST(LabelTextTest, AQuarterTurnTurnsTheBoxAboutItsTopLeft) {
   const std::string element =
       "[[element]]\ntype = \"text\"\nx = 20\ny = 10\nwidth = 150\nheight = 40\n"
