@@ -44,6 +44,7 @@ constexpr const char* kFooter =
     "\n"
     "Verbs (a first argument of small letters; each takes --help):\n"
     "  stripemark encode DATA...   print the module widths of each symbol\n"
+    "  stripemark label LAYOUT     draw whole labels from a layout, one for each row of a CSV\n"
     "  stripemark members          print the member table of the control\n"
     "  stripemark run SCRIPT       run a script that drives the control ('-': standard input)\n"
     "\n"
