@@ -1,5 +1,7 @@
 #include "cli/batch.h"
 
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -225,22 +227,50 @@ int BatchCommand::Run(BatchWriter& writer, LineReader& reader) {
 LineReader::LineReader(std::FILE* in) : in_(in), buffer_(kReadBytes) {}
 
 bool LineReader::Fill() {
+  const int descriptor = fileno(in_);
   while (!end_of_input_) {
-    errno = 0;
     at_ = 0;
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), in_);
-    if (std::ferror(in_) != 0 && errno == EINTR) {
-      // A signal: what was read counts, and the rest is read again unless it asks for a stop.
-      std::clearerr(in_);
+    end_ = 0;
+    if (descriptor < 0) {
+      // A stream of bytes in memory: nothing to wait for, nor a signal to miss.
+      errno = 0;
+      end_ = std::fread(buffer_.data(), 1, buffer_.size(), in_);
       if (end_ > 0) return true;
-      if (stop_ != nullptr && stop_->load() != 0) end_of_input_ = true;
-      continue;
+      end_of_input_ = true;
+      if (std::ferror(in_) != 0) error_ = errno != 0 ? errno : EIO;
+      break;
     }
-    if (end_ > 0) return true;
+    if (!AwaitInput(descriptor)) {
+      end_of_input_ = true;
+      break;
+    }
+    const ssize_t got = read(descriptor, buffer_.data(), buffer_.size());
+    if (got > 0) {
+      end_ = static_cast<std::size_t>(got);
+      return true;
+    }
+    // Interrupted, or nothing yet on a descriptor that does not block: the next wait sees a stop.
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     end_of_input_ = true;
-    if (std::ferror(in_) != 0) error_ = errno != 0 ? errno : EIO;
+    if (got < 0) error_ = errno;
   }
   return false;
+}
+
+bool LineReader::AwaitInput(int descriptor) {
+  // The stop signals stay blocked from the look at the flag until the wait, which alone unblocks
+  // them: one that comes between the two ends the wait at once rather than being missed.
+  const sigset_t signals = StopSignalSet();
+  sigset_t waiting;
+  pthread_sigmask(SIG_BLOCK, &signals, &waiting);
+  bool ready = false;
+  while (!ready && (stop_ == nullptr || stop_->load() == 0)) {
+    pollfd wanted{descriptor, POLLIN, 0};
+    const int got = ppoll(&wanted, 1, nullptr, &waiting);
+    ready = got > 0 || (got < 0 && errno != EINTR);  // a failure is the read's to report
+  }
+  pthread_sigmask(SIG_SETMASK, &waiting, nullptr);
+  return ready;
 }
 
 bool LineReader::Start() {

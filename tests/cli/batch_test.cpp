@@ -4,16 +4,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -123,6 +126,37 @@ TEST(LineReaderTest, InputWithoutLineEndsEndsPastTheLimit) {
   EXPECT_EQ(reader.Next(number, text), LineKind::kEnd);
   EXPECT_EQ(reader.unended_line(), 2);
   EXPECT_EQ(reader.Next(number, text), LineKind::kEnd);
+  std::fclose(in);
+}
+
+TEST(LineReaderTest, AStopAskedBeforeAWaitForAPipeEndsTheInputThere) {
+  // As when SIGINT comes after the reader last looked at the flag and before it waits for a pipe
+  // that stays open: the input ends at once, not at the pipe's next bytes (written here, and the
+  // pipe closed, only if the reader is still waiting 10 s later).
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::FILE* in = fdopen(ends[0], "rb");
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(write(ends[1], "12\n", 3), 3);
+  std::atomic<int> stop{0};
+  LineReader reader(in);
+  reader.set_stop(&stop);
+  std::atomic<bool> done{false};
+  std::thread late_bytes([&] {
+    for (int waits = 0; waits < 1000 && !done.load(); ++waits) usleep(10000);
+    if (!done.load() && write(ends[1], "34\n", 3) != 3) ADD_FAILURE() << "write";
+    close(ends[1]);
+  });
+  long number = 0;
+  std::string text;
+  EXPECT_EQ(reader.Next(number, text), LineKind::kLine);
+  EXPECT_EQ(text, "12");
+  stop = SIGINT;
+  EXPECT_EQ(reader.Next(number, text), LineKind::kEnd) << text;
+  EXPECT_FALSE(reader.failed());
+  EXPECT_EQ(reader.lines(), 1);
+  done = true;
+  late_bytes.join();
   std::fclose(in);
 }
 
@@ -602,6 +636,55 @@ TEST(BatchCommandTest, ASignalFinishesTheFilesInFlightAndEndsWithTheSummary) {
               std::string::npos)
         << err;
   }
+}
+
+TEST(BatchCommandTest, OneSignalEndsABatchWaitingOnAPipeThatStaysOpen) {
+  // Lines come through a pipe whose writer keeps it open: once the batch has read them all, a
+  // single SIGINT ends it with its summary.
+  TempFolder folder("batch_test.");
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string err = folder / "err.txt";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err_fd < 0 || chdir(folder.path().c_str()) != 0) _exit(127);
+    close(ends[1]);
+    dup2(ends[0], 0);
+    dup2(err_fd, 2);
+    execl(STRIPEMARK_BINARY, STRIPEMARK_BINARY, "--batch", "-", "-o", "out/~.bmp", "-j", "2",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(write(ends[1], "1234\n5678\n9012\n", 15), 15);
+  // Until the batch has taken every byte from the pipe (20 s at most).
+  int waiting = 15;
+  for (int polls = 0; polls < 2000 && ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0;
+       ++polls) {
+    usleep(10000);
+  }
+  EXPECT_EQ(waiting, 0);
+  kill(child, SIGINT);
+  int status = 0;
+  pid_t ended = 0;
+  for (int polls = 0; polls < 2000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++polls) {
+    usleep(10000);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(ends[0]);
+  close(ends[1]);
+  ASSERT_EQ(ended, child) << "one SIGINT did not end the batch";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const std::string said = ReadAll(err);
+  EXPECT_NE(said.find("stripemark: stopped by SIGINT: "), std::string::npos) << said;
+  EXPECT_NE(said.find("nor was any line after line 3 read\n"), std::string::npos) << said;
+  const std::size_t summary = said.rfind("stripemark: ");
+  EXPECT_NE(said.find(" written, 0 skipped", summary), std::string::npos) << said;
 }
 
 }  // namespace
