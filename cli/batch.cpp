@@ -36,7 +36,7 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 // How often the progress line is redrawn.
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
-static_assert(kMaxJobs == kMaxBatchWorkers && kMaxDefaultJobs == kMaxDefaultBatchWorkers,
+static_assert(kMaxJobs == kMaxBatchWorkers && kJobsPerFolder == kBatchWorkersPerFolder,
               "-j takes what the batch writer takes");
 
 bool IsBlank(char c) {

@@ -587,10 +587,16 @@ struct BatchWriter::State : Settings {
   using Settings::Settings;
 };
 
+int DefaultBatchWorkers(long folders) noexcept {
+  const long cores = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
+  const long wanted =
+      std::min(std::max(folders, 1L), static_cast<long>(kMaxBatchWorkers)) * kBatchWorkersPerFolder;
+  return static_cast<int>(std::clamp(std::min(wanted, cores), static_cast<long>(kMinBatchWorkers),
+                                     static_cast<long>(kMaxBatchWorkers)));
+}
+
 int DefaultBatchWorkers() noexcept {
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(),
-                                     static_cast<unsigned>(kMinBatchWorkers),
-                                     static_cast<unsigned>(kMaxDefaultBatchWorkers)));
+  return DefaultBatchWorkers(1);
 }
 
 BatchWriter::BatchWriter(const NamePattern& pattern, Drawer draw)
@@ -622,7 +628,7 @@ BatchWriter& BatchWriter::set_workers(int workers) {
                 library::OutOfRange("workers", std::to_string(workers), 0, kMaxBatchWorkers),
                 "workers", std::to_string(workers));
   }
-  state_->workers = workers == 0 ? DefaultBatchWorkers() : workers;
+  state_->workers = workers == 0 ? DefaultBatchWorkers(state_->pattern.folders()) : workers;
   return *this;
 }
 

@@ -41,11 +41,17 @@ namespace stripemark {
 
 // The workers a batch may use, inclusive; anything else is refused with error 380.
 inline constexpr int kMinBatchWorkers = 1, kMaxBatchWorkers = 256;
-// The workers a batch uses by default: one per core, but no more than this many. The files of a
-// batch are made in one folder, whose lock lets one file in at a time: a few workers keep it
-// busy, and beyond about six the rest only queue for it (and, on a busy machine, slow it down).
-inline constexpr int kMaxDefaultBatchWorkers = 6;
-// One per core, at least kMinBatchWorkers and at most kMaxDefaultBatchWorkers.
+// The workers that one folder keeps busy. A folder's lock lets one file in at a time: with four
+// workers making files in one folder it is taken all the time, and a fifth finds it taken and
+// spins (the wall time stays, the system time grows with each one more).
+inline constexpr int kBatchWorkersPerFolder = 4;
+// The workers a batch of one folder uses by default (the earlier name of kBatchWorkersPerFolder).
+inline constexpr int kMaxDefaultBatchWorkers = kBatchWorkersPerFolder;
+// The workers a batch uses by default for a pattern whose names reach `folders` folders
+// (NamePattern::folders()): kBatchWorkersPerFolder for each folder, but no more than one per core,
+// and from kMinBatchWorkers to kMaxBatchWorkers.
+STRIPEMARK_EXPORT int DefaultBatchWorkers(long folders) noexcept;
+// DefaultBatchWorkers(1): the default for the files of one folder.
 STRIPEMARK_EXPORT int DefaultBatchWorkers() noexcept;
 
 // BatchItem, BatchReport and BatchSummary are plain records that the writer fills and the caller
@@ -130,7 +136,7 @@ class STRIPEMARK_EXPORT BatchWriter {
   ~BatchWriter();
 
   // The number of workers, kMinBatchWorkers to kMaxBatchWorkers (Error 380 outside), 0 for
-  // DefaultBatchWorkers(); 1 until set.
+  // DefaultBatchWorkers(pattern.folders()); 1 until set.
   BatchWriter& set_workers(int workers);
   int workers() const noexcept;
   // The batch stops, as when a hook answers false, once `*stop` is true; the caller may set it

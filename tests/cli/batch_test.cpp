@@ -475,6 +475,57 @@ TEST(BatchCommandTest, LinesThatWouldWriteOneFileTwiceAreToldSo) {
   }
 }
 
+TEST(BatchCommandTest, AShardSpreadsTheLinesOverItsFoldersInTurn) {
+  // By the default workers (as many as the shards' folders take) and by one.
+  for (const std::vector<std::string>& jobs :
+       {std::vector<std::string>{}, std::vector<std::string>{"-j", "1"}}) {
+    TempFolder folder("batch_test.");
+    std::string lines;
+    for (int line = 1; line <= 10; ++line) lines += std::to_string(1000 + line) + "\n";
+    WriteAll(folder / "lines.txt", lines);
+    std::vector<std::string> arguments = {"--batch", "lines.txt", "-o", "out/{shard:4}/~~.bmp"};
+    arguments.insert(arguments.end(), jobs.begin(), jobs.end());
+    const CommandRun run = RunStripemark(arguments, folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    Tree expected = {{"out", NewFolder()}};
+    for (int line = 1; line <= 10; ++line) {
+      const std::string shard = std::to_string(line % 4);
+      char name[16];
+      std::snprintf(name, sizeof name, "%02d.bmp", line);
+      expected["out/" + shard] = NewFolder();
+      expected["out/" + shard + "/" + name] = NewFile(Draw(std::to_string(1000 + line)));
+    }
+    EXPECT_EQ(Written(folder), expected);
+  }
+}
+
+TEST(BatchCommandTest, ShardsThatResolveToOneFileAreToldSo) {
+  TempFolder folder("batch_test.");
+  WriteAll(folder / "lines.txt", "1234\n1234\n5678\n");
+  // Two spellings of one folder, by a ".." after the shard.
+  CommandRun run = RunStripemark(
+      {"--batch", "lines.txt", "-o", "{shard:2}/../{digits}.bmp", "-j", "3"}, folder.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("stripemark: line 2: writes '0/../1234.bmp' again, as line 1 does: "
+                          "skipped\n",
+                          0),
+            0u)
+      << run.err;
+  // A shard alone names as many files as it has folders: refused before anything is written.
+  run = RunStripemark({"--batch", "lines.txt", "-o", "{shard:2}/x.bmp"}, folder.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("names the same file for every line"), std::string::npos) << run.err;
+  run = RunStripemark({"--batch", "lines.txt", "-o", "{shard:0}/~.bmp"}, folder.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "stripemark: the pattern's '{shard:0}' is not '{shard:N}' with N, the count of "
+            "folders, from 1 to 9999\n");
+  // The folder on the way of lines 1 and 3 is made; line 2's is not, as it writes nothing.
+  const Tree expected = {
+      {"1", NewFolder()}, {"1234.bmp", NewFile(Draw("1234"))}, {"5678.bmp", NewFile(Draw("5678"))}};
+  EXPECT_EQ(Written(folder), expected);
+}
+
 TEST(BatchCommandTest, ALineRefusedForItsDataIsNamedAsNoFilesWriter) {
   TempFolder folder("batch_test.");
   WriteAll(folder / "lines.txt", "12a4\n12a4\n");

@@ -2,11 +2,13 @@
 // workers; the held folders it makes; and its stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "stripemark/batch.h"
@@ -320,12 +322,35 @@ TEST(BatchWriterTest, WhatASourceThrowsComesOutOfRunWithTheWorkersDone) {
   EXPECT_EQ(writer.Run(items).written, 1);
 }
 
+TEST(BatchWriterTest, TheDefaultWorkersGrowWithTheFoldersThePatternReaches) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // One folder keeps kBatchWorkersPerFolder busy; more folders take more, up to the cores.
+  EXPECT_EQ(DefaultBatchWorkers(1), std::min(kBatchWorkersPerFolder, cores));
+  EXPECT_EQ(DefaultBatchWorkers(), DefaultBatchWorkers(1));
+  EXPECT_EQ(DefaultBatchWorkers(0), DefaultBatchWorkers(1));
+  EXPECT_EQ(DefaultBatchWorkers(kManyFolders), std::min(cores, kMaxBatchWorkers));
+  for (long folders = 1; folders < 64; ++folders) {
+    EXPECT_LE(DefaultBatchWorkers(folders), DefaultBatchWorkers(folders + 1)) << folders;
+    EXPECT_LE(DefaultBatchWorkers(folders), folders * kBatchWorkersPerFolder) << folders;
+    EXPECT_LE(DefaultBatchWorkers(folders), cores) << folders;
+  }
+  struct Case {
+    const char* pattern;
+    long folders;
+  };
+  for (const Case& c : {Case{"out/~~~~~.bmp", 1}, Case{"out/{shard:4}/~~~~~.bmp", 4},
+                        Case{"{shard:16}/~.bmp", 16}, Case{"out/{digits}/~.bmp", kManyFolders}}) {
+    BatchWriter writer(NamePattern(c.pattern), EncodeOptions{}, RenderOptions{}, Format::kBmp);
+    EXPECT_EQ(writer.set_workers(0).workers(), DefaultBatchWorkers(c.folders)) << c.pattern;
+  }
+}
+
 TEST(BatchWriterTest, RefusesWorkersOutOfRangeAndAPatternOfOneFile) {
   BatchWriter writer(NamePattern("~.bmp"), EncodeOptions{}, RenderOptions{}, Format::kBmp);
   EXPECT_EQ(writer.workers(), 1);
   EXPECT_EQ(writer.set_workers(0).workers(), DefaultBatchWorkers());
   EXPECT_GE(DefaultBatchWorkers(), kMinBatchWorkers);
-  EXPECT_LE(DefaultBatchWorkers(), kMaxDefaultBatchWorkers);
+  EXPECT_LE(DefaultBatchWorkers(), kBatchWorkersPerFolder);
   EXPECT_EQ(writer.set_workers(kMaxBatchWorkers).workers(), kMaxBatchWorkers);
   for (const int workers : {-1, kMaxBatchWorkers + 1}) {
     try {
