@@ -7,7 +7,8 @@
  *                                       floor of a save that never shows a partial file; shared
  *                                       out between THREADS threads (default 1)
  *   file_loops run PROGRAM ARGS...      runs a program; its wall time and peak memory
- * Each prints its wall time in seconds (and, for run, the peak resident set in KiB). */
+ * Each prints its wall time in seconds (for run, then the peak resident set in KiB); unnamed and
+ * run then print the system time in seconds (the threads' or the program's time in the kernel). */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -24,6 +25,10 @@ static double Now(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+static double SystemSeconds(const struct rusage* usage) {
+  return (double)usage->ru_stime.tv_sec + (double)usage->ru_stime.tv_usec / 1e6;
 }
 
 /* The unnamed files' loop: the folder opened once, each file made in it without a name, written,
@@ -78,6 +83,8 @@ static int WriteUnnamedFiles(const char* dir, long count, size_t bytes, long thr
   }
   struct UnnamedShare shares[64];
   pthread_t ids[64];
+  struct rusage before, after;
+  getrusage(RUSAGE_SELF, &before);
   const double start = Now();
   for (long t = 0; t < threads; ++t) {
     shares[t] = (struct UnnamedShare){folder, t + 1, threads, count, content, bytes, 0};
@@ -89,7 +96,9 @@ static int WriteUnnamedFiles(const char* dir, long count, size_t bytes, long thr
     failed |= shares[t].failed;
   }
   if (failed) return 1;
-  printf("%.6f\n", Now() - start);
+  const double seconds = Now() - start;
+  getrusage(RUSAGE_SELF, &after);
+  printf("%.6f %.6f\n", seconds, SystemSeconds(&after) - SystemSeconds(&before));
   close(folder);
   free(content);
   return 0;
@@ -138,7 +147,7 @@ static int Run(char** argv) {
     fprintf(stderr, "%s exited with %d\n", argv[0], WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     return 1;
   }
-  printf("%.6f %ld\n", seconds, usage.ru_maxrss);
+  printf("%.6f %ld %.6f\n", seconds, usage.ru_maxrss, SystemSeconds(&usage));
   return 0;
 }
 
