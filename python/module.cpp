@@ -433,22 +433,23 @@ EncodeOptions EncodingOf(const std::string& kind, const std::string& odd) {
   return encoding;
 }
 
-// A draw() that took less than this keeps the interpreter lock through the next one of its format
-// on the same thread. Handing the lock over costs a few context switches while other threads wait
-// for it (about 30 us a call with 8 threads drawing, measured: 8 threads of 18 us draws took 1.9
-// times as long as one thread), so only a call several times that long gains from letting the
-// others run meanwhile; and the interpreter itself lets a thread keep the lock for 5 ms.
+// A draw() keeps the interpreter lock when the shorter of the thread's last two draws of its
+// format took less than this. Handing the lock over costs a few context switches while other
+// threads wait for it (about 30 us a call with 8 threads drawing, measured: 8 threads of 18 us
+// draws took 1.9 times as long as one thread), so only a call several times that long gains from
+// letting the others run meanwhile; and the interpreter itself lets a thread keep the lock for
+// 5 ms. Two draws, so that one cut short by the machine's other work does not hand the lock over.
 constexpr auto kShortestReleasedDraw = std::chrono::microseconds(100);
 
 static_assert(std::size(kFormats) == static_cast<std::size_t>(Format::kZpl) + 1,
               "a format's place in the table is its number");
-// How long the last draw() of each format took on this thread; the first of a format is taken for
-// a long one.
-thread_local std::array<std::chrono::steady_clock::duration, std::size(kFormats)> t_last_draw = [] {
-  std::array<std::chrono::steady_clock::duration, std::size(kFormats)> times{};
-  times.fill(std::chrono::steady_clock::duration::max());
-  return times;
-}();
+// How long the last two draw() calls of each format took on this thread; before them, a draw is
+// taken for a long one.
+struct RecentDraws {
+  std::chrono::steady_clock::duration last = std::chrono::steady_clock::duration::max();
+  std::chrono::steady_clock::duration before = std::chrono::steady_clock::duration::max();
+};
+thread_local std::array<RecentDraws, std::size(kFormats)> t_recent_draws;
 
 py::bytes DrawBytes(const TextArgument& given, const std::string& format, const std::string& kind,
                     const std::string& odd, const py::object& module_width,
@@ -465,15 +466,16 @@ py::bytes DrawBytes(const TextArgument& given, const std::string& format, const 
     InTerms(&drawing, encoding.kind(),
             [&] { Draw(data, encoding, drawing.options, chosen, bytes); });
   };
-  auto& last = t_last_draw[static_cast<std::size_t>(chosen)];
+  RecentDraws& recent = t_recent_draws[static_cast<std::size_t>(chosen)];
   const auto start = std::chrono::steady_clock::now();
-  if (last < kShortestReleasedDraw) {
+  if (std::min(recent.last, recent.before) < kShortestReleasedDraw) {
     draw();
   } else {
     py::gil_scoped_release unlocked;
     draw();
   }
-  last = std::chrono::steady_clock::now() - start;
+  recent.before = recent.last;
+  recent.last = std::chrono::steady_clock::now() - start;
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
@@ -908,9 +910,10 @@ void DefineFunctions(py::module_& module) {
                 "The file bytes of the symbol of `data` (of the kind and odd-count policy "
                 "given, as for encode()), drawn and turned as the options say. `format` is "
                 "'png', 'bmp', 'svg', 'pdf', 'eps' or 'zpl' (any case); any other raises "
-                "Error 5. The interpreter lock is released while it draws, unless the thread's "
-                "last draw of the format took less than 100 us: handing the lock over would "
-                "cost other threads more than they gain (draw_many releases it once for many).\n",
+                "Error 5. The interpreter lock is released while it draws, unless one of the "
+                "thread's last two draws of the format took less than 100 us: handing the lock "
+                "over would cost other threads more than they gain (draw_many releases it once "
+                "for many).\n",
                 py::arg("data"), py::kw_only(), py::arg("format") = "png",
                 py::arg("kind") = "digits", py::arg("odd") = "exact");
   DefineDrawing(

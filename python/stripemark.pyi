@@ -91,8 +91,8 @@ def draw(
     bg: str = "FFFFFF",
 ) -> bytes:
     """The file bytes of the symbol of `data`, drawn and turned as the options say. The
-    interpreter lock is released while it draws, unless the thread's last draw of the format
-    took less than 100 us (draw_many releases it once for many)."""
+    interpreter lock is released while it draws, unless one of the thread's last two draws of
+    the format took less than 100 us (draw_many releases it once for many)."""
 
 def save(
     data: str,

@@ -87,7 +87,7 @@ def test_the_lock_is_held_through_plain_python():
 
 
 @pytest.mark.parametrize("call", [
-    # A draw long enough to gain from the release (about 1 ms; the lock is kept through draws
+    # A draw long enough to gain from the release (about 1 ms; the lock is kept after draws
     # shorter than 100 us, see below).
     lambda folder: [stripemark.draw("12345678901234567890", module_width=16, bar_height=1000)
                     for _ in range(40)],
@@ -101,11 +101,11 @@ def test_drawing_releases_the_lock(tmp_path, call):
 
 
 def test_long_draws_after_short_ones_release_the_lock():
-    # A draw of a few microseconds keeps the lock through the next draw of its format on the
-    # thread (handing it over would cost the other threads more than they gain), but a long one
-    # releases it again from the draw after it.
+    # A draw of a few microseconds keeps the lock through the next two draws of its format on the
+    # thread (handing it over would cost the other threads more than they gain), but two long ones
+    # release it again from the draw after them.
     for _ in range(40):
         stripemark.draw("1234", format="bmp", label=False)
     assert other_thread_ran_during(
         lambda: [stripemark.draw("1234", format="bmp", module_width=16, bar_height=2000)
-                 for _ in range(3)])
+                 for _ in range(4)])
