@@ -371,6 +371,8 @@ bool BatchInput::Open(const std::string& source, std::FILE* err) {
     return false;
   }
   reader_.emplace(in_);
+  // A stop taken while the first bytes are awaited (a pipe with nothing yet) ends the input there.
+  reader_->set_stop(&g_signal);
   if (!reader_->Start()) {
     // Unreadable from the first byte (a folder, /proc/self/mem): bad input, like a missing file.
     std::fprintf(err, "stripemark: cannot read %s: %s\n", Shown(source).c_str(),
@@ -418,13 +420,15 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
   Format format;
   if (!OutputFormat(settings, pattern_text, format, err)) return 2;
 
+  // Taken before the input is opened, so that a signal while its first bytes are awaited ends the
+  // batch with its summary too.
+  const StopSignals stop_signals;
   BatchInput input;
   if (!input.Open(*settings.batch, err)) return 2;
   WarnOfQuietZone(settings.rendering, err);
   WarnOfPrinterResolution(format, settings.rendering, err);
   BatchWriter writer(pattern, settings.encoding, settings.rendering, format);
   writer.set_workers(settings.jobs);  // 0 for the default
-  const StopSignals stop_signals;
   BatchCommand command(settings, err);
   return command.Run(writer, *input.reader());
 }

@@ -690,52 +690,62 @@ TEST(BatchCommandTest, ASignalFinishesTheFilesInFlightAndEndsWithTheSummary) {
 }
 
 TEST(BatchCommandTest, OneSignalEndsABatchWaitingOnAPipeThatStaysOpen) {
-  // Lines come through a pipe whose writer keeps it open: once the batch has read them all, a
-  // single SIGINT ends it with its summary.
-  TempFolder folder("batch_test.");
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  const std::string err = folder / "err.txt";
-  const pid_t child = fork();
-  if (child == 0) {
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (err_fd < 0 || chdir(folder.path().c_str()) != 0) _exit(127);
+  // Lines come through a pipe whose writer keeps it open: once the batch has read them all (or
+  // before any has come), a single SIGINT ends it with its summary.
+  for (const std::string lines : {"1234\n5678\n9012\n", ""}) {
+    SCOPED_TRACE(lines.empty() ? "no line" : "three lines");
+    TempFolder folder("batch_test.");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string err = folder / "err.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+      const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err_fd < 0 || chdir(folder.path().c_str()) != 0) _exit(127);
+      close(ends[1]);
+      dup2(ends[0], 0);
+      dup2(err_fd, 2);
+      execl(STRIPEMARK_BINARY, STRIPEMARK_BINARY, "--batch", "-", "-o", "out/~.bmp", "-j", "2",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(write(ends[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    // Until the batch has taken every byte from the pipe and waits for more (20 s at most).
+    const std::string waiting = "/proc/" + std::to_string(child) + "/wchan";
+    int unread = 1;
+    for (int polls = 0; polls < 2000; ++polls) {
+      if (ioctl(ends[0], FIONREAD, &unread) == 0 && unread == 0 &&
+          ReadAll(waiting).find("poll") != std::string::npos) {
+        break;
+      }
+      usleep(10000);
+    }
+    EXPECT_EQ(unread, 0);
+    kill(child, SIGINT);
+    int status = 0;
+    pid_t ended = 0;
+    for (int polls = 0; polls < 2000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++polls) {
+      usleep(10000);
+    }
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+    close(ends[0]);
     close(ends[1]);
-    dup2(ends[0], 0);
-    dup2(err_fd, 2);
-    execl(STRIPEMARK_BINARY, STRIPEMARK_BINARY, "--batch", "-", "-o", "out/~.bmp", "-j", "2",
-          static_cast<char*>(nullptr));
-    _exit(127);
+    ASSERT_EQ(ended, child) << "one SIGINT did not end the batch";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::string said = ReadAll(err);
+    EXPECT_NE(said.find("stripemark: stopped by SIGINT: "), std::string::npos) << said;
+    EXPECT_NE(said.find("nor was any line after line " + std::string(lines.empty() ? "0" : "3") +
+                        " read\n"),
+              std::string::npos)
+        << said;
+    const std::size_t summary = said.rfind("stripemark: ");
+    EXPECT_NE(said.find(" written, 0 skipped", summary), std::string::npos) << said;
   }
-  ASSERT_GT(child, 0);
-  ASSERT_EQ(write(ends[1], "1234\n5678\n9012\n", 15), 15);
-  // Until the batch has taken every byte from the pipe (20 s at most).
-  int waiting = 15;
-  for (int polls = 0; polls < 2000 && ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0;
-       ++polls) {
-    usleep(10000);
-  }
-  EXPECT_EQ(waiting, 0);
-  kill(child, SIGINT);
-  int status = 0;
-  pid_t ended = 0;
-  for (int polls = 0; polls < 2000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++polls) {
-    usleep(10000);
-  }
-  if (ended == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  close(ends[0]);
-  close(ends[1]);
-  ASSERT_EQ(ended, child) << "one SIGINT did not end the batch";
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  const std::string said = ReadAll(err);
-  EXPECT_NE(said.find("stripemark: stopped by SIGINT: "), std::string::npos) << said;
-  EXPECT_NE(said.find("nor was any line after line 3 read\n"), std::string::npos) << said;
-  const std::size_t summary = said.rfind("stripemark: ");
-  EXPECT_NE(said.find(" written, 0 skipped", summary), std::string::npos) << said;
 }
 
 }  // namespace
