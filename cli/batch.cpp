@@ -206,6 +206,7 @@ int BatchCommand::Run(BatchWriter& writer, LineReader& reader) {
   last_progress_ = start_;
   reader.set_stop(&g_signal);
   writer.set_stop_flag(&g_stop)
+      .set_source_ready([&reader] { return reader.HasLineAtHand(); })
       .on_report([this](const BatchReport& report) { return Report(report); })
       .on_tick(
           [this](const BatchSummary& so_far) {
@@ -271,6 +272,14 @@ bool LineReader::AwaitInput(int descriptor) {
   }
   pthread_sigmask(SIG_SETMASK, &waiting, nullptr);
   return ready;
+}
+
+bool LineReader::HasLineAtHand() {
+  if (end_of_input_ || std::memchr(buffer_.data() + at_, '\n', end_ - at_) != nullptr) return true;
+  const int descriptor = fileno(in_);
+  if (descriptor < 0) return true;
+  pollfd wanted{descriptor, POLLIN, 0};
+  return poll(&wanted, 1, 0) != 0;
 }
 
 bool LineReader::Start() {

@@ -48,6 +48,9 @@ class LineReader {
   LineKind Next(long& number, std::string& text);
   // Reads the first bytes ahead; false when that fails (an unreadable input, such as a folder).
   bool Start();
+  // True when Next would answer without waiting for input: a line end is read ahead already, or
+  // the input has bytes, its end or a failure to give at once.
+  bool HasLineAtHand();
   // True when reading failed (rather than reached the end), with the system's error number.
   bool failed() const noexcept { return error_ != 0; }
   int error() const noexcept { return error_; }

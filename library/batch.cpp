@@ -263,6 +263,7 @@ struct Settings {
   BatchWriter::Reporter report;
   BatchWriter::Ticker tick;
   std::chrono::milliseconds tick_interval = kDefaultTickInterval;
+  BatchWriter::Ready ready;
 };
 
 // One run of a batch: the reading and reporting thread's loop, and the workers'.
@@ -431,6 +432,8 @@ bool Batch::FillBlock(const BatchWriter::Source& next, Block& block) {
   block.count = 0;
   block.first = items_;
   while (block.count < kItemsPerBlock && !exhausted_ && !Stopping() && !Failed()) {
+    // Items that would wait go to the workers first.
+    if (block.count > 0 && state_.ready && !state_.ready()) break;
     if (block.count == block.slots.size()) block.slots.emplace_back();
     Slot& slot = block.slots[block.count];
     slot.item.refusal.clear();
@@ -654,6 +657,11 @@ BatchWriter& BatchWriter::on_report(Reporter report) {
 BatchWriter& BatchWriter::on_tick(Ticker tick, std::chrono::milliseconds interval) {
   state_->tick = std::move(tick);
   state_->tick_interval = std::max(interval, std::chrono::milliseconds(1));
+  return *this;
+}
+
+BatchWriter& BatchWriter::set_source_ready(Ready ready) {
+  state_->ready = std::move(ready);
   return *this;
 }
 

@@ -123,6 +123,9 @@ class STRIPEMARK_EXPORT BatchWriter {
   // Called on the thread that runs the batch after each group of reports and, while it waits for
   // the workers, once every tick interval; false stops the batch as Reporter's false does.
   using Ticker = std::function<bool(const BatchSummary& so_far)>;
+  // Whether the source has an item at hand, one it gives without waiting. Called on the thread
+  // that runs the batch, before the source is asked for each item after the first of a group.
+  using Ready = std::function<bool()>;
 
   // The files of `pattern`, each drawn by `draw`. Error 5 when the pattern names the same file
   // for every item (NamePattern::varies() is false, as for "a~/../x.png").
@@ -150,6 +153,11 @@ class STRIPEMARK_EXPORT BatchWriter {
   BatchWriter& on_report(Reporter report);
   // `tick` and how often it is called while the batch waits (250 ms until set).
   BatchWriter& on_tick(Ticker tick, std::chrono::milliseconds interval);
+  // Items are handed to the workers a group at a time; when `ready` answers false, the items read
+  // so far go to the workers before the source is asked again, so that the items of a source
+  // that waits for them (lines from a pipe) are drawn as they come. Without it (the default) the
+  // source is taken never to wait long.
+  BatchWriter& set_source_ready(Ready ready);
 
   // Draws and writes every item `next` gives, and returns what became of them. Once the batch
   // stops, the source is not asked for more; the files in flight are finished.

@@ -690,8 +690,9 @@ TEST(BatchCommandTest, ASignalFinishesTheFilesInFlightAndEndsWithTheSummary) {
 }
 
 TEST(BatchCommandTest, OneSignalEndsABatchWaitingOnAPipeThatStaysOpen) {
-  // Lines come through a pipe whose writer keeps it open: once the batch has read them all (or
-  // before any has come), a single SIGINT ends it with its summary.
+  // Lines come through a pipe whose writer keeps it open: they are drawn as they come, and once
+  // the batch has written them all (or before any has come), a single SIGINT ends it with its
+  // summary.
   for (const std::string lines : {"1234\n5678\n9012\n", ""}) {
     SCOPED_TRACE(lines.empty() ? "no line" : "three lines");
     TempFolder folder("batch_test.");
@@ -722,6 +723,13 @@ TEST(BatchCommandTest, OneSignalEndsABatchWaitingOnAPipeThatStaysOpen) {
       usleep(10000);
     }
     EXPECT_EQ(unread, 0);
+    if (!lines.empty()) {
+      for (int polls = 0; polls < 2000 && access((folder / "out/3.bmp").c_str(), F_OK) != 0;
+           ++polls) {
+        usleep(10000);
+      }
+      EXPECT_EQ(access((folder / "out/3.bmp").c_str(), F_OK), 0);
+    }
     kill(child, SIGINT);
     int status = 0;
     pid_t ended = 0;
@@ -744,7 +752,10 @@ TEST(BatchCommandTest, OneSignalEndsABatchWaitingOnAPipeThatStaysOpen) {
               std::string::npos)
         << said;
     const std::size_t summary = said.rfind("stripemark: ");
-    EXPECT_NE(said.find(" written, 0 skipped", summary), std::string::npos) << said;
+    EXPECT_EQ(
+        said.find(std::string(lines.empty() ? "0" : "3") + " written, 0 skipped in ", summary),
+        summary + 12)
+        << said;
   }
 }
 

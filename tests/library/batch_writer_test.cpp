@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -320,6 +321,31 @@ TEST(BatchWriterTest, WhatASourceThrowsComesOutOfRunWithTheWorkersDone) {
   // The writer can run again afterwards.
   const std::vector<std::string> items = {"34"};
   EXPECT_EQ(writer.Run(items).written, 1);
+}
+
+TEST(BatchWriterTest, ItemsBeforeASourceThatWouldWaitAreWrittenFirst) {
+  // The source gives two items, then waits (up to 10 s) for their files before it ends: the
+  // items it has given are handed to the workers once it says it has nothing at hand.
+  const TempFolder folder("batch_writer_test.");
+  BatchWriter writer(NamePattern(folder / "~.bmp"), EncodeOptions{}, RenderOptions{}, Format::kBmp);
+  int given = 0;
+  bool seen_before_the_end = false;
+  writer.set_workers(2).set_source_ready([&] { return given < 2; });
+  const BatchSummary summary = writer.Run([&](BatchItem& item) {
+    if (given == 2) {
+      for (int waits = 0; waits < 1000 && !seen_before_the_end; ++waits) {
+        seen_before_the_end =
+            std::filesystem::exists(folder / "1.bmp") && std::filesystem::exists(folder / "2.bmp");
+        if (!seen_before_the_end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      return false;
+    }
+    item.number = ++given;
+    item.data = "1234";
+    return true;
+  });
+  EXPECT_TRUE(seen_before_the_end);
+  EXPECT_EQ(summary.written, 2);
 }
 
 TEST(BatchWriterTest, TheDefaultWorkersGrowWithTheFoldersThePatternReaches) {
