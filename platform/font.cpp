@@ -286,6 +286,7 @@ class Fonts {
 
   Fonts() = default;
 
+ public:
   // The face for a style, loading it on first use. Bold falls back to the regular face,
   // emboldened, when fontconfig has no bold face of its own.
   FT_Face Face(bool bold) {
@@ -309,6 +310,16 @@ class Fonts {
     return bold_;
   }
 
+  // The file of the face a style draws with, its embolden flag set when FreeType emboldens it.
+  FontFile FileOf(bool bold) {
+    std::lock_guard lock(mutex_);
+    FT_Face face = Face(bold);
+    FontFile file = face == regular_ ? regular_file_ : bold_file_;
+    file.embolden = bold && synthetic_bold_;
+    return file;
+  }
+
+ private:
   FT_Face Open(const std::optional<FontFile>& file) {
     if (!file.has_value()) return nullptr;
     FT_Face face = nullptr;
@@ -317,7 +328,12 @@ class Fonts {
       FT_Done_Face(face);
       return nullptr;
     }
-    if (regular_ == nullptr) regular_path_ = file->path;
+    if (regular_ == nullptr) {
+      regular_path_ = file->path;
+      regular_file_ = *file;
+    } else {
+      bold_file_ = *file;
+    }
     return face;
   }
 
@@ -442,12 +458,60 @@ class Fonts {
   FT_Face bold_ = nullptr;  // regular_ itself when bold is synthesised
   bool synthetic_bold_ = false;
   std::string regular_path_;
+  FontFile regular_file_;
+  FontFile bold_file_;
   std::unordered_map<FT_Face, int32_t> size_;  // pixel em each face is set to
   std::unordered_map<uint64_t, std::shared_ptr<Glyph>> cache_;
   size_t cache_bytes_ = 0;
 };
 
+// The ink box of a run with every glyph rendered, each handed to each(left, glyph) in order too.
+template <typename Each>
+TextInk InkOf(std::u16string_view text, float points, bool bold, Spacing spacing, Each&& each) {
+  bool any = false;
+  Int128 left = 0, top = 0, right = 0, bottom = 0;
+  // The glyphs' bitmaps hold all of their ink.
+  const auto grow = [&](Int128 glyph_left, Int128 glyph_top, const Glyph& glyph) {
+    each(glyph_left, glyph);
+    if (glyph.width <= 0 || glyph.rows <= 0) return;
+    const Int128 glyph_right = glyph_left + glyph.width;
+    const Int128 glyph_bottom = glyph_top + glyph.rows;
+    if (!any) {
+      left = glyph_left, top = glyph_top, right = glyph_right, bottom = glyph_bottom;
+      any = true;
+    } else {
+      left = std::min(left, glyph_left), top = std::min(top, glyph_top);
+      right = std::max(right, glyph_right), bottom = std::max(bottom, glyph_bottom);
+    }
+  };
+  TextInk ink =
+      Fonts::Instance().Run(0, 0, text, points, bold, spacing, Reach{Reach::Kind::kAll}, grow);
+  ink.left = static_cast<int32_t>(left);
+  ink.top = static_cast<int32_t>(top);
+  ink.right = static_cast<int32_t>(right);
+  ink.bottom = static_cast<int32_t>(bottom);
+  return ink;
+}
+
 }  // namespace
+
+TextInk SetGlyphs(std::u16string_view text, float points, bool bold, Spacing spacing,
+                  std::vector<SetGlyph>& glyphs) {
+  glyphs.clear();
+  // Every glyph of the run comes, in order: its pen is where its bitmap starts less its bearing.
+  TextInk ink = InkOf(text, points, bold, spacing, [&glyphs](Int128 left, const Glyph& glyph) {
+    glyphs.push_back({glyph.index, 0, static_cast<int64_t>(left - glyph.left)});
+  });
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size() && n < glyphs.size();) {
+    glyphs[n++].character = NextCodePoint(text, i);
+  }
+  return ink;
+}
+
+FontFile FaceFileOf(bool bold) {
+  return Fonts::Instance().FileOf(bold);
+}
 
 TextExtent DrawText(Raster& raster, int64_t x, int64_t y, std::u16string_view text, float points,
                     bool bold, Colour colour) {
@@ -476,28 +540,7 @@ TextExtent MeasureText(std::u16string_view text, float points, bool bold) {
 }
 
 TextInk MeasureInk(std::u16string_view text, float points, bool bold, Spacing spacing) {
-  bool any = false;
-  Int128 left = 0, top = 0, right = 0, bottom = 0;
-  // The glyphs' bitmaps hold all of their ink.
-  const auto grow = [&](Int128 glyph_left, Int128 glyph_top, const Glyph& glyph) {
-    if (glyph.width <= 0 || glyph.rows <= 0) return;
-    const Int128 glyph_right = glyph_left + glyph.width;
-    const Int128 glyph_bottom = glyph_top + glyph.rows;
-    if (!any) {
-      left = glyph_left, top = glyph_top, right = glyph_right, bottom = glyph_bottom;
-      any = true;
-    } else {
-      left = std::min(left, glyph_left), top = std::min(top, glyph_top);
-      right = std::max(right, glyph_right), bottom = std::max(bottom, glyph_bottom);
-    }
-  };
-  TextInk ink =
-      Fonts::Instance().Run(0, 0, text, points, bold, spacing, Reach{Reach::Kind::kAll}, grow);
-  ink.left = static_cast<int32_t>(left);
-  ink.top = static_cast<int32_t>(top);
-  ink.right = static_cast<int32_t>(right);
-  ink.bottom = static_cast<int32_t>(bottom);
-  return ink;
+  return InkOf(text, points, bold, spacing, [](Int128, const Glyph&) {});
 }
 
 }  // namespace stripemark::platform

@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
+#include "platform/font_file.h"
 #include "platform/raster.h"
 
 namespace stripemark::platform {
@@ -75,5 +77,22 @@ struct TextInk {
 // The ink box, the ascender and what DrawText would return, without drawing.
 TextInk MeasureInk(std::u16string_view text, float points, bool bold,
                    Spacing spacing = Spacing::kAdvances);
+
+// A glyph of a run of text where DrawText sets it: its index in the face, the character it
+// shows, and the pen's place before it in pixels from the run's start.
+struct SetGlyph {
+  uint32_t index = 0;
+  char32_t character = 0;
+  int64_t pen = 0;
+};
+
+// The glyphs of `text` as DrawText would set them, one a character, into `glyphs` (emptied
+// first), and what MeasureInk would return.
+TextInk SetGlyphs(std::u16string_view text, float points, bool bold, Spacing spacing,
+                  std::vector<SetGlyph>& glyphs);
+
+// The face a style draws with: its file, and whether it is emboldened by FreeType (a bold style
+// without a bold face of its own). Raises "File not found" (53) when no usable face is found.
+FontFile FaceFileOf(bool bold);
 
 }  // namespace stripemark::platform

@@ -22,4 +22,12 @@ TextInk MeasureInk(std::u16string_view, float, bool, Spacing) {
   RaiseMissing(Missing::kFonts);
 }
 
+TextInk SetGlyphs(std::u16string_view, float, bool, Spacing, std::vector<SetGlyph>&) {
+  RaiseMissing(Missing::kFonts);
+}
+
+FontFile FaceFileOf(bool) {
+  RaiseMissing(Missing::kFonts);
+}
+
 }  // namespace stripemark::platform
