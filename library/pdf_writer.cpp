@@ -104,7 +104,8 @@ void PdfWriter::AddPage(double width, double height, std::string_view content) {
   AppendInteger(buffer_, stream);
   buffer_ += " 0 R >>\nendobj\n";
   pages_.push_back(page);
-  if (buffer_.size() >= kFlushBytes) Flush();
+  // Each page goes out whole once it is made (a document of pages, as a sheet streams them).
+  Flush();
 }
 
 // A Type 0 font of the face's glyphs by their indices (Identity-H), its descendant a CID font of

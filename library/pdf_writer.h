@@ -20,7 +20,8 @@ class PdfWriter {
   // Where the document's bytes go, a piece at a time, in order.
   using Sink = std::function<void(std::string_view)>;
 
-  // Writes the header. The pieces come to `sink` when a few kilobytes have gathered, and at Finish.
+  // Writes the header. The pieces come to `sink` with every page, when a few kilobytes have
+  // gathered, and at Finish.
   explicit PdfWriter(Sink sink);
 
   // The resource name's number of a face (/F1 is 1) in the document, taken on its first use.
