@@ -39,4 +39,23 @@ inline void AppendFixed(std::string& out, double value, int decimals) {
   out.append(buffer, static_cast<std::size_t>(last - buffer));
 }
 
+// `dots` dots at `dpi` dots an inch, in points, so that a reader that turns it back into pixels at
+// that resolution (rounding up, or to the nearest) gets `dots`: the decimal with the fewest places
+// that lies under the length, by more than the rounding of any order of the reader's arithmetic
+// (a millionth of a millionth), and within a thousandth of a dot of it.
+inline void AppendDotLength(std::string& out, std::int64_t dots, int dpi) {
+  const double exact = static_cast<double>(dots) * 72.0 / dpi;
+  const double highest = static_cast<double>(dots) * (1 - 1e-12);
+  for (int places = 0; places <= 15; ++places) {
+    const double scale = std::pow(10.0, places);
+    const double below = std::floor(exact * (1 - 2e-12) * scale) / scale;
+    const double back = below * dpi / 72.0;
+    if (back <= highest && static_cast<double>(dots) - back < 1e-3) {
+      AppendFixed(out, below, places);
+      return;
+    }
+  }
+  AppendNumber(out, exact);
+}
+
 }  // namespace stripemark::library

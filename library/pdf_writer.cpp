@@ -85,7 +85,8 @@ void PdfWriter::ShowGlyph(int font, std::uint32_t glyph, char32_t character) {
   fonts_[static_cast<std::size_t>(font - 1)].glyphs.try_emplace(glyph, character);
 }
 
-void PdfWriter::AddPage(double width, double height, std::string_view content) {
+void PdfWriter::AddPage(std::string_view width, std::string_view height,
+                        std::string_view content) {
   const int stream = NewObject();
   compressed_.clear();
   AppendDeflated(content, compressed_);
@@ -95,9 +96,9 @@ void PdfWriter::AddPage(double width, double height, std::string_view content) {
   buffer_ += "<< /Type /Page /Parent ";
   AppendInteger(buffer_, page_tree_);
   buffer_ += " 0 R /MediaBox [0 0 ";
-  AppendNumber(buffer_, width);
+  buffer_ += width;
   buffer_ += ' ';
-  AppendNumber(buffer_, height);
+  buffer_ += height;
   buffer_ += "] /Resources ";
   AppendInteger(buffer_, resources_);
   buffer_ += " 0 R /Contents ";

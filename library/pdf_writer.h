@@ -29,8 +29,9 @@ class PdfWriter {
   // A glyph of a face shown, and the character it shows (for text taken out of the document).
   void ShowGlyph(int font, std::uint32_t glyph, char32_t character);
 
-  // A page of `width` x `height` points whose content is `content` (compressed here).
-  void AddPage(double width, double height, std::string_view content);
+  // A page of `width` x `height` points (as written in the file) whose content is `content`
+  // (compressed here).
+  void AddPage(std::string_view width, std::string_view height, std::string_view content);
 
   long pages() const { return static_cast<long>(pages_.size()); }
 

@@ -16,6 +16,7 @@
 
 #include "library/guard.h"
 #include "library/layout.h"
+#include "library/number_format.h"
 #include "library/vector.h"
 #include "platform/error.h"
 #include "platform/file_output.h"
@@ -117,7 +118,10 @@ struct SheetWriter::State {
 
   // The page drawn so far goes out, and the next begins empty.
   void EndPage() {
-    writer.AddPage(grid.page_width, grid.page_height, content);
+    std::string width, height;
+    library::AppendNumber(width, grid.page_width);
+    library::AppendNumber(height, grid.page_height);
+    writer.AddPage(width, height, content);
     content.clear();
   }
 

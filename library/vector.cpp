@@ -75,6 +75,16 @@ double Shift(const EmbeddedFace& face, std::uint32_t glyph, std::int64_t advance
 void AppendEpsDocument(const Symbol& symbol, const RenderOptions& options,
                        std::vector<std::uint8_t>& out);
 
+// The turned image's size in points, as a page of one symbol has it: its dots at the options'
+// resolution, each side as a reader rounds it back to those dots.
+void AppendPageSize(std::string& width, std::string& height, const Layout& layout,
+                    const RenderOptions& options) {
+  const bool upright = options.rotation() == Rotation::k90 || options.rotation() == Rotation::k270;
+  const int dpi = options.dpi() > 0 ? options.dpi() : kScreenDpi;
+  AppendDotLength(width, upright ? layout.height : layout.width, dpi);
+  AppendDotLength(height, upright ? layout.width : layout.height, dpi);
+}
+
 }  // namespace
 
 // Walks the parts of a laid-out symbol, unturned, in dots with y up: bar(x, y, width, height) for
@@ -212,13 +222,14 @@ void AppendPdfSymbol(PdfWriter& writer, std::string& content, const Layout& layo
 
 void AppendPdf(const Symbol& symbol, const RenderOptions& options, std::vector<std::uint8_t>& out) {
   const Layout layout = LayoutOf(symbol, options);
-  const PaperSize size = PaperSizeOf(layout, options);
   PdfWriter writer(
       [&out](std::string_view bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
   thread_local std::string content;
   content.clear();
   AppendPdfSymbol(writer, content, layout, options, 0, 0);
-  writer.AddPage(size.width, size.height, content);
+  std::string width, height;
+  AppendPageSize(width, height, layout, options);
+  writer.AddPage(width, height, content);
   writer.Finish();
 }
 
@@ -297,9 +308,9 @@ void AppendEpsDocument(const Symbol& symbol, const RenderOptions& options,
   std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Stripemark\n%%BoundingBox: ";
   eps += box;
   eps += "\n%%HiResBoundingBox: 0 0 ";
-  AppendFixed(eps, size.width, 4);
-  eps += ' ';
-  AppendFixed(eps, size.height, 4);
+  std::string width, height;
+  AppendPageSize(width, height, layout, options);
+  eps += width + ' ' + height;
   eps += "\n%%LanguageLevel: 2\n%%Pages: 1\n%%EndComments\n%%BeginProlog\n";
   eps += "/StripemarkDict ";
   AppendInteger(eps, static_cast<std::int64_t>(used.size()) + 4);
