@@ -200,7 +200,7 @@ std::shared_ptr<const FontSubset> MakeSubset(const EmbeddedFace& face,
         HB_TAG('S', 'T', 'A', 'T'), HB_TAG('m', 'o', 'r', 'x'), HB_TAG('c', 'm', 'a', 'p')}) {
     hb_set_add(drop, tag);
   }
-  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_RETAIN_GIDS);
+  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
   hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(face.faces->face, input);
   hb_subset_input_destroy(input);
   if (plan == nullptr) Fail(platform::err::kOutOfMemory);
@@ -213,14 +213,14 @@ std::shared_ptr<const FontSubset> MakeSubset(const EmbeddedFace& face,
   hb_face_destroy(made);
   unsigned length = 0;
   const char* data = hb_blob_get_data(blob, &length);
-  subset->length = length;
   try {
-    AppendDeflated(std::string_view(data, length), subset->program);
+    subset->file.assign(data, length);
   } catch (...) {
     hb_blob_destroy(blob);
     throw;
   }
   hb_blob_destroy(blob);
+  AppendDeflated(subset->file, subset->program);
   subset->name = TagOf(glyphs) + "+" + face.postscript_name;
   return subset;
 }

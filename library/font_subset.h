@@ -40,8 +40,8 @@ const EmbeddedFace& FaceOfFile(const platform::FontFile& file);
 // are empty), so that a document names its glyphs by the face's indices before it is subset.
 struct FontSubset {
   std::string name;                   // the subset's tag and the face's name: "ABCDEF+DejaVuSans"
-  std::string program;                // the font file, compressed as one zlib stream
-  std::size_t length = 0;             // its bytes uncompressed
+  std::string file;                   // the font file
+  std::string program;                // the same, compressed as one zlib stream
   std::vector<std::uint32_t> glyphs;  // the face's glyphs asked for, ascending
 };
 

@@ -85,8 +85,7 @@ void PdfWriter::ShowGlyph(int font, std::uint32_t glyph, char32_t character) {
   fonts_[static_cast<std::size_t>(font - 1)].glyphs.try_emplace(glyph, character);
 }
 
-void PdfWriter::AddPage(std::string_view width, std::string_view height,
-                        std::string_view content) {
+void PdfWriter::AddPage(std::string_view width, std::string_view height, std::string_view content) {
   const int stream = NewObject();
   compressed_.clear();
   AppendDeflated(content, compressed_);
@@ -178,7 +177,7 @@ void PdfWriter::WriteFont(const Font& font) {
   buffer_ += " >>\nendobj\n";
 
   std::string entries = face.cff ? " /Subtype /OpenType" : " /Length1 ";
-  if (!face.cff) AppendInteger(entries, static_cast<std::int64_t>(subset->length));
+  if (!face.cff) AppendInteger(entries, static_cast<std::int64_t>(subset->file.size()));
   Stream(program, entries, subset->program);
 
   std::string map =

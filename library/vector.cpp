@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ namespace {
 // sixteenth of the dots' resolution, and less than half a pixel up to eight times it, so that a
 // rasteriser that paints the pixels whose centres a shape covers leaves the bar on its dots too.
 constexpr double kEpsInset = 1.0 / 16;
+
+// How far a PDF's glyphs lie right of and below their pens, in dots: a 32nd, exact in binary and
+// in decimal.
+constexpr double kGlyphNudge = 1.0 / 32;
 
 // The thread's glyphs of the label being painted, reused.
 std::vector<platform::SetGlyph>& ThreadGlyphs() {
@@ -74,6 +79,44 @@ double Shift(const EmbeddedFace& face, std::uint32_t glyph, std::int64_t advance
 
 void AppendEpsDocument(const Symbol& symbol, const RenderOptions& options,
                        std::vector<std::uint8_t>& out);
+
+// The longest font file a Type 42 font takes in one string (PostScript's strings end at 65,535
+// bytes; one more is the string's padding).
+constexpr std::size_t kMaxSfntsString = 65534;
+
+// A Type 42 font of a TrueType subset: its glyphs named g and their index in the face.
+void AppendType42(std::string& out, const EmbeddedFace& face, const FontSubset& subset) {
+  out += "%%BeginResource: font " + subset.name + "\n12 dict begin\n/FontType 42 def\n/FontName /" +
+         subset.name + " def\n/PaintType 0 def\n/FontMatrix [1 0 0 1 0 0] def\n/FontBBox [";
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) out += ' ';
+    AppendFixed(out, static_cast<double>(face.box[i]) / face.units_per_em, 4);
+  }
+  out += "] def\n/Encoding 256 array def\n0 1 255 { Encoding exch /.notdef put } for\n";
+  out += "/CharStrings ";
+  AppendInteger(out, static_cast<std::int64_t>(subset.glyphs.size()) + 1);
+  out += " dict dup begin\n/.notdef 0 def\n";
+  for (const std::uint32_t glyph : subset.glyphs) {
+    out += "/g";
+    AppendInteger(out, glyph);
+    out += ' ';
+    AppendInteger(out, glyph);
+    out += " def\n";
+  }
+  out += "end def\n/sfnts [<\n";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::size_t column = 0;
+  for (const char c : subset.file) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xFu];
+    if (++column == 36) {
+      out += '\n';
+      column = 0;
+    }
+  }
+  out += "00\n>] def\nFontName currentdict end definefont pop\n%%EndResource\n";
+}
 
 // The turned image's size in points, as a page of one symbol has it: its dots at the options'
 // resolution, each side as a reader rounds it back to those dots.
@@ -194,9 +237,14 @@ void AppendPdfSymbol(PdfWriter& writer, std::string& content, const Layout& layo
         content += ' ';
         AppendInteger(content, run.em);
         content += " Tf ";
-        AppendInteger(content, run.x + (run.glyphs->empty() ? 0 : run.glyphs->front().pen));
+        // The run starts a fraction of a dot right of and below its pen, so that a reader that
+        // takes a glyph's origin to the pixel it falls in (as poppler's Splash does) finds the
+        // pixel the image puts it at, however the page's arithmetic rounds.
+        AppendNumber(content,
+                     static_cast<double>(run.x) + kGlyphNudge +
+                         static_cast<double>(run.glyphs->empty() ? 0 : run.glyphs->front().pen));
         content += ' ';
-        AppendInteger(content, run.baseline);
+        AppendNumber(content, static_cast<double>(run.baseline) - kGlyphNudge);
         content += " Td\n[<";
         // Each glyph by its index, and between two the shift that puts the second on its pen.
         const std::vector<platform::SetGlyph>& glyphs = *run.glyphs;
@@ -251,8 +299,6 @@ void AppendEpsDocument(const Symbol& symbol, const RenderOptions& options,
   AppendInteger(box, static_cast<std::int64_t>(std::ceil(size.height)));
 
   std::string body;
-  std::map<std::uint32_t, bool> used;  // the glyphs drawn
-  const EmbeddedFace* face = nullptr;
   const double dot = PointsPerDot(options);
   body += "gsave\n";
   AppendNumber(body, dot);
@@ -287,12 +333,49 @@ void AppendEpsDocument(const Symbol& symbol, const RenderOptions& options,
   }
   AppendColour(body, options.foreground());
   body += "setrgbcolor\n";
+  // The label: in a Type 42 font of the face's subset, which PostScript renders as type (each
+  // pixel whose centre a glyph covers), or for faces that cannot be one (CFF outlines, a face
+  // emboldened, a subset past a PostScript string) the glyphs' outlines, filled.
+  std::string prologue;
   ForEachPart(layout, options, rectangle, [&](const LabelRun& run) {
-    face = run.face;
+    std::vector<std::uint32_t> glyphs;
+    for (const platform::SetGlyph& glyph : *run.glyphs) glyphs.push_back(glyph.index);
+    std::sort(glyphs.begin(), glyphs.end());
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+    const EmbeddedFace& face = *run.face;
+    std::shared_ptr<const FontSubset> subset;
+    if (!face.cff && !run.embolden) subset = SubsetOf(face, glyphs);
+    if (subset != nullptr && subset->file.size() <= kMaxSfntsString) {
+      AppendType42(prologue, face, *subset);
+      body += '/' + subset->name + " findfont ";
+      AppendInteger(body, run.em);
+      body += " scalefont setfont\n";
+      for (const platform::SetGlyph& glyph : *run.glyphs) {
+        AppendInteger(body, run.x + glyph.pen);
+        body += ' ';
+        AppendInteger(body, run.baseline);
+        body += " moveto /g";
+        AppendInteger(body, glyph.index);
+        body += " glyphshow\n";
+      }
+      return;
+    }
+    // x y scale /name G: the glyph's outline filled with its origin at (x, y); B also strokes it,
+    // a 24th of the em wide, as FreeType emboldens.
+    prologue += "/G { gsave 4 2 roll translate exch dup scale load exec fill grestore } bind def\n";
+    prologue += "/B { gsave 4 2 roll translate exch dup scale load exec gsave fill grestore\n";
+    AppendFixed(prologue, face.units_per_em / 24.0, 3);
+    prologue += " setlinewidth stroke grestore } bind def\n";
+    for (const std::uint32_t glyph : glyphs) {
+      prologue += "/g";
+      AppendInteger(prologue, glyph);
+      prologue += " {\nnewpath\n";
+      prologue += face.Outline(glyph);
+      prologue += "} def\n";
+    }
     // Font units to dots.
-    const double scale = static_cast<double>(run.em) / run.face->units_per_em;
+    const double scale = static_cast<double>(run.em) / face.units_per_em;
     for (const platform::SetGlyph& glyph : *run.glyphs) {
-      used[glyph.index] = true;
       AppendInteger(body, run.x + glyph.pen);
       body += ' ';
       AppendInteger(body, run.baseline);
@@ -312,23 +395,8 @@ void AppendEpsDocument(const Symbol& symbol, const RenderOptions& options,
   AppendPageSize(width, height, layout, options);
   eps += width + ' ' + height;
   eps += "\n%%LanguageLevel: 2\n%%Pages: 1\n%%EndComments\n%%BeginProlog\n";
-  eps += "/StripemarkDict ";
-  AppendInteger(eps, static_cast<std::int64_t>(used.size()) + 4);
-  eps += " dict def\nStripemarkDict begin\n";
-  // x y scale /name G: the glyph's outline filled with its origin at (x, y); B also strokes it,
-  // a 24th of the em wide, as FreeType emboldens.
-  eps +=
-      "/G { gsave 4 2 roll translate exch dup scale load exec fill grestore } bind def\n"
-      "/B { gsave 4 2 roll translate exch dup scale load exec gsave fill grestore\n";
-  if (face != nullptr) AppendFixed(eps, face->units_per_em / 24.0, 3);
-  eps += " setlinewidth stroke grestore } bind def\n";
-  for (const auto& [glyph, drawn] : used) {
-    eps += "/g";
-    AppendInteger(eps, glyph);
-    eps += " {\nnewpath\n";
-    eps += face->Outline(glyph);
-    eps += "} def\n";
-  }
+  eps += "/StripemarkDict 1000 dict def\nStripemarkDict begin\n";
+  eps += prologue;
   eps += "end\n%%EndProlog\n%%Page: 1 1\n%%PageBoundingBox: ";
   eps += box;
   eps += "\nStripemarkDict begin\n";
