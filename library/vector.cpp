@@ -131,34 +131,29 @@ void AppendPageSize(std::string& width, std::string& height, const Layout& layou
 }  // namespace
 
 // Walks the parts of a laid-out symbol, unturned, in dots with y up: bar(x, y, width, height) for
-// every dark rectangle, in whole dots, then label(run) for each run of its text. What every
-// vector format paints, and in that order.
+// every dark rectangle, in whole dots, then label(run) for each run of its text, set as the image
+// sets it. What every vector format paints, and in that order.
 template <typename Bar, typename Label>
-void ForEachPart(const Layout& layout, const RenderOptions& options, Bar&& bar, Label&& label) {
-  const std::int64_t module_width = layout.sizes.module_width;
-  const std::int64_t bar_height = layout.sizes.bar_height;
-  const std::int64_t bottom = layout.height - std::llround(layout.begin_y) - bar_height;
-  std::int64_t at = std::llround(layout.begin_x);
-  for (std::size_t i = 0; i < layout.modules.size(); ++i) {
-    const std::int64_t element = (layout.modules[i] - '0') * module_width;
-    if (i % 2 == 0) bar(at, bottom, element, bar_height);
-    at += element;
+void ForEachPart(const Layout& layout, Bar&& bar, Label&& label) {
+  for (const Rect& r : layout.rects) {
+    bar(r.x, layout.height - r.y - r.height, r.width, r.height);
   }
-  if (!layout.label || layout.text.empty()) return;
   std::vector<platform::SetGlyph>& glyphs = ThreadGlyphs();
-  const platform::FontFile file = AsLibraryErrors([&] {
-    platform::SetGlyphs(layout.text, layout.points, options.bold(), platform::Spacing::kKerned,
-                        glyphs);
-    return platform::FaceFileOf(options.bold());
-  });
-  LabelRun run;
-  run.x = layout.text_x;
-  run.baseline = layout.height - (layout.text_y + layout.ascender);
-  run.em = layout.em;
-  run.glyphs = &glyphs;
-  run.face = &AsLibraryErrors([&]() -> const EmbeddedFace& { return FaceOfFile(file); });
-  run.embolden = file.embolden;
-  label(run);
+  for (const TextRun& text : layout.runs) {
+    if (text.text.empty()) continue;
+    const platform::FontFile file = AsLibraryErrors([&] {
+      platform::SetGlyphs(text.text, text.points, text.font, platform::Spacing::kKerned, glyphs);
+      return platform::FileOf(text.font);
+    });
+    LabelRun run;
+    run.x = text.x;
+    run.baseline = layout.height - (text.y + text.ascender);
+    run.em = text.em;
+    run.glyphs = &glyphs;
+    run.face = &AsLibraryErrors([&]() -> const EmbeddedFace& { return FaceOfFile(file); });
+    run.embolden = file.embolden;
+    label(run);
+  }
 }
 
 double PointsPerDot(const RenderOptions& options) {
@@ -215,7 +210,7 @@ void AppendPdfSymbol(PdfWriter& writer, std::string& content, const Layout& layo
   content += "rg\n";
   bool any = false;
   ForEachPart(
-      layout, options,
+      layout,
       [&](std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
         rectangle(x, y, w, h);
         any = true;
@@ -337,7 +332,7 @@ void AppendEpsDocument(const Symbol& symbol, const RenderOptions& options,
   // pixel whose centre a glyph covers), or for faces that cannot be one (CFF outlines, a face
   // emboldened, a subset past a PostScript string) the glyphs' outlines, filled.
   std::string prologue;
-  ForEachPart(layout, options, rectangle, [&](const LabelRun& run) {
+  ForEachPart(layout, rectangle, [&](const LabelRun& run) {
     std::vector<std::uint32_t> glyphs;
     for (const platform::SetGlyph& glyph : *run.glyphs) glyphs.push_back(glyph.index);
     std::sort(glyphs.begin(), glyphs.end());

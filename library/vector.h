@@ -22,7 +22,7 @@ double PointsPerDot(const RenderOptions& options);
 // The size on paper of a laid-out symbol, turned as the options say.
 PaperSize PaperSizeOf(const Layout& layout, const RenderOptions& options);
 
-// A run of the label's text as the image sets it, in dots of the unturned image with y up and
+// A run of text as the image sets it, in dots of the unturned image with y up and
 // the origin at the image's bottom left: the pen's start on the baseline, the em, and each glyph
 // with its pen from the start (the image's hinted advances and kerning); the face it is drawn in,
 // and whether the image emboldens that face.

@@ -5,11 +5,24 @@
 
 namespace stripemark::platform {
 
+FontId FontNamed(std::string_view) {
+  RaiseMissing(Missing::kFonts);
+}
+
+FontFile FileOf(FontId) {
+  RaiseMissing(Missing::kFonts);
+}
+
 TextExtent DrawText(Raster&, int64_t, int64_t, std::u16string_view, float, bool, Colour) {
   RaiseMissing(Missing::kFonts);
 }
 
 TextExtent DrawText(BytePlane, int64_t, int64_t, std::u16string_view, float, bool, uint8_t,
+                    Spacing) {
+  RaiseMissing(Missing::kFonts);
+}
+
+TextExtent DrawText(BytePlane, int64_t, int64_t, std::u16string_view, float, FontId, uint8_t,
                     Spacing) {
   RaiseMissing(Missing::kFonts);
 }
@@ -22,11 +35,11 @@ TextInk MeasureInk(std::u16string_view, float, bool, Spacing) {
   RaiseMissing(Missing::kFonts);
 }
 
-TextInk SetGlyphs(std::u16string_view, float, bool, Spacing, std::vector<SetGlyph>&) {
+TextInk MeasureInk(std::u16string_view, float, FontId, Spacing) {
   RaiseMissing(Missing::kFonts);
 }
 
-FontFile FaceFileOf(bool) {
+TextInk SetGlyphs(std::u16string_view, float, FontId, Spacing, std::vector<SetGlyph>&) {
   RaiseMissing(Missing::kFonts);
 }
 
