@@ -82,7 +82,7 @@ if(STRIPEMARK_INSTALL_DEV)
   # The packages of what this build was made with.
   set(STRIPEMARK_PC_MODULES)
   if(STRIPEMARK_FONTS)
-    list(APPEND STRIPEMARK_PC_MODULES freetype2 fontconfig harfbuzz harfbuzz-subset)
+    list(APPEND STRIPEMARK_PC_MODULES freetype2 fontconfig)
   endif()
   if(STRIPEMARK_PNG_WITH STREQUAL "isal")
     list(APPEND STRIPEMARK_PC_MODULES libisal)
