@@ -262,6 +262,21 @@ TEST(VectorTest, TheSameSymbolMakesTheSameFile) {
   const std::string text(eps.begin(), eps.end());
   EXPECT_EQ(text.find("%%CreationDate"), std::string::npos);
   EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u);
+  const std::vector<std::uint8_t> pdf = ToPdf(symbol, options);
+  const std::string pdf_text(pdf.begin(), pdf.end());
+  EXPECT_EQ(pdf_text.find("/CreationDate"), std::string::npos);
+  EXPECT_EQ(pdf_text.find("/ID"), std::string::npos);
+  // Made in two processes, whose faces and subsets are made afresh: the same bytes.
+  TempFolder folder("stripemark-vector-");
+  for (const std::string name : {"a.pdf", "b.pdf", "a.eps", "b.eps"}) {
+    ASSERT_EQ(Shell(std::string(STRIPEMARK_BINARY) + " --dpi 203 -o " + Quoted(folder / name) +
+                    " 20261224")
+                  .status,
+              0);
+  }
+  EXPECT_EQ(ReadAll(folder / "a.pdf"), ReadAll(folder / "b.pdf"));
+  EXPECT_EQ(ReadAll(folder / "a.eps"), ReadAll(folder / "b.eps"));
+  EXPECT_EQ(ReadAll(folder / "a.pdf"), pdf_text);
 }
 
 TEST(VectorTest, EpsIsBoundedByTheWholeSymbolWithOrWithoutBackground) {
