@@ -76,6 +76,18 @@ std::string Rasterise(Kind kind, const std::string& file, int resolution, const 
   return base + ".pgm";
 }
 
+bool HaveQpdf() {
+  return Shell("command -v qpdf").status == 0;
+}
+
+// qpdf's check of a file: nothing wrong, no warning.
+void ExpectQpdfFindsNothing(const std::string& file) {
+  const testing_support::ShellRun check = Shell("qpdf --check " + Quoted(file) + " 2>&1");
+  EXPECT_EQ(check.status, 0) << file << ":\n" << check.out;
+  EXPECT_NE(check.out.find("No syntax or stream encoding errors found"), std::string::npos)
+      << check.out;
+}
+
 std::string Decoded(const std::string& image) {
   return Shell("zbarimg -q --raw " + Quoted(image) + " 2>/dev/null").out;
 }
@@ -132,6 +144,7 @@ TEST(VectorTest, PdfAndEpsDecodeAndPutTheBarsOnTheImagesDots) {
         const std::string file =
             folder / ("s" + std::to_string(case_number++) + (kind == Kind::kPdf ? ".pdf" : ".eps"));
         WriteAll(file, std::string(bytes.begin(), bytes.end()));
+        if (kind == Kind::kPdf && HaveQpdf()) ExpectQpdfFindsNothing(file);
         const std::string image = Rasterise(kind, file, resolution, file);
         EXPECT_EQ(Decoded(image), digits + "\n");
 
@@ -220,6 +233,7 @@ TEST(VectorTest, TurnedSymbolsDecode) {
       const std::string file = folder / (std::to_string(static_cast<int>(rotation)) +
                                          (kind == Kind::kPdf ? ".pdf" : ".eps"));
       WriteAll(file, std::string(bytes.begin(), bytes.end()));
+      if (kind == Kind::kPdf && HaveQpdf()) ExpectQpdfFindsNothing(file);
       const std::string image = Rasterise(kind, file, 300, file);
       EXPECT_EQ(Decoded(image), "4006381333931\n") << file;  // an odd count as given
       // The turned page is the turned image, pixel for pixel at its own resolution.
@@ -354,18 +368,6 @@ TEST(VectorTest, ManyThreadsWriteWhatOneWrites) {
   }
   for (std::thread& thread : threads) thread.join();
   for (const int count : same) EXPECT_EQ(count, 5);
-}
-
-bool HaveQpdf() {
-  return Shell("command -v qpdf").status == 0;
-}
-
-// qpdf's check of a file: nothing wrong, no warning.
-void ExpectQpdfFindsNothing(const std::string& file) {
-  const testing_support::ShellRun check = Shell("qpdf --check " + Quoted(file) + " 2>&1");
-  EXPECT_EQ(check.status, 0) << file << ":\n" << check.out;
-  EXPECT_NE(check.out.find("No syntax or stream encoding errors found"), std::string::npos)
-      << check.out;
 }
 
 // The dark pixels of `image` in the rows [top, bottom).
