@@ -51,6 +51,7 @@ namespace {
   X(hb_font_get_glyph_h_advance) \
   X(hb_font_get_glyph_shape) \
   X(hb_font_get_h_extents) \
+  X(hb_font_make_immutable) \
   X(hb_font_set_scale) \
   X(hb_ot_font_set_funcs) \
   X(hb_ot_metrics_get_position) \
@@ -138,6 +139,8 @@ std::unique_ptr<EmbeddedFace> ReadFace(const platform::FontFile& file) {
   auto face = std::make_unique<EmbeddedFace>();
   face->units_per_em = static_cast<std::int32_t>(Hb().hb_face_get_upem(faces->face));
   Hb().hb_font_set_scale(faces->font, face->units_per_em, face->units_per_em);
+  // Read by many threads at once from here on.
+  Hb().hb_font_make_immutable(faces->font);
 
   char name[128];
   unsigned length = sizeof name;
