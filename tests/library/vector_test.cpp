@@ -406,11 +406,15 @@ TEST(VectorTest, TheLabelsGlyphsLieWithinAPixelOfTheImages) {
     bool text;
     bool bold;
     int dpi;
+    Symbology symbology = Symbology::kCode128;
   };
+  // EAN-13's digits are OCR-B, a face of CFF outlines: an OpenType font in PDF, filled outlines
+  // in EPS.
   const Case cases[] = {{"01234567890123456789", false, false, 300},
                         {"01234567890123456789", false, true, 203},
                         {"AV To Wa-12 shelf 4", true, false, 300},
-                        {"AV To Wa-12 shelf 4", true, true, 600}};
+                        {"AV To Wa-12 shelf 4", true, true, 600},
+                        {"400638133393", false, false, 300, Symbology::kEan13}};
   int case_number = 0;
   for (const Case& c : cases) {
     for (const std::string reader : {"pdftoppm", "gs-pdf", "gs-eps"}) {
@@ -420,6 +424,7 @@ TEST(VectorTest, TheLabelsGlyphsLieWithinAPixelOfTheImages) {
       options.dpi(c.dpi).bold(c.bold);
       EncodeOptions encode;
       if (c.text) encode.kind(DataKind::kText);
+      encode.symbology(c.symbology);
       const Symbol symbol = Encode(c.data, encode);
       const Kind kind = reader == "gs-eps" ? Kind::kEps : Kind::kPdf;
       const std::vector<std::uint8_t> bytes =
@@ -447,8 +452,10 @@ TEST(VectorTest, TheLabelsGlyphsLieWithinAPixelOfTheImages) {
       for (int y = 0; y < drawn.height(); ++y) {
         for (int x = 0; x < drawn.width(); ++x) expected.bytes += drawn.pixel(x, y) ? '\0' : '\xff';
       }
-      // The label's rows: below the bars.
-      const int top = SizesOf(options).bar_height;
+      // The label's rows: below the bars (EAN's digits: below its shorter bars, between the
+      // guards, which reach down beside them).
+      const int top =
+          c.symbology == Symbology::kEan13 ? drawn.height() * 3 / 4 : SizesOf(options).bar_height;
       const auto want = DarkIn(expected, top, expected.height);
       const auto got = DarkIn(rendered, top, rendered.height);
       ASSERT_FALSE(want.empty());
@@ -471,6 +478,7 @@ TEST(VectorTest, TheLabelsGlyphsLieWithinAPixelOfTheImages) {
       for (int i = 0; i < 4; ++i) EXPECT_NEAR(got_box[i], want_box[i], 1) << "side " << i;
       // The bars, too, exactly.
       EXPECT_EQ(Edges(rendered, 1), Edges(drawn, 1));
+      if (kind == Kind::kPdf && HaveQpdf()) ExpectQpdfFindsNothing(file);
     }
   }
 }
@@ -500,6 +508,14 @@ TEST(VectorTest, TheLabelIsTextThatReadersTakeOut) {
     }
   }
   EXPECT_GE(case_number, 4);
+  // EAN-13's digits, in OCR-B, as their three runs: the first outside, then the two halves.
+  EncodeOptions ean;
+  ean.symbology(Symbology::kEan13);
+  const std::vector<std::uint8_t> pdf = ToPdf(Encode("400638133393", ean), {});
+  WriteAll(folder / "ean.pdf", std::string(pdf.begin(), pdf.end()));
+  const std::string text = Shell("pdftotext -q " + Quoted(folder / "ean.pdf") + " -").out;
+  EXPECT_EQ(text.substr(0, text.find('\n')), "4 006381 333931");
+  EXPECT_NE(Shell("pdffonts " + Quoted(folder / "ean.pdf")).out.find("+OCRB"), std::string::npos);
 }
 
 // Every kind of file qpdf checks finds nothing wrong: plain, labelled, bold, turned, coloured,
