@@ -77,9 +77,6 @@ double Shift(const EmbeddedFace& face, std::uint32_t glyph, std::int64_t advance
          static_cast<double>(advance) * 1000.0 / em;
 }
 
-void AppendEpsDocument(const Symbol& symbol, const RenderOptions& options,
-                       std::vector<std::uint8_t>& out);
-
 // The longest font file a Type 42 font takes in one string (PostScript's strings end at 65,535
 // bytes; one more is the string's padding).
 constexpr std::size_t kMaxSfntsString = 65534;
@@ -276,16 +273,10 @@ void AppendPdf(const Symbol& symbol, const RenderOptions& options, std::vector<s
   writer.Finish();
 }
 
-void AppendEps(const Symbol& symbol, const RenderOptions& options, std::vector<std::uint8_t>& out) {
-  AppendEpsDocument(symbol, options, out);
-}
-
-namespace {
-
 // An EPS picture: the bounding box in whole points with the symbol at its bottom left, and
-// exactly; the label's glyphs as filled outlines of the face, each defined once in the prologue.
-void AppendEpsDocument(const Symbol& symbol, const RenderOptions& options,
-                       std::vector<std::uint8_t>& out) {
+// exactly; the bars as rectangles filled under a scale of one dot; the label in a Type 42 font of
+// its face's subset, defined in the prologue (or its glyphs' outlines, each defined once there).
+void AppendEps(const Symbol& symbol, const RenderOptions& options, std::vector<std::uint8_t>& out) {
   const Layout layout = LayoutOf(symbol, options);
   const PaperSize size = PaperSizeOf(layout, options);
   std::string box = "0 0 ";
@@ -400,7 +391,6 @@ void AppendEpsDocument(const Symbol& symbol, const RenderOptions& options,
   out.insert(out.end(), eps.begin(), eps.end());
 }
 
-}  // namespace
 }  // namespace library
 
 PaperSize PaperSizeOf(const Symbol& symbol, const RenderOptions& options) {
