@@ -15,6 +15,7 @@
 #include "encoding/itf.h"
 #include "encoding/linear.h"
 #include "library/guard.h"
+#include "library/layout.h"
 #include "library/messages.h"
 #include "library/symbol_data.h"
 #include "library/text.h"
@@ -296,6 +297,10 @@ void Validate(const RenderOptions& options, Symbology symbology) {
 
 DrawnSizes SizesOf(const RenderOptions& options) {
   Validate(options);
+  return library::ValidatedSizes(options);
+}
+
+DrawnSizes library::ValidatedSizes(const RenderOptions& options) {
   DrawnSizes sizes;
   sizes.module_width = *ToDots(options.module_width(), options.dpi());
   sizes.bar_height = *ToDots(options.bar_height(), options.dpi());
@@ -387,9 +392,15 @@ std::unique_ptr<library::SymbolData> Code128Of(std::string_view data, DataKind k
   return d;
 }
 
-// An encoder's refusal as the library's Error: its words, a number and a cause of its own.
-[[noreturn]] void FailEncoding(const encoding::EncodeError& error, Symbology symbology) {
-  const bool digits = symbology != Symbology::kCode39;
+// An encoder's refusal of `data` as the library's Error: its words, a number and a cause of its
+// own. A character refused by a symbology of digits is a type mismatch when it is not a digit (as
+// Code 128's digits have it), else a digit it does not take there (UPC-E's number system).
+[[noreturn]] void FailEncoding(const encoding::EncodeError& error, Symbology symbology,
+                               std::string_view data) {
+  const bool digits =
+      symbology != Symbology::kCode39 && std::any_of(data.begin(), data.end(), [](char c) {
+        return !encoding::IsDigit(static_cast<unsigned char>(c)) && c != ' ' && c != '+';
+      });
   switch (error.fault()) {
     case encoding::EncodeFault::kLength:
       if (symbology == Symbology::kCode39) {
@@ -569,7 +580,7 @@ Symbol Encode(std::string_view data, const EncodeOptions& options) {
         break;
     }
   } catch (const encoding::EncodeError& error) {
-    FailEncoding(error, symbology);
+    FailEncoding(error, symbology, data);
   }
   library::Fail(platform::err::kInvalidCall, Cause::kNotForSymbology,
                 std::string(NameOf(symbology)) + " is not drawn yet");

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "encoding/code39.h"
 #include "encoding/itf.h"
@@ -88,8 +92,10 @@ void DrawBand(Bitmap& image, const Layout& layout, Rotation rotation) {
   }
 }
 
-// Any rectangles, each filled where the turn puts it: a row of the unturned image is a row of the
-// image unturned or half turned, a column of it quarter turned.
+// Any rectangles, each filled where the turn puts it. Unturned (or half turned) the image is
+// drawn in slabs of rows that the same rectangles cover: the first row of each slab drawn, the
+// others copied from it; quarter turned a column of the unturned image is a row of the image,
+// each rectangle's columns filled along its height at once.
 void DrawRects(Bitmap& image, const Layout& layout, Rotation rotation) {
   std::uint8_t* const data = image.data().data();
   const int64_t wide = layout.width;
@@ -97,25 +103,42 @@ void DrawRects(Bitmap& image, const Layout& layout, Rotation rotation) {
   auto fill = [](std::uint8_t* from, int64_t count) {
     std::memset(from, Bitmap::kBlack, static_cast<size_t>(count));
   };
+  if (rotation == Rotation::k0 || rotation == Rotation::k180) {
+    const bool half = rotation == Rotation::k180;
+    // The unturned row y as drawn: its first byte, and the step to the next unturned row.
+    const auto row = [&](int64_t y) { return data + (half ? high - 1 - y : y) * wide; };
+    const ptrdiff_t step = half ? -wide : wide;
+    std::vector<int64_t> edges;
+    edges.reserve(2 * layout.rects.size());
+    for (const Rect& r : layout.rects) {
+      edges.push_back(r.y);
+      edges.push_back(r.y + r.height);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    for (size_t k = 0; k + 1 < edges.size(); ++k) {
+      const int64_t top = edges[k], bottom = edges[k + 1];
+      std::uint8_t* const first = row(top);
+      bool any = false;
+      for (const Rect& r : layout.rects) {
+        if (r.y > top || r.y + r.height < bottom) continue;
+        fill(half ? first + (wide - r.x - r.width) : first + r.x, r.width);
+        any = true;
+      }
+      if (!any) continue;
+      for (int64_t y = 1; y < bottom - top; ++y) {
+        std::memcpy(first + y * step, first, static_cast<size_t>(wide));
+      }
+    }
+    return;
+  }
   for (const Rect& r : layout.rects) {
-    switch (rotation) {
-      case Rotation::k0:
-        for (int64_t y = r.y; y < r.y + r.height; ++y) fill(data + y * wide + r.x, r.width);
-        break;
-      case Rotation::k180:
-        for (int64_t y = r.y; y < r.y + r.height; ++y) {
-          fill(data + (high - 1 - y) * wide + (wide - r.x - r.width), r.width);
-        }
-        break;
-      case Rotation::k90:
-        for (int64_t x = r.x; x < r.x + r.width; ++x) {
-          fill(data + x * high + (high - r.y - r.height), r.height);
-        }
-        break;
-      case Rotation::k270:
-        for (int64_t x = r.x; x < r.x + r.width; ++x)
-          fill(data + (wide - 1 - x) * high + r.y, r.height);
-        break;
+    for (int64_t x = r.x; x < r.x + r.width; ++x) {
+      if (rotation == Rotation::k90) {
+        fill(data + x * high + (high - r.y - r.height), r.height);
+      } else {
+        fill(data + (wide - 1 - x) * high + r.y, r.height);
+      }
     }
   }
 }
@@ -128,6 +151,21 @@ int64_t FloorHalf(int64_t value) {
 platform::TextInk InkOf(std::u16string_view text, float points, platform::FontId font) {
   return AsLibraryErrors(
       [&] { return platform::MeasureInk(text, points, font, platform::Spacing::kKerned); });
+}
+
+// The ink of a short run at a whole em, kept by each thread: EAN and UPC measure the same few
+// characters at the same few sizes for every symbol.
+platform::TextInk KeptInkOf(std::u16string_view text, int32_t em, platform::FontId font) {
+  using Key = std::tuple<std::u16string, int32_t, std::uint16_t>;
+  constexpr size_t kMostKept = 1024;
+  thread_local std::map<Key, platform::TextInk> kept;
+  Key key{std::u16string(text), em, static_cast<std::uint16_t>(font)};
+  const auto found = kept.find(key);
+  if (found != kept.end()) return found->second;
+  const platform::TextInk ink = InkOf(text, static_cast<float>(em * 0.75), font);
+  if (kept.size() >= kMostKept) kept.clear();
+  kept.emplace(std::move(key), ink);
+  return ink;
 }
 
 [[noreturn]] void TooLarge(int64_t width, int64_t height) {
@@ -166,15 +204,16 @@ Bearers BearersOf(Symbology symbology, const RenderOptions& options) {
 }
 
 // A linear symbol of bars in a row, its label centred under them: Code 128, ITF, Code 39.
-// `elements` are the widths in dots, bars first; `quiet` the quiet zone on each side in dots.
-Layout RowLayout(const Symbol& symbol, const RenderOptions& options,
-                 const std::vector<int64_t>& elements, int64_t quiet, int64_t bearer_dots,
+// `count` elements, bars first, `width_of(i)` dots wide; `quiet` the quiet zone on each side in
+// dots.
+template <typename WidthOf>
+Layout RowLayout(const Symbol& symbol, const RenderOptions& options, const DrawnSizes& sizes,
+                 size_t count, WidthOf width_of, int64_t quiet, int64_t bearer_dots,
                  Bearer bearer) {
   Layout layout;
-  layout.sizes = SizesOf(options);
-  const DrawnSizes& sizes = layout.sizes;
+  layout.sizes = sizes;
   int64_t bars = 0;
-  for (const int64_t element : elements) bars += element;
+  for (size_t i = 0; i < count; ++i) bars += width_of(i);
   const int64_t frame = bearer == Bearer::kFrame ? bearer_dots : 0;
   const int64_t across = bearer != Bearer::kNone ? bearer_dots : 0;  // above and below
   const int64_t symbol_width = 2 * quiet + bars + 2 * frame;
@@ -182,14 +221,13 @@ Layout RowLayout(const Symbol& symbol, const RenderOptions& options,
   const int64_t bars_bottom = bars_top + sizes.bar_height;
   int64_t margin = 0;  // white beyond the quiet zones, on each side, for a wider label
   int64_t height = bars_bottom + across;
-  TextRun run;
-  platform::TextInk ink;
   if (options.human_readable()) {
+    TextRun& run = layout.runs.emplace_back();
     run.text = platform::FromUtf8(symbol.label());
     run.font = options.bold() ? platform::kSansBoldFont : platform::kSansFont;
     run.points = static_cast<float>(sizes.font_size * static_cast<double>(sizes.dpi) / kScreenDpi);
     run.em = std::max(1, LabelEm(sizes.font_size, sizes.dpi));
-    ink = InkOf(run.text, run.points, run.font);
+    const platform::TextInk ink = InkOf(run.text, run.points, run.font);
     run.ascender = ink.ascender;
     run.advance = ink.extent.width;
     const int64_t gap = std::max<int64_t>(1, std::lround(run.em * kLabelGap));
@@ -201,25 +239,27 @@ Layout RowLayout(const Symbol& symbol, const RenderOptions& options,
     run.x = margin + offset - ink.left;
     run.y = height + gap - ink.top;
     height += gap + (int64_t{ink.bottom} - ink.top) + gap;
-    layout.runs.push_back(std::move(run));
   }
   const int64_t width = symbol_width + 2 * margin;
   SetSize(layout, width, height);
-  layout.rects.reserve(elements.size() / 2 + 5);
+  const size_t bearers = bearer == Bearer::kNone ? 0 : frame > 0 ? 4 : 2;
+  layout.rects.resize((count + 1) / 2 + bearers);
+  Rect* rect = layout.rects.data();
   int64_t at = margin + frame + quiet;
-  for (size_t i = 0; i < elements.size(); ++i) {
-    if (i % 2 == 0) layout.rects.push_back({at, bars_top, elements[i], sizes.bar_height});
-    at += elements[i];
+  for (size_t i = 0; i < count; ++i) {
+    const int64_t element = width_of(i);
+    if (i % 2 == 0) *rect++ = {at, bars_top, element, sizes.bar_height};
+    at += element;
   }
   layout.one_band = bearer == Bearer::kNone;
   if (bearer != Bearer::kNone) {
     const int64_t left = margin, right = margin + symbol_width;
-    layout.rects.push_back({left, 0, symbol_width, across});
+    *rect++ = {left, 0, symbol_width, across};
     if (frame > 0) {
-      layout.rects.push_back({left, bars_top, frame, sizes.bar_height});
-      layout.rects.push_back({right - frame, bars_top, frame, sizes.bar_height});
+      *rect++ = {left, bars_top, frame, sizes.bar_height};
+      *rect++ = {right - frame, bars_top, frame, sizes.bar_height};
     }
-    layout.rects.push_back({left, bars_bottom, symbol_width, across});
+    *rect++ = {left, bars_bottom, symbol_width, across};
   }
   return layout;
 }
@@ -241,12 +281,12 @@ int32_t FittingEm(platform::FontId face, std::u16string_view characters, int64_t
   const auto widest = [face, characters](int32_t em) {
     int64_t wide = 0;
     for (const char16_t c : characters) {
-      const platform::TextInk ink = InkOf({&c, 1}, static_cast<float>(em * 0.75), face);
+      const platform::TextInk ink = KeptInkOf({&c, 1}, em, face);
       wide = std::max<int64_t>(wide, ink.right - ink.left);
     }
     return wide;
   };
-  const platform::TextInk all = InkOf(characters, kReference * 0.75f, face);
+  const platform::TextInk all = KeptInkOf(characters, kReference, face);
   const double per_width = static_cast<double>(widest(kReference)) / kReference;
   const double per_height = static_cast<double>(all.bottom - all.top) / kReference;
   int32_t em = most;
@@ -259,9 +299,9 @@ int32_t FittingEm(platform::FontId face, std::u16string_view characters, int64_t
 
 // EAN and UPC: the main symbol's bars (the guard bars reaching kGuardExtension modules lower), the
 // add-on's, and the digits in their cells.
-Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
+Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options, const DrawnSizes& drawn) {
   Layout layout;
-  layout.sizes = SizesOf(options);
+  layout.sizes = drawn;
   const DrawnSizes& sizes = layout.sizes;
   const int64_t x = sizes.module_width;
   const int64_t quiet_left = int64_t{QuietOf(symbol, options, true)} * x;
@@ -279,9 +319,11 @@ Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
       if (!IsIndicator(place.character) || options.margin_indicators()) places.push_back(place);
     }
   }
-  // The em of each kind of character: the largest at which every one keeps half a module clear
-  // of each side of its cell and stays within nine modules' height; the digits at most the font
-  // size asked, the smaller digits and the indicators at most the digits'.
+  // The em of each kind of character: the largest at which every one keeps half a module (and at
+  // least a dot) clear of each side of its cell, so that it never touches a guard bar beside it,
+  // and stays within nine modules' height; the digits at most the font size asked, the smaller
+  // digits and the indicators (clear on the side of the bars only) at most the digits'.
+  const int64_t clear = 2 * std::max<int64_t>(1, x / 2);
   enum Kind { kNormal, kSmall, kIndicator };
   const auto kind_of = [](const TextPlace& place) {
     return IsIndicator(place.character)          ? kIndicator
@@ -299,19 +341,19 @@ Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
                            : static_cast<int32_t>(std::min<int64_t>(kMaxLabelEm, 16 * x));
   int32_t ems[3] = {0, 0, 0};
   if (cells[kNormal] > 0)
-    ems[kNormal] = FittingEm(platform::kOcrBFont, kDigits, cells[kNormal] - x, 9 * x, most);
+    ems[kNormal] = FittingEm(platform::kOcrBFont, kDigits, cells[kNormal] - clear, 9 * x, most);
   const int32_t below = ems[kNormal] > 0 ? ems[kNormal] : most;
   if (cells[kSmall] > 0) {
-    ems[kSmall] = FittingEm(platform::kOcrBFont, kDigits, cells[kSmall] - x, 9 * x,
+    ems[kSmall] = FittingEm(platform::kOcrBFont, kDigits, cells[kSmall] - clear, 9 * x,
                             std::max(1, below * 4 / 5));
   }
   if (cells[kIndicator] > 0) {
-    ems[kIndicator] = FittingEm(platform::kOcrBFont, kIndicators, cells[kIndicator], 9 * x, below);
+    ems[kIndicator] =
+        FittingEm(platform::kOcrBFont, kIndicators, cells[kIndicator] - clear / 2, 9 * x, below);
   }
   const int32_t em = below;
-  const float points = static_cast<float>(em * 0.75);
   const platform::TextInk all =
-      !places.empty() ? InkOf(kDigits, points, platform::kOcrBFont) : platform::TextInk{};
+      !places.empty() ? KeptInkOf(kDigits, em, platform::kOcrBFont) : platform::TextInk{};
   const int64_t ink_height = int64_t{all.bottom} - all.top;
 
   // Above the add-on: its digits, then a gap, then its bars.
@@ -359,12 +401,19 @@ Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
     run.font = platform::kOcrBFont;
     run.em = ems[kind_of(place)];
     run.points = static_cast<float>(run.em * 0.75);
-    const platform::TextInk ink = InkOf(run.text, run.points, run.font);
+    const platform::TextInk ink = KeptInkOf(run.text, run.em, run.font);
     run.ascender = ink.ascender;
     run.advance = ink.extent.width;
     const int64_t left = origin + int64_t{place.left} * x;
     const int64_t cell = int64_t{place.right - place.left} * x;
-    run.x = left + FloorHalf(cell - (int64_t{ink.right} - ink.left)) - ink.left;
+    // An indicator keeps its clearance on the side of the bars only, the quiet zone beyond it.
+    if (place.character == '>') {
+      run.x = left + clear / 2 - ink.left;
+    } else if (place.character == '<') {
+      run.x = left + cell - clear / 2 - ink.right;
+    } else {
+      run.x = left + FloorHalf(cell - (int64_t{ink.right} - ink.left)) - ink.left;
+    }
     run.y = place.line == TextLine::kAbove ? -all.top : baseline - ink.ascender;
     layout.runs.push_back(std::move(run));
   }
@@ -390,35 +439,34 @@ WideNarrow WideNarrowOf(Symbology symbology, const RenderOptions& options, int m
 Layout LayoutOf(const Symbol& symbol, const RenderOptions& options) {
   const Symbology symbology = symbol.symbology();
   Validate(options, symbology);
-  const int module = SizesOf(options).module_width;
+  const DrawnSizes sizes = ValidatedSizes(options);
+  const int module = sizes.module_width;
+  const std::string& modules = symbol.modules();
   switch (symbology) {
-    case Symbology::kCode128: {
+    case Symbology::kCode128:
       // Every Symbol was checked when it was made (a Code 128 symbol, a label in UTF-8).
-      std::vector<int64_t> elements;
-      elements.reserve(symbol.modules().size());
-      for (const char width : symbol.modules()) elements.push_back(int64_t{width - '0'} * module);
-      return RowLayout(symbol, options, elements, int64_t{QuietOf(symbol, options, true)} * module,
-                       0, Bearer::kNone);
-    }
+      return RowLayout(
+          symbol, options, sizes, modules.size(),
+          [&modules, module](size_t i) { return int64_t{modules[i] - '0'} * module; },
+          int64_t{QuietOf(symbol, options, true)} * module, 0, Bearer::kNone);
     case Symbology::kItf14:
     case Symbology::kItf:
     case Symbology::kCode39: {
       const WideNarrow dots = WideNarrowOf(symbology, options, module);
-      std::vector<int64_t> elements;
-      elements.reserve(symbol.modules().size());
-      for (const char element : symbol.modules()) {
-        elements.push_back(element == 'w' ? dots.wide : dots.narrow);
-      }
       const Bearers bearers = BearersOf(symbology, options);
-      return RowLayout(symbol, options, elements,
-                       int64_t{QuietOf(symbol, options, true)} * dots.narrow,
-                       int64_t{bearers.modules} * dots.narrow, bearers.style);
+      return RowLayout(
+          symbol, options, sizes, modules.size(),
+          [&modules, dots](size_t i) {
+            return int64_t{modules[i] == 'w' ? dots.wide : dots.narrow};
+          },
+          int64_t{QuietOf(symbol, options, true)} * dots.narrow,
+          int64_t{bearers.modules} * dots.narrow, bearers.style);
     }
     case Symbology::kEan13:
     case Symbology::kEan8:
     case Symbology::kUpcA:
     case Symbology::kUpcE:
-      return EanUpcLayout(symbol, options);
+      return EanUpcLayout(symbol, options, sizes);
     case Symbology::kQrCode:
     case Symbology::kDataMatrix:
       break;
