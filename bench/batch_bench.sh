@@ -168,7 +168,7 @@ awk -v a="$loop_a" -v b="$loop_b" -v c="$loop_c" -v cj="$loop_cj" -v one="$one" 
   printf "  loop (c), 1 folder / 4 folders: %.2f, the file system'"'"'s own)\n", floor_one / floor_four
   printf "peak memory: %.1f MB for 10,000 lines, %.1f MB for 100,000 (%+.1f%%; goal: flat)\n",
     r10 / 1024, r100 / 1024, (r100 - r10) * 100 / r10
-  printf "sheet of 10,000 labels / PNG batch of 10,000 files at -j 1: %.2f   (goal: at most 2.0)\n",
+  printf "sheet of 10,000 labels / PNG batch of 10,000 files at -j 1: %.2f   (goal: at most 0.6)\n",
     pdf / png
   printf "sheet peak memory: %.1f MB for 1,000 labels, %.1f MB for 10,000, %.1f MB for 100,000 (goal: flat)\n",
     s1 / 1024, s10 / 1024, s100 / 1024

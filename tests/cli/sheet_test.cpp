@@ -98,7 +98,7 @@ TEST(SheetCommandTest, APageAloneTakesOneLabelThePageItsSize) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("2 labels on 2 pages, 0 skipped"), std::string::npos) << run.err;
   // 4 x 6 inches: 288 x 432 points.
-  EXPECT_NE(run.out.find("/MediaBox [ 0 0 288 432 ]"), std::string::npos);
+  EXPECT_NE(run.out.find("/MediaBox [0 0 288 432]"), std::string::npos);
 }
 
 TEST(SheetCommandTest, ABatchOfOnlyBadLinesWritesNoSheet) {
