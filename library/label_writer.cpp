@@ -28,11 +28,22 @@ namespace stripemark {
 namespace {
 
 constexpr std::size_t kSpoolPiece = 64 * 1024;
+constexpr char kHex[] = "0123456789ABCDEF";
 
 [[noreturn]] void FailWrite(int error, const std::filesystem::path& path) {
   throw library::FileError(
       error == ENOSPC || error == EDQUOT ? platform::err::kDiskFull : platform::err::kDeviceIoError,
       path.native());
+}
+
+// A PDF writer whose bytes go to write(context, bytes).
+std::unique_ptr<library::PdfWriter> MakePdfWriter(void (*write)(void*,
+                                                                std::span<const std::uint8_t>),
+                                                  void* context) {
+  return std::make_unique<library::PdfWriter>([write, context](std::string_view piece) {
+    write(context, std::span<const std::uint8_t>(
+                       reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+  });
 }
 
 }  // namespace
@@ -48,6 +59,10 @@ struct LabelFileWriter::State {
       return;
     }
     if (std::fwrite(bytes.data(), 1, bytes.size(), spool) != bytes.size()) FailWrite(errno, path);
+  }
+
+  static void WriteTo(void* context, std::span<const std::uint8_t> bytes) {
+    static_cast<State*>(context)->Write(bytes);
   }
 
   // Hands the spooled file over, from its first byte, in pieces.
@@ -72,12 +87,8 @@ struct LabelFileWriter::State {
   void AddPage(const Bitmap& label) {
     const int dpi = label.dpi() > 0 ? label.dpi() : kScreenDpi;
     if (!pdf) {
-      pdf = std::make_unique<library::PdfWriter>([this](std::string_view piece) {
-        Write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(piece.data()),
-                                            piece.size()));
-      });
+      pdf = MakePdfWriter(&State::WriteTo, this);
     }
-    static constexpr char kHex[] = "0123456789ABCDEF";
     content.clear();
     content += "q 0 0 0 rg\n";
     library::AppendNumber(content, kPointsPerInch / dpi);
