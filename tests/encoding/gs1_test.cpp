@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,11 +93,13 @@ TEST(Gs1TableTest, TheCodeListsAreSortedAndWellFormed) {
 std::set<std::string> IsoCodes(const std::string& file, const std::string& key) {
   std::ifstream in("/usr/share/iso-codes/json/" + file);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::regex value("\"" + key + "\": \"([^\"]+)\"");
+  const std::string opening = "\"" + key + "\": \"";
   std::set<std::string> values;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), value);
-       it != std::sregex_iterator(); ++it) {
-    values.insert((*it)[1].str());
+  for (size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at)) {
+    at += opening.size();
+    const size_t end = text.find('"', at);
+    if (end == std::string::npos) break;
+    values.insert(text.substr(at, end - at));
   }
   return values;
 }
