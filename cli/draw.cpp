@@ -69,7 +69,7 @@ bool IsStandardOutput(std::string_view output) {
 }
 
 void WarnOfQuietZone(const RenderOptions& options, std::FILE* err) {
-  if (options.quiet_zone() >= kCode128QuietZone) return;
+  if (options.quiet_zone() == kAutoQuietZone || options.quiet_zone() >= kCode128QuietZone) return;
   std::fprintf(err,
                "stripemark: warning: a quiet zone of %d modules is less than the Code 128 minimum "
                "of %d; scanners may refuse the symbol\n",

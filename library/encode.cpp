@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "encoding/code128.h"
+#include "encoding/code39.h"
+#include "encoding/ean_upc.h"
 #include "encoding/gs1.h"
+#include "encoding/itf.h"
+#include "encoding/linear.h"
 #include "library/guard.h"
 #include "library/messages.h"
 #include "library/symbol_data.h"
@@ -41,6 +45,12 @@ Cause CauseOf(int number) {
     default:
       return Cause::kUnspecified;
   }
+}
+
+int ModuleCount(const std::string& modules) {
+  int count = 0;
+  for (const char width : modules) count += width - '0';
+  return count;
 }
 
 }  // namespace library
@@ -187,6 +197,23 @@ void CheckRange(std::string_view name, int value, int low, int high) {
   if (!InRange(value, low, high)) library::FailOutOfRange(name, value, low, high);
 }
 
+// A number as the messages show it: "2.5", "3", "0.1".
+std::string ShownNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// Refuses a wide ratio outside [low, high] (or not a number), naming the symbology when given.
+void CheckRatio(double ratio, double low, double high, std::string_view symbology) {
+  if (ratio >= low && ratio <= high) return;
+  const std::string shown = ShownNumber(ratio);
+  library::FailOption("wide_ratio", shown,
+                      "wide_ratio=" + shown + " is outside " + ShownNumber(low) + " to " +
+                          ShownNumber(high) +
+                          (symbology.empty() ? "" : " for " + std::string(symbology)));
+}
+
 }  // namespace
 
 void Validate(const RenderOptions& options) {
@@ -198,7 +225,20 @@ void Validate(const RenderOptions& options) {
   // kAutoFontSize, 0, just below kMinFontSize: the range the caller may give is 0 to the most.
   static_assert(kAutoFontSize == kMinFontSize - 1);
   CheckRange("font_size", options.font_size(), kAutoFontSize, kMaxFontSize);
-  CheckRange("quiet_zone", options.quiet_zone(), kMinQuietZone, kMaxQuietZone);
+  if (options.quiet_zone() != kAutoQuietZone) {
+    CheckRange("quiet_zone", options.quiet_zone(), kMinQuietZone, kMaxQuietZone);
+  }
+  if (options.wide_ratio() != kAutoWideRatio) {
+    CheckRatio(options.wide_ratio(), kMinCode39Ratio, kMaxItfRatio, "");
+  }
+  const int bearer = static_cast<int>(options.bearer());
+  if (!InRange(bearer, static_cast<int>(Bearer::kDefault), static_cast<int>(Bearer::kBars))) {
+    library::FailOutOfRange("bearer", bearer, static_cast<int>(Bearer::kDefault),
+                            static_cast<int>(Bearer::kBars));
+  }
+  if (options.bearer_width() != kAutoBearerWidth) {
+    CheckRange("bearer_width", options.bearer_width(), kMinBearerWidth, kMaxBearerWidth);
+  }
   const int turn = static_cast<int>(options.rotation());
   if (!InRange(turn, static_cast<int>(Rotation::k0), static_cast<int>(Rotation::k270))) {
     const std::string shown = std::to_string(static_cast<long long>(turn) * 90);
@@ -220,6 +260,37 @@ void Validate(const RenderOptions& options) {
                               " is an em of " + std::to_string(em) + " dots, more than the " +
                               std::to_string(kMaxLabelEm) + " a label may take");
     }
+  }
+}
+
+void Validate(const RenderOptions& options, Symbology symbology) {
+  Validate(options);
+  const std::string name(NameOf(symbology));
+  const int quiet = options.quiet_zone();
+  const bool linear_of_own_zones = symbology != Symbology::kCode128 && !IsMatrix(symbology);
+  if (quiet != kAutoQuietZone && linear_of_own_zones && quiet < QuietZoneOf(symbology)) {
+    const std::string shown = std::to_string(quiet);
+    library::FailOption(
+        "quiet_zone", shown,
+        library::OutOfRange("quiet_zone", shown, QuietZoneOf(symbology), kMaxQuietZone) + " for " +
+            name);
+  }
+  const double ratio = options.wide_ratio();
+  if (ratio != kAutoWideRatio) {
+    if (symbology == Symbology::kItf14 || symbology == Symbology::kItf) {
+      CheckRatio(ratio, kMinItfRatio, kMaxItfRatio, name);
+    } else if (symbology == Symbology::kCode39) {
+      CheckRatio(ratio, kMinCode39Ratio, kMaxCode39Ratio, name);
+    }
+  }
+  const int bearer = options.bearer_width();
+  if (symbology == Symbology::kItf14 && bearer != kAutoBearerWidth &&
+      bearer < kMinItf14BearerWidth) {
+    const std::string shown = std::to_string(bearer);
+    library::FailOption(
+        "bearer_width", shown,
+        library::OutOfRange("bearer_width", shown, kMinItf14BearerWidth, kMaxBearerWidth) +
+            " for " + name);
   }
 }
 
@@ -252,26 +323,20 @@ Symbol::Symbol(std::string modules, std::string label) {
                   "the label " + library::Shown(label) + " is not UTF-8 from byte " +
                       std::to_string(*bad + 1));
   }
-  d_ = std::make_unique<Data>(Data{.data = DataOf(*units),
-                                   .label = std::move(label),
-                                   .modules = std::move(modules),
-                                   .gs1 = !units->empty() && units->front() == encoding::kFnc1,
-                                   .padded = false});
+  d_ = std::make_unique<Data>();
+  d_->data = DataOf(*units);
+  d_->label = std::move(label);
+  d_->modules = std::move(modules);
+  d_->gs1 = !units->empty() && units->front() == encoding::kFnc1;
+  d_->module_count = library::ModuleCount(d_->modules);
+  d_->quiet_left = d_->quiet_right = QuietZoneOf(Symbology::kCode128);
 }
 
-Symbol Encode(std::string_view data, const EncodeOptions& options) {
-  const DataKind kind = options.kind();
-  const OddDigits odd = options.odd();
-  if (!InRange(static_cast<int>(kind), static_cast<int>(DataKind::kDigits),
-               static_cast<int>(DataKind::kGs1))) {
-    library::FailOutOfRange("kind", static_cast<int>(kind), static_cast<int>(DataKind::kDigits),
-                            static_cast<int>(DataKind::kGs1));
-  }
-  if (!InRange(static_cast<int>(odd), static_cast<int>(OddDigits::kExact),
-               static_cast<int>(OddDigits::kRefuse))) {
-    library::FailOutOfRange("odd", static_cast<int>(odd), static_cast<int>(OddDigits::kExact),
-                            static_cast<int>(OddDigits::kRefuse));
-  }
+namespace {
+
+// The Code 128 symbol of `data`, of the kind and odd-count policy given.
+std::unique_ptr<library::SymbolData> Code128Of(std::string_view data, DataKind kind,
+                                               OddDigits odd) {
   std::vector<encoding::Unit> units;
   std::vector<uint8_t> symbol;
   std::string label;
@@ -311,11 +376,274 @@ Symbol Encode(std::string_view data, const EncodeOptions& options) {
       break;
     }
   }
-  return Symbol(std::make_unique<Symbol::Data>(Symbol::Data{.data = DataOf(units),
-                                                            .label = std::move(label),
-                                                            .modules = encoding::ModulesOf(symbol),
-                                                            .gs1 = kind == DataKind::kGs1,
-                                                            .padded = padded}));
+  auto d = std::make_unique<library::SymbolData>();
+  d->data = DataOf(units);
+  d->label = std::move(label);
+  d->modules = encoding::ModulesOf(symbol);
+  d->gs1 = kind == DataKind::kGs1;
+  d->padded = padded;
+  d->module_count = library::ModuleCount(d->modules);
+  d->quiet_left = d->quiet_right = QuietZoneOf(Symbology::kCode128);
+  return d;
+}
+
+// An encoder's refusal of `data` as the library's Error: its words, a number and a cause of its
+// own. A character refused by a symbology of digits is a type mismatch when it is not a digit (as
+// Code 128's digits have it), else a digit it does not take there (UPC-E's number system).
+[[noreturn]] void FailEncoding(const encoding::EncodeError& error, Symbology symbology,
+                               std::string_view data) {
+  const bool digits =
+      symbology != Symbology::kCode39 && std::any_of(data.begin(), data.end(), [](char c) {
+        return !encoding::IsDigit(static_cast<unsigned char>(c)) && c != ' ' && c != '+';
+      });
+  switch (error.fault()) {
+    case encoding::EncodeFault::kLength:
+      if (symbology == Symbology::kCode39) {
+        library::Fail(platform::err::kOverflow, Cause::kTooLong, error.what());
+      }
+      library::Fail(platform::err::kInvalidCall, Cause::kWrongLength, error.what());
+    case encoding::EncodeFault::kCharacter:
+      if (digits) library::Fail(platform::err::kTypeMismatch, Cause::kNotADigit, error.what());
+      library::Fail(platform::err::kInvalidCall, Cause::kNotCarried, error.what());
+    case encoding::EncodeFault::kCheckDigit:
+      library::Fail(platform::err::kInvalidCall, Cause::kWrongCheckDigit, error.what());
+    case encoding::EncodeFault::kNotSuppressed:
+      library::Fail(platform::err::kInvalidCall, Cause::kNotSuppressible, error.what());
+    case encoding::EncodeFault::kOutOfRange:
+      break;
+  }
+  library::Fail(platform::err::kInvalidPropertyValue, Cause::kOutOfRange, error.what());
+}
+
+encoding::EanUpc EanUpcOf(Symbology symbology) {
+  switch (symbology) {
+    case Symbology::kEan8:
+      return encoding::EanUpc::kEan8;
+    case Symbology::kUpcA:
+      return encoding::EanUpc::kUpcA;
+    case Symbology::kUpcE:
+      return encoding::EanUpc::kUpcE;
+    default:
+      return encoding::EanUpc::kEan13;
+  }
+}
+
+std::string WidthsOf(const std::vector<uint8_t>& elements) {
+  std::string widths;
+  widths.reserve(elements.size());
+  for (const uint8_t width : elements) widths += static_cast<char>('0' + width);
+  return widths;
+}
+
+TextLine LineOf(encoding::TextLine line) {
+  switch (line) {
+    case encoding::TextLine::kBelowSmall:
+      return TextLine::kBelowSmall;
+    case encoding::TextLine::kAbove:
+      return TextLine::kAbove;
+    case encoding::TextLine::kBelow:
+      break;
+  }
+  return TextLine::kBelow;
+}
+
+std::unique_ptr<library::SymbolData> EanUpcOf(std::string_view data, Symbology symbology) {
+  const encoding::EanUpc which = EanUpcOf(symbology);
+  const encoding::EanUpcSymbol plain = encoding::EncodeEanUpc(which, data, true);
+  auto d = std::make_unique<library::SymbolData>();
+  d->symbology = symbology;
+  d->data = plain.digits + (plain.addon.empty() ? "" : " " + plain.addon);
+  d->label = plain.digits + (plain.addon.empty() ? "" : " " + plain.addon);
+  d->modules = WidthsOf(plain.elements);
+  for (const bool extended : plain.extended) d->extended += extended ? '1' : '0';
+  d->addon = plain.addon;
+  d->addon_modules = WidthsOf(plain.addon_elements);
+  const int main_modules = library::ModuleCount(d->modules);
+  d->module_count = main_modules;
+  if (!plain.addon.empty()) {
+    d->addon_gap = plain.addon_left - (plain.symbol_left + main_modules);
+    d->module_count += d->addon_gap + library::ModuleCount(d->addon_modules);
+  }
+  for (const encoding::Glyph& glyph : plain.text) {
+    d->text_places.push_back({glyph.character, glyph.left - plain.symbol_left,
+                              glyph.right - plain.symbol_left, LineOf(glyph.line)});
+  }
+  d->quiet_left = plain.quiet_left;
+  d->quiet_right = plain.quiet_right;
+  return d;
+}
+
+// The width in narrow modules of 'n' and 'w' elements at the ratio, rounded up.
+int NarrowModules(const std::string& elements, double ratio) {
+  double count = 0;
+  for (const char element : elements) count += element == 'w' ? ratio : 1.0;
+  return static_cast<int>(std::ceil(count));
+}
+
+std::unique_ptr<library::SymbolData> ItfOf(std::string_view data, Symbology symbology) {
+  const encoding::ItfSymbol itf = encoding::EncodeItf(
+      symbology == Symbology::kItf14 ? encoding::Itf::kItf14 : encoding::Itf::kInterleaved, data);
+  auto d = std::make_unique<library::SymbolData>();
+  d->symbology = symbology;
+  d->data = itf.digits;
+  d->label = itf.digits;
+  d->modules = itf.elements;
+  d->module_count = NarrowModules(d->modules, kDefaultItfRatio);
+  d->quiet_left = d->quiet_right = itf.quiet_zone;
+  return d;
+}
+
+std::unique_ptr<library::SymbolData> Code39Of(std::string_view data, const EncodeOptions& options) {
+  const encoding::Code39Symbol code39 =
+      encoding::EncodeCode39(data, {.full_ascii = options.full_ascii(),
+                                    .check_character = options.check_character(),
+                                    .stars_shown = options.stars_shown()});
+  auto d = std::make_unique<library::SymbolData>();
+  d->symbology = Symbology::kCode39;
+  d->data = code39.data + (code39.check != 0 ? std::string(1, code39.check) : "");
+  d->label = code39.text;
+  d->modules = code39.elements;
+  d->module_count = NarrowModules(d->modules, kDefaultCode39Ratio);
+  d->quiet_left = d->quiet_right = code39.quiet_zone;
+  return d;
+}
+
+template <typename Enum>
+void CheckEnum(std::string_view name, Enum value, Enum lowest, Enum highest) {
+  if (!InRange(static_cast<int>(value), static_cast<int>(lowest), static_cast<int>(highest))) {
+    library::FailOutOfRange(name, static_cast<int>(value), static_cast<int>(lowest),
+                            static_cast<int>(highest));
+  }
+}
+
+// The ranges of every option, whatever the symbology.
+void CheckOptions(const EncodeOptions& options) {
+  CheckEnum("kind", options.kind(), DataKind::kDigits, DataKind::kGs1);
+  CheckEnum("odd", options.odd(), OddDigits::kExact, OddDigits::kRefuse);
+  CheckEnum("symbology", options.symbology(), Symbology::kCode128, Symbology::kDataMatrix);
+  CheckEnum("qr_level", options.qr_level(), QrLevel::kL, QrLevel::kH);
+  CheckEnum("dm_shape", options.dm_shape(), DmShape::kSquare, DmShape::kAny);
+  if (options.qr_version() != kAutoQrVersion) {
+    CheckRange("qr_version", options.qr_version(), kMinQrVersion, kMaxQrVersion);
+  }
+  if (options.qr_mask() != kAutoQrMask) {
+    CheckRange("qr_mask", options.qr_mask(), kMinQrMask, kMaxQrMask);
+  }
+  const DmSize size = options.dm_size();
+  if (size != kAutoDmSize && (size.rows <= 0 || size.columns <= 0)) {
+    const std::string shown = std::to_string(size.rows) + "x" + std::to_string(size.columns);
+    library::FailOption("dm_size", shown,
+                        "dm_size=" + shown + " is no Data Matrix size (rows x columns, or 0x0)");
+  }
+}
+
+}  // namespace
+
+Symbol Encode(std::string_view data, const EncodeOptions& options) {
+  CheckOptions(options);
+  const Symbology symbology = options.symbology();
+  if (symbology == Symbology::kCode128) {
+    return library::SymbolAccess::Make(Code128Of(data, options.kind(), options.odd()));
+  }
+  if (options.kind() == DataKind::kGs1 && symbology != Symbology::kQrCode &&
+      symbology != Symbology::kDataMatrix) {
+    library::Fail(platform::err::kInvalidCall, Cause::kNotForSymbology,
+                  std::string(NameOf(symbology)) +
+                      " takes no GS1 element strings (GS1 data goes in Code 128, QR Code or Data "
+                      "Matrix)");
+  }
+  if (data.empty()) {
+    library::Fail(platform::err::kInvalidCall, Cause::kNoData,
+                  "'' holds no data: " + std::string(NameOf(symbology)) + " needs at least one " +
+                      (symbology == Symbology::kCode39 ? "character" : "digit"));
+  }
+  try {
+    switch (symbology) {
+      case Symbology::kEan13:
+      case Symbology::kEan8:
+      case Symbology::kUpcA:
+      case Symbology::kUpcE:
+        return library::SymbolAccess::Make(EanUpcOf(data, symbology));
+      case Symbology::kItf14:
+      case Symbology::kItf:
+        return library::SymbolAccess::Make(ItfOf(data, symbology));
+      case Symbology::kCode39:
+        return library::SymbolAccess::Make(Code39Of(data, options));
+      case Symbology::kCode128:
+      case Symbology::kQrCode:
+      case Symbology::kDataMatrix:
+        break;
+    }
+  } catch (const encoding::EncodeError& error) {
+    FailEncoding(error, symbology, data);
+  }
+  library::Fail(platform::err::kInvalidCall, Cause::kNotForSymbology,
+                std::string(NameOf(symbology)) + " is not drawn yet");
+}
+
+std::string_view NameOf(Symbology symbology) noexcept {
+  switch (symbology) {
+    case Symbology::kCode128:
+      return "Code 128";
+    case Symbology::kEan13:
+      return "EAN-13";
+    case Symbology::kEan8:
+      return "EAN-8";
+    case Symbology::kUpcA:
+      return "UPC-A";
+    case Symbology::kUpcE:
+      return "UPC-E";
+    case Symbology::kItf14:
+      return "ITF-14";
+    case Symbology::kItf:
+      return "Interleaved 2 of 5";
+    case Symbology::kCode39:
+      return "Code 39";
+    case Symbology::kQrCode:
+      return "QR Code";
+    case Symbology::kDataMatrix:
+      return "Data Matrix";
+  }
+  return "";
+}
+
+bool IsMatrix(Symbology symbology) noexcept {
+  return symbology == Symbology::kQrCode || symbology == Symbology::kDataMatrix;
+}
+
+static_assert(kMinItfRatio == encoding::kItfRatioLowest &&
+              kMaxItfRatio == encoding::kItfRatioHighest &&
+              kDefaultItfRatio == encoding::kItfRatioDefault);
+static_assert(kMinCode39Ratio == encoding::kCode39RatioLowest &&
+              kMaxCode39Ratio == encoding::kCode39RatioHighest &&
+              kDefaultCode39Ratio == encoding::kCode39RatioDefault);
+static_assert(kMinBearerWidth == encoding::kBearerLowest &&
+              kMaxBearerWidth == encoding::kBearerHighest &&
+              kMinItf14BearerWidth == encoding::kItf14BearerMinimum);
+static_assert(kGuardExtension == encoding::kGuardExtension);
+
+int QuietZoneOf(Symbology symbology) noexcept {
+  switch (symbology) {
+    case Symbology::kCode128:
+      return 10;
+    case Symbology::kEan13:
+      return 11;
+    case Symbology::kEan8:
+      return 7;
+    case Symbology::kUpcA:
+    case Symbology::kUpcE:
+      return 9;
+    case Symbology::kItf14:
+    case Symbology::kItf:
+      return encoding::kItfQuietZone;
+    case Symbology::kCode39:
+      return encoding::kCode39QuietZone;
+    case Symbology::kQrCode:
+      return 4;
+    case Symbology::kDataMatrix:
+      return 1;
+  }
+  return 10;
 }
 
 }  // namespace stripemark

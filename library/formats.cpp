@@ -340,8 +340,10 @@ std::string EscapedXml(std::string_view text) {
 void AppendSvg(const Symbol& symbol, const RenderOptions& options, std::vector<std::uint8_t>& out) {
   const Layout layout = LayoutOf(symbol, options);
   // XML carries no control character but tab and the line ends, not even as a reference.
-  const bool carried = std::none_of(layout.text.begin(), layout.text.end(), [](char16_t c) {
-    return c < u' ' && c != u'\t' && c != u'\n' && c != u'\r';
+  const bool carried = std::all_of(layout.runs.begin(), layout.runs.end(), [](const TextRun& run) {
+    return std::none_of(run.text.begin(), run.text.end(), [](char16_t c) {
+      return c < u' ' && c != u'\t' && c != u'\n' && c != u'\r';
+    });
   });
   if (!carried) {
     Fail(platform::err::kInvalidCall, Cause::kNotInFormat,
@@ -381,32 +383,27 @@ void AppendSvg(const Symbol& symbol, const RenderOptions& options, std::vector<s
       svg += "<g transform=\"translate(0 " + lw + ") rotate(-90)\">\n";
       break;
   }
-  // One rect a bar, its place and width in modules scaled to pixels.
-  const int mw = layout.sizes.module_width;
+  // One rect a rectangle, in pixels.
   const std::string fill = Hex(options.foreground());
-  int64_t at = static_cast<int64_t>(layout.begin_x);
-  const std::string bar_height = std::to_string(layout.sizes.bar_height);
-  const std::string top = std::to_string(static_cast<int64_t>(layout.begin_y));
-  for (size_t i = 0; i < layout.modules.size(); ++i) {
-    const int64_t element = (layout.modules[i] - u'0') * mw;
-    if (i % 2 == 0) {
-      svg += "<rect x=\"" + std::to_string(at) + "\" y=\"" + top + "\" width=\"" +
-             std::to_string(element) + "\" height=\"" + bar_height + "\" fill=\"" + fill + "\"/>\n";
-    }
-    at += element;
+  for (const Rect& r : layout.rects) {
+    svg += "<rect x=\"" + std::to_string(r.x) + "\" y=\"" + std::to_string(r.y) + "\" width=\"" +
+           std::to_string(r.width) + "\" height=\"" + std::to_string(r.height) + "\" fill=\"" +
+           fill + "\"/>\n";
   }
-  // The label: one text, centred on the middle of its advance, on its baseline. SVG collapses a
+  // Each run: one text, centred on the middle of its advance, on its baseline. SVG collapses a
   // text's runs of spaces and drops those at its ends unless told to keep them.
-  if (layout.label) {
-    const std::u16string_view text = layout.text;
+  for (const TextRun& run : layout.runs) {
+    const std::u16string_view text = run.text;
     const bool keep_spaces =
         text.find(u"  ") != text.npos || text.starts_with(u' ') || text.ends_with(u' ');
+    const char* family =
+        run.font == platform::kOcrBFont ? "OCR-B, 'OCR B', monospace" : "sans-serif";
     svg += keep_spaces ? "<text xml:space=\"preserve\"" : "<text";
-    svg += " x=\"" + Number(static_cast<double>(layout.text_x) + layout.advance / 2.0) + "\" y=\"" +
-           std::to_string(layout.text_y + layout.ascender) +
-           "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"" +
-           std::to_string(layout.em) + "\"" + (options.bold() ? " font-weight=\"bold\"" : "") +
-           " fill=\"" + fill + "\">" + EscapedXml(platform::ToUtf8(layout.text)) + "</text>\n";
+    svg += " x=\"" + Number(static_cast<double>(run.x) + run.advance / 2.0) + "\" y=\"" +
+           std::to_string(run.y + run.ascender) + "\" text-anchor=\"middle\" font-family=\"" +
+           family + "\" font-size=\"" + std::to_string(run.em) + "\"" +
+           (run.font == platform::kSansBoldFont ? " font-weight=\"bold\"" : "") + " fill=\"" +
+           fill + "\">" + EscapedXml(platform::ToUtf8(run.text)) + "</text>\n";
   }
   svg += "</g>\n</svg>\n";
   out.insert(out.end(), svg.begin(), svg.end());

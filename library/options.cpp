@@ -17,6 +17,16 @@ struct EncodeOptions::Data {
 #endif
   DataKind kind = DataKind::kDigits;
   OddDigits odd = OddDigits::kExact;
+  Symbology symbology = Symbology::kCode128;
+  bool check_character = false;
+  bool full_ascii = false;
+  bool stars_shown = true;
+  QrLevel qr_level = QrLevel::kM;
+  int qr_version = kAutoQrVersion;
+  int qr_mask = kAutoQrMask;
+  DmShape dm_shape = DmShape::kSquare;
+  DmSize dm_size = kAutoDmSize;
+  bool dmre = false;
 };
 
 struct RenderOptions::Data {
@@ -28,11 +38,15 @@ struct RenderOptions::Data {
   bool human_readable = true;
   int font_size = kAutoFontSize;
   bool bold = false;
-  int quiet_zone = 10;
+  int quiet_zone = kAutoQuietZone;
   Rotation rotation = Rotation::k0;
   int dpi = 0;
   Colour foreground = kBlack;
   Colour background = kWhite;
+  double wide_ratio = kAutoWideRatio;
+  Bearer bearer = Bearer::kDefault;
+  int bearer_width = kAutoBearerWidth;
+  bool margin_indicators = false;
 };
 
 EncodeOptions::EncodeOptions() : d_(std::make_unique<Data>()) {}
@@ -45,20 +59,27 @@ EncodeOptions& EncodeOptions::operator=(const EncodeOptions& other) {
 EncodeOptions& EncodeOptions::operator=(EncodeOptions&& other) noexcept = default;
 EncodeOptions::~EncodeOptions() = default;
 
-EncodeOptions& EncodeOptions::kind(DataKind kind) noexcept {
-  d_->kind = kind;
-  return *this;
-}
-DataKind EncodeOptions::kind() const noexcept {
-  return d_->kind;
-}
-EncodeOptions& EncodeOptions::odd(OddDigits odd) noexcept {
-  d_->odd = odd;
-  return *this;
-}
-OddDigits EncodeOptions::odd() const noexcept {
-  return d_->odd;
-}
+// A setter and a getter of the same name for each field.
+#define STRIPEMARK_OPTION(Class, Type, name) \
+  Class& Class::name(Type value) noexcept {  \
+    d_->name = value;                        \
+    return *this;                            \
+  }                                          \
+  Type Class::name() const noexcept {        \
+    return d_->name;                         \
+  }
+STRIPEMARK_OPTION(EncodeOptions, DataKind, kind)
+STRIPEMARK_OPTION(EncodeOptions, OddDigits, odd)
+STRIPEMARK_OPTION(EncodeOptions, Symbology, symbology)
+STRIPEMARK_OPTION(EncodeOptions, bool, check_character)
+STRIPEMARK_OPTION(EncodeOptions, bool, full_ascii)
+STRIPEMARK_OPTION(EncodeOptions, bool, stars_shown)
+STRIPEMARK_OPTION(EncodeOptions, QrLevel, qr_level)
+STRIPEMARK_OPTION(EncodeOptions, int, qr_version)
+STRIPEMARK_OPTION(EncodeOptions, int, qr_mask)
+STRIPEMARK_OPTION(EncodeOptions, DmShape, dm_shape)
+STRIPEMARK_OPTION(EncodeOptions, DmSize, dm_size)
+STRIPEMARK_OPTION(EncodeOptions, bool, dmre)
 
 RenderOptions::RenderOptions() : d_(std::make_unique<Data>()) {}
 RenderOptions::RenderOptions(const RenderOptions& other) : d_(std::make_unique<Data>(*other.d_)) {}
@@ -70,15 +91,7 @@ RenderOptions& RenderOptions::operator=(const RenderOptions& other) {
 RenderOptions& RenderOptions::operator=(RenderOptions&& other) noexcept = default;
 RenderOptions::~RenderOptions() = default;
 
-// A setter and a getter of the same name for each field.
-#define STRIPEMARK_RENDER_OPTION(Type, name)                \
-  RenderOptions& RenderOptions::name(Type value) noexcept { \
-    d_->name = value;                                       \
-    return *this;                                           \
-  }                                                         \
-  Type RenderOptions::name() const noexcept {               \
-    return d_->name;                                        \
-  }
+#define STRIPEMARK_RENDER_OPTION(Type, name) STRIPEMARK_OPTION(RenderOptions, Type, name)
 STRIPEMARK_RENDER_OPTION(Length, module_width)
 STRIPEMARK_RENDER_OPTION(Length, bar_height)
 STRIPEMARK_RENDER_OPTION(bool, human_readable)
@@ -89,7 +102,12 @@ STRIPEMARK_RENDER_OPTION(Rotation, rotation)
 STRIPEMARK_RENDER_OPTION(int, dpi)
 STRIPEMARK_RENDER_OPTION(Colour, foreground)
 STRIPEMARK_RENDER_OPTION(Colour, background)
+STRIPEMARK_RENDER_OPTION(double, wide_ratio)
+STRIPEMARK_RENDER_OPTION(Bearer, bearer)
+STRIPEMARK_RENDER_OPTION(int, bearer_width)
+STRIPEMARK_RENDER_OPTION(bool, margin_indicators)
 #undef STRIPEMARK_RENDER_OPTION
+#undef STRIPEMARK_OPTION
 
 Symbol::Symbol(std::unique_ptr<Data> d) noexcept : d_(std::move(d)) {}
 Symbol::Symbol(const Symbol& other) : d_(std::make_unique<Data>(*other.d_)) {}
@@ -116,10 +134,43 @@ bool Symbol::gs1() const noexcept {
 bool Symbol::padded() const noexcept {
   return d_->padded;
 }
+Symbology Symbol::symbology() const noexcept {
+  return d_->symbology;
+}
 int Symbol::module_count() const noexcept {
-  int count = 0;
-  for (const char width : d_->modules) count += width - '0';
-  return count;
+  return d_->module_count;
+}
+const std::string& Symbol::extended() const noexcept {
+  return d_->extended;
+}
+const std::string& Symbol::addon() const noexcept {
+  return d_->addon;
+}
+const std::string& Symbol::addon_modules() const noexcept {
+  return d_->addon_modules;
+}
+int Symbol::addon_gap() const noexcept {
+  return d_->addon_gap;
+}
+const std::vector<TextPlace>& Symbol::text_places() const noexcept {
+  return d_->text_places;
+}
+int Symbol::quiet_zone_left() const noexcept {
+  return d_->quiet_left;
+}
+int Symbol::quiet_zone_right() const noexcept {
+  return d_->quiet_right;
+}
+int Symbol::matrix_width() const noexcept {
+  return d_->matrix_width;
+}
+int Symbol::matrix_height() const noexcept {
+  return d_->matrix_height;
+}
+bool Symbol::dark(int x, int y) const noexcept {
+  if (x < 0 || y < 0 || x >= d_->matrix_width || y >= d_->matrix_height) return false;
+  return d_->matrix[static_cast<size_t>(y) * static_cast<size_t>(d_->matrix_width) +
+                    static_cast<size_t>(x)] != 0;
 }
 
 }  // namespace stripemark

@@ -1,10 +1,13 @@
-// The middle tier's second half: a Symbol drawn on an image of one byte a pixel, turned: its bars
-// straight from the module widths, its label set as type.
+// The middle tier's second half: a Symbol laid out as rectangles and runs of text, and drawn on an
+// image of one byte a pixel, turned.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "encoding/code39.h"
+#include "encoding/itf.h"
+#include "encoding/linear.h"
 #include "library/guard.h"
 #include "library/layout.h"
 #include "library/messages.h"
@@ -36,62 +39,84 @@ platform::BytePlane Turned(Bitmap& image, int32_t w, int32_t h, Rotation rotatio
   return {data, w, h, 1, wide};
 }
 
-// Calls `bar(from, to)` for the columns [from, to) of each bar of the unturned image, left to
-// right: the modules' widths times the module width, from the first bar's column on.
-template <typename Bar>
-void ForEachBar(const Layout& layout, Bar&& bar) {
-  const int64_t module_width = layout.sizes.module_width;
-  int64_t at = static_cast<int64_t>(layout.begin_x);
-  for (size_t i = 0; i < layout.modules.size(); ++i) {
-    const int64_t element = (layout.modules[i] - '0') * module_width;
-    if (i % 2 == 0) bar(at, at + element);
-    at += element;
-  }
-}
-
-// The bars, black on the white image, turned as `rotation` says: each bar fills its columns of the
-// unturned image from the top row down to the bar height. The rows of bars are all alike: unturned
-// (or half turned) one row is drawn and copied over the others; quarter turned each bar's columns
-// are rows of the image, each filled along the bar height at once.
-void DrawBars(Bitmap& image, const Layout& layout, Rotation rotation) {
+// The rectangles of one band (Layout::one_band), black on the white image, turned as `rotation`
+// says. The band's rows are all alike: unturned (or half turned) one row is drawn and copied over
+// the others; quarter turned each rectangle's columns are rows of the image, each filled along the
+// band at once.
+void DrawBand(Bitmap& image, const Layout& layout, Rotation rotation) {
+  if (layout.rects.empty()) return;
   std::uint8_t* const data = image.data().data();
   const size_t wide = static_cast<size_t>(layout.width);
   const size_t high = static_cast<size_t>(layout.height);
-  const size_t bar_height = static_cast<size_t>(layout.sizes.bar_height);
+  const size_t top = static_cast<size_t>(layout.rects.front().y);
+  const size_t band = static_cast<size_t>(layout.rects.front().height);
   auto fill = [](std::uint8_t* from, int64_t count) {
     std::memset(from, Bitmap::kBlack, static_cast<size_t>(count));
   };
   switch (rotation) {
     case Rotation::k0:
     case Rotation::k180: {
-      // Unturned the bars take the rows [0, bar_height); half turned, the last ones, mirrored.
+      // Unturned the band's first row is the row `top`; half turned, the row H - 1 - top,
+      // mirrored, and the band goes upwards from it.
       const bool half = rotation == Rotation::k180;
-      std::uint8_t* const first = half ? data + (high - 1) * wide : data;
-      ForEachBar(layout, [&](int64_t from, int64_t to) {
-        fill(half ? first + (static_cast<int64_t>(wide) - to) : first + from, to - from);
-      });
-      for (size_t y = 1; y < bar_height; ++y) {
+      std::uint8_t* const first = half ? data + (high - 1 - top) * wide : data + top * wide;
+      for (const Rect& r : layout.rects) {
+        fill(half ? first + (static_cast<int64_t>(wide) - r.x - r.width) : first + r.x, r.width);
+      }
+      for (size_t y = 1; y < band; ++y) {
         std::memcpy(half ? first - y * wide : first + y * wide, first, wide);
       }
       return;
     }
     case Rotation::k90:
-      // The unturned column x is the row x, the bars at its end.
-      ForEachBar(layout, [&](int64_t from, int64_t to) {
-        for (int64_t x = from; x < to; ++x) {
-          fill(data + static_cast<size_t>(x) * high + (high - bar_height),
-               static_cast<int64_t>(bar_height));
+      // The unturned column x is the row x, the unturned row y its column H - 1 - y.
+      for (const Rect& r : layout.rects) {
+        for (int64_t x = r.x; x < r.x + r.width; ++x) {
+          fill(data + static_cast<size_t>(x) * high + (high - top - band),
+               static_cast<int64_t>(band));
         }
-      });
+      }
       return;
     case Rotation::k270:
-      // The unturned column x is the row W - 1 - x, the bars at its start.
-      ForEachBar(layout, [&](int64_t from, int64_t to) {
-        for (int64_t x = from; x < to; ++x) {
-          fill(data + (wide - 1 - static_cast<size_t>(x)) * high, static_cast<int64_t>(bar_height));
+      // The unturned column x is the row W - 1 - x, the unturned row y its column y.
+      for (const Rect& r : layout.rects) {
+        for (int64_t x = r.x; x < r.x + r.width; ++x) {
+          fill(data + (wide - 1 - static_cast<size_t>(x)) * high + top, static_cast<int64_t>(band));
         }
-      });
+      }
       return;
+  }
+}
+
+// Any rectangles, each filled where the turn puts it: a row of the unturned image is a row of the
+// image unturned or half turned, a column of it quarter turned.
+void DrawRects(Bitmap& image, const Layout& layout, Rotation rotation) {
+  std::uint8_t* const data = image.data().data();
+  const int64_t wide = layout.width;
+  const int64_t high = layout.height;
+  auto fill = [](std::uint8_t* from, int64_t count) {
+    std::memset(from, Bitmap::kBlack, static_cast<size_t>(count));
+  };
+  for (const Rect& r : layout.rects) {
+    switch (rotation) {
+      case Rotation::k0:
+        for (int64_t y = r.y; y < r.y + r.height; ++y) fill(data + y * wide + r.x, r.width);
+        break;
+      case Rotation::k180:
+        for (int64_t y = r.y; y < r.y + r.height; ++y) {
+          fill(data + (high - 1 - y) * wide + (wide - r.x - r.width), r.width);
+        }
+        break;
+      case Rotation::k90:
+        for (int64_t x = r.x; x < r.x + r.width; ++x) {
+          fill(data + x * high + (high - r.y - r.height), r.height);
+        }
+        break;
+      case Rotation::k270:
+        for (int64_t x = r.x; x < r.x + r.width; ++x)
+          fill(data + (wide - 1 - x) * high + r.y, r.height);
+        break;
+    }
   }
 }
 
@@ -99,52 +124,324 @@ int64_t FloorHalf(int64_t value) {
   return value >= 0 ? value / 2 : -((-value + 1) / 2);
 }
 
-}  // namespace
+// The ink of a run of `text` in `font` at `points`.
+platform::TextInk InkOf(std::u16string_view text, float points, platform::FontId font) {
+  return AsLibraryErrors(
+      [&] { return platform::MeasureInk(text, points, font, platform::Spacing::kKerned); });
+}
 
-Layout LayoutOf(const Symbol& symbol, const RenderOptions& options) {
-  Validate(options);
-  // Every Symbol was checked when it was made (a Code 128 symbol, a label in UTF-8).
-  const std::string& modules = symbol.modules();
-  Layout layout;
-  layout.sizes = SizesOf(options);
-  const DrawnSizes& sizes = layout.sizes;
-  layout.modules = modules;
-  layout.text = platform::FromUtf8(symbol.label());
-  layout.label = options.human_readable();
+[[noreturn]] void TooLarge(int64_t width, int64_t height) {
+  Fail(platform::err::kOverflow, Cause::kTooLarge, ImageTooLarge(width, height));
+}
 
-  const int64_t quiet = int64_t{options.quiet_zone()} * sizes.module_width;
-  const int64_t bars = int64_t{symbol.module_count()} * sizes.module_width;
-  const int64_t symbol_width = 2 * quiet + bars;
-  int64_t margin = 0;  // white beyond the quiet zones, on each side, for a wider label
-  int64_t height = sizes.bar_height;
-  if (options.human_readable()) {
-    layout.points =
-        static_cast<float>(sizes.font_size * static_cast<double>(sizes.dpi) / kScreenDpi);
-    layout.em = std::max(1, LabelEm(sizes.font_size, sizes.dpi));
-    const platform::TextInk ink = AsLibraryErrors([&] {
-      return platform::MeasureInk(layout.text, layout.points, options.bold(),
-                                  platform::Spacing::kKerned);
-    });
-    layout.ascender = ink.ascender;
-    layout.advance = ink.extent.width;
-    const int64_t gap = std::max<int64_t>(1, std::lround(layout.em * kLabelGap));
-    const int64_t ink_width = int64_t{ink.right} - ink.left;
-    // The ink's left edge from the quiet zone's, centred on the bars.
-    const int64_t offset = quiet + FloorHalf(bars - ink_width);
-    // A label wider than the symbol and its quiet zones keeps the gap beside it too.
-    margin = std::max({int64_t{0}, gap - offset, offset + ink_width + gap - symbol_width});
-    layout.text_x = margin + offset - ink.left;
-    layout.text_y = sizes.bar_height + gap - ink.top;
-    height += gap + (int64_t{ink.bottom} - ink.top) + gap;
-  }
-  const int64_t width = symbol_width + 2 * margin;
+void SetSize(Layout& layout, int64_t width, int64_t height) {
   if (width > kMaxImagePixels || height > kMaxImagePixels || width * height > kMaxImagePixels) {
-    Fail(platform::err::kOverflow, Cause::kTooLarge, ImageTooLarge(width, height));
+    TooLarge(width, height);
   }
   layout.width = static_cast<int32_t>(width);
   layout.height = static_cast<int32_t>(height);
-  layout.begin_x = static_cast<double>(margin + quiet);
+}
+
+// The quiet zone drawn, in modules: the options', or the symbol's own.
+int QuietOf(const Symbol& symbol, const RenderOptions& options, bool left) {
+  if (options.quiet_zone() != kAutoQuietZone) return options.quiet_zone();
+  return left ? symbol.quiet_zone_left() : symbol.quiet_zone_right();
+}
+
+// The bearer bars ITF draws: their style and width in modules.
+struct Bearers {
+  Bearer style = Bearer::kNone;
+  int modules = 0;
+};
+
+Bearers BearersOf(Symbology symbology, const RenderOptions& options) {
+  if (symbology != Symbology::kItf14 && symbology != Symbology::kItf) return {};
+  Bearer style = options.bearer();
+  if (style == Bearer::kDefault)
+    style = symbology == Symbology::kItf14 ? Bearer::kFrame : Bearer::kNone;
+  if (style == Bearer::kNone) return {};
+  int width = options.bearer_width();
+  if (width == kAutoBearerWidth) width = symbology == Symbology::kItf14 ? 5 : 2;
+  return {style, width};
+}
+
+// A linear symbol of bars in a row, its label centred under them: Code 128, ITF, Code 39.
+// `elements` are the widths in dots, bars first; `quiet` the quiet zone on each side in dots.
+Layout RowLayout(const Symbol& symbol, const RenderOptions& options,
+                 const std::vector<int64_t>& elements, int64_t quiet, int64_t bearer_dots,
+                 Bearer bearer) {
+  Layout layout;
+  layout.sizes = SizesOf(options);
+  const DrawnSizes& sizes = layout.sizes;
+  int64_t bars = 0;
+  for (const int64_t element : elements) bars += element;
+  const int64_t frame = bearer == Bearer::kFrame ? bearer_dots : 0;
+  const int64_t across = bearer != Bearer::kNone ? bearer_dots : 0;  // above and below
+  const int64_t symbol_width = 2 * quiet + bars + 2 * frame;
+  const int64_t bars_top = across;
+  const int64_t bars_bottom = bars_top + sizes.bar_height;
+  int64_t margin = 0;  // white beyond the quiet zones, on each side, for a wider label
+  int64_t height = bars_bottom + across;
+  TextRun run;
+  platform::TextInk ink;
+  if (options.human_readable()) {
+    run.text = platform::FromUtf8(symbol.label());
+    run.font = options.bold() ? platform::kSansBoldFont : platform::kSansFont;
+    run.points = static_cast<float>(sizes.font_size * static_cast<double>(sizes.dpi) / kScreenDpi);
+    run.em = std::max(1, LabelEm(sizes.font_size, sizes.dpi));
+    ink = InkOf(run.text, run.points, run.font);
+    run.ascender = ink.ascender;
+    run.advance = ink.extent.width;
+    const int64_t gap = std::max<int64_t>(1, std::lround(run.em * kLabelGap));
+    const int64_t ink_width = int64_t{ink.right} - ink.left;
+    // The ink's left edge from the quiet zone's, centred on the bars.
+    const int64_t offset = frame + quiet + FloorHalf(bars - ink_width);
+    // A label wider than the symbol and its quiet zones keeps the gap beside it too.
+    margin = std::max({int64_t{0}, gap - offset, offset + ink_width + gap - symbol_width});
+    run.x = margin + offset - ink.left;
+    run.y = height + gap - ink.top;
+    height += gap + (int64_t{ink.bottom} - ink.top) + gap;
+    layout.runs.push_back(std::move(run));
+  }
+  const int64_t width = symbol_width + 2 * margin;
+  SetSize(layout, width, height);
+  layout.rects.reserve(elements.size() / 2 + 5);
+  int64_t at = margin + frame + quiet;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (i % 2 == 0) layout.rects.push_back({at, bars_top, elements[i], sizes.bar_height});
+    at += elements[i];
+  }
+  layout.one_band = bearer == Bearer::kNone;
+  if (bearer != Bearer::kNone) {
+    const int64_t left = margin, right = margin + symbol_width;
+    layout.rects.push_back({left, 0, symbol_width, across});
+    if (frame > 0) {
+      layout.rects.push_back({left, bars_top, frame, sizes.bar_height});
+      layout.rects.push_back({right - frame, bars_top, frame, sizes.bar_height});
+    }
+    layout.rects.push_back({left, bars_bottom, symbol_width, across});
+  }
   return layout;
+}
+
+// The characters EAN and UPC set: the digits, and the light margin indicators.
+constexpr std::u16string_view kDigits = u"0123456789";
+constexpr std::u16string_view kIndicators = u"<>";
+
+bool IsIndicator(char c) {
+  return c == '<' || c == '>';
+}
+
+// The largest em (in pixels) at which each of `characters` in `face` fits `width` pixels and
+// `height` pixels of ink, at most `most`: scaled from the ink at a reference size, then made
+// smaller while one is too wide.
+int32_t FittingEm(platform::FontId face, std::u16string_view characters, int64_t width,
+                  int64_t height, int32_t most) {
+  constexpr int32_t kReference = 200;
+  const auto widest = [face, characters](int32_t em) {
+    int64_t wide = 0;
+    for (const char16_t c : characters) {
+      const platform::TextInk ink = InkOf({&c, 1}, static_cast<float>(em * 0.75), face);
+      wide = std::max<int64_t>(wide, ink.right - ink.left);
+    }
+    return wide;
+  };
+  const platform::TextInk all = InkOf(characters, kReference * 0.75f, face);
+  const double per_width = static_cast<double>(widest(kReference)) / kReference;
+  const double per_height = static_cast<double>(all.bottom - all.top) / kReference;
+  int32_t em = most;
+  if (per_width > 0) em = std::min<int32_t>(em, static_cast<int32_t>(width / per_width));
+  if (per_height > 0) em = std::min<int32_t>(em, static_cast<int32_t>(height / per_height));
+  em = std::max(em, 1);
+  while (em > 1 && widest(em) > width) --em;
+  return em;
+}
+
+// EAN and UPC: the main symbol's bars (the guard bars reaching kGuardExtension modules lower), the
+// add-on's, and the digits in their cells.
+Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
+  Layout layout;
+  layout.sizes = SizesOf(options);
+  const DrawnSizes& sizes = layout.sizes;
+  const int64_t x = sizes.module_width;
+  const int64_t quiet_left = int64_t{QuietOf(symbol, options, true)} * x;
+  const int64_t quiet_right = int64_t{QuietOf(symbol, options, false)} * x;
+  const int64_t origin = quiet_left;  // the first bar's column
+  const int64_t bar_height = sizes.bar_height;
+  const int64_t extended = bar_height + kGuardExtension * x;
+  const int64_t gap = std::max<int64_t>(1, (x + 1) / 2);
+  const bool text = options.human_readable();
+  const bool has_addon = !symbol.addon().empty();
+
+  std::vector<TextPlace> places;
+  if (text) {
+    for (const TextPlace& place : symbol.text_places()) {
+      if (!IsIndicator(place.character) || options.margin_indicators()) places.push_back(place);
+    }
+  }
+  // The em of each kind of character: the largest at which every one keeps half a module (and at
+  // least a dot) clear of each side of its cell, so that it never touches a guard bar beside it,
+  // and stays within nine modules' height; the digits at most the font size asked, the smaller
+  // digits and the indicators (clear on the side of the bars only) at most the digits'.
+  const int64_t clear = 2 * std::max<int64_t>(1, x / 2);
+  enum Kind { kNormal, kSmall, kIndicator };
+  const auto kind_of = [](const TextPlace& place) {
+    return IsIndicator(place.character)          ? kIndicator
+           : place.line == TextLine::kBelowSmall ? kSmall
+                                                 : kNormal;
+  };
+  int64_t cells[3] = {0, 0, 0};
+  for (const TextPlace& place : places) {
+    int64_t& cell = cells[kind_of(place)];
+    const int64_t width = int64_t{place.right - place.left} * x;
+    cell = cell == 0 ? width : std::min(cell, width);
+  }
+  const int32_t most = options.font_size() != kAutoFontSize
+                           ? std::max(1, LabelEm(sizes.font_size, sizes.dpi))
+                           : static_cast<int32_t>(std::min<int64_t>(kMaxLabelEm, 16 * x));
+  int32_t ems[3] = {0, 0, 0};
+  if (cells[kNormal] > 0)
+    ems[kNormal] = FittingEm(platform::kOcrBFont, kDigits, cells[kNormal] - clear, 9 * x, most);
+  const int32_t below = ems[kNormal] > 0 ? ems[kNormal] : most;
+  if (cells[kSmall] > 0) {
+    ems[kSmall] = FittingEm(platform::kOcrBFont, kDigits, cells[kSmall] - clear, 9 * x,
+                            std::max(1, below * 4 / 5));
+  }
+  if (cells[kIndicator] > 0) {
+    ems[kIndicator] =
+        FittingEm(platform::kOcrBFont, kIndicators, cells[kIndicator] - clear / 2, 9 * x, below);
+  }
+  const int32_t em = below;
+  const float points = static_cast<float>(em * 0.75);
+  const platform::TextInk all =
+      !places.empty() ? InkOf(kDigits, points, platform::kOcrBFont) : platform::TextInk{};
+  const int64_t ink_height = int64_t{all.bottom} - all.top;
+
+  // Above the add-on: its digits, then a gap, then its bars.
+  const bool addon_text =
+      has_addon && std::any_of(places.begin(), places.end(),
+                               [](const TextPlace& p) { return p.line == TextLine::kAbove; });
+  const int64_t addon_top = addon_text ? ink_height + gap : 0;
+  // Below: the digits' ink from a gap under the bars; the image ends a gap under the lower of
+  // the ink and the guard bars.
+  const int64_t baseline = bar_height + gap - all.top + all.ascender;
+  int64_t height = extended;
+  if (!places.empty()) height = std::max(height, bar_height + gap + ink_height + gap);
+
+  // The bars.
+  const std::string& modules = symbol.modules();
+  const std::string& flags = symbol.extended();
+  int64_t at = origin;
+  for (size_t i = 0; i < modules.size(); ++i) {
+    const int64_t element = (modules[i] - '0') * x;
+    if (i % 2 == 0) {
+      const bool reaches = i < flags.size() && flags[i] == '1';
+      layout.rects.push_back({at, 0, element, reaches ? extended : bar_height});
+    }
+    at += element;
+  }
+  int64_t end = at;
+  if (has_addon) {
+    at += int64_t{symbol.addon_gap()} * x;
+    const std::string& addon = symbol.addon_modules();
+    for (size_t i = 0; i < addon.size(); ++i) {
+      const int64_t element = (addon[i] - '0') * x;
+      if (i % 2 == 0) layout.rects.push_back({at, addon_top, element, extended - addon_top});
+      at += element;
+    }
+    end = at;
+  }
+  const int64_t width = std::max(
+      end + quiet_right, places.empty() ? int64_t{0} : origin + int64_t{places.back().right} * x);
+  SetSize(layout, width, height);
+
+  // The characters, each centred in its cell: below on one baseline, above from the top.
+  for (const TextPlace& place : places) {
+    TextRun run;
+    run.text = std::u16string(1, static_cast<char16_t>(place.character));
+    run.font = platform::kOcrBFont;
+    run.em = ems[kind_of(place)];
+    run.points = static_cast<float>(run.em * 0.75);
+    const platform::TextInk ink = InkOf(run.text, run.points, run.font);
+    run.ascender = ink.ascender;
+    run.advance = ink.extent.width;
+    const int64_t left = origin + int64_t{place.left} * x;
+    const int64_t cell = int64_t{place.right - place.left} * x;
+    // An indicator keeps its clearance on the side of the bars only, the quiet zone beyond it.
+    if (place.character == '>') {
+      run.x = left + clear / 2 - ink.left;
+    } else if (place.character == '<') {
+      run.x = left + cell - clear / 2 - ink.right;
+    } else {
+      run.x = left + FloorHalf(cell - (int64_t{ink.right} - ink.left)) - ink.left;
+    }
+    run.y = place.line == TextLine::kAbove ? -all.top : baseline - ink.ascender;
+    layout.runs.push_back(std::move(run));
+  }
+  return layout;
+}
+
+}  // namespace
+
+WideNarrow WideNarrowOf(Symbology symbology, const RenderOptions& options, int module_width) {
+  const double ratio = options.wide_ratio();
+  encoding::WideNarrowDots dots;
+  if (symbology == Symbology::kItf14 || symbology == Symbology::kItf) {
+    dots = encoding::ItfDots(module_width, ratio == kAutoWideRatio ? kDefaultItfRatio : ratio);
+  } else if (symbology == Symbology::kCode39) {
+    dots =
+        encoding::Code39Dots(module_width, ratio == kAutoWideRatio ? kDefaultCode39Ratio : ratio);
+  } else {
+    return {module_width, module_width, 1.0};
+  }
+  return {dots.narrow, dots.wide, dots.ratio};
+}
+
+Layout LayoutOf(const Symbol& symbol, const RenderOptions& options) {
+  const Symbology symbology = symbol.symbology();
+  Validate(options, symbology);
+  const int module = SizesOf(options).module_width;
+  switch (symbology) {
+    case Symbology::kCode128: {
+      // Every Symbol was checked when it was made (a Code 128 symbol, a label in UTF-8).
+      std::vector<int64_t> elements;
+      elements.reserve(symbol.modules().size());
+      for (const char width : symbol.modules()) elements.push_back(int64_t{width - '0'} * module);
+      return RowLayout(symbol, options, elements, int64_t{QuietOf(symbol, options, true)} * module,
+                       0, Bearer::kNone);
+    }
+    case Symbology::kItf14:
+    case Symbology::kItf:
+    case Symbology::kCode39: {
+      const WideNarrow dots = WideNarrowOf(symbology, options, module);
+      std::vector<int64_t> elements;
+      elements.reserve(symbol.modules().size());
+      for (const char element : symbol.modules()) {
+        elements.push_back(element == 'w' ? dots.wide : dots.narrow);
+      }
+      const Bearers bearers = BearersOf(symbology, options);
+      return RowLayout(symbol, options, elements,
+                       int64_t{QuietOf(symbol, options, true)} * dots.narrow,
+                       int64_t{bearers.modules} * dots.narrow, bearers.style);
+    }
+    case Symbology::kEan13:
+    case Symbology::kEan8:
+    case Symbology::kUpcA:
+    case Symbology::kUpcE:
+      return EanUpcLayout(symbol, options);
+    case Symbology::kQrCode:
+    case Symbology::kDataMatrix:
+      break;
+  }
+  Fail(platform::err::kInvalidCall, Cause::kNotForSymbology,
+       std::string(NameOf(symbology)) + " is not drawn yet");
+}
+
+void DrawRun(platform::BytePlane plane, const TextRun& run) {
+  AsLibraryErrors([&] {
+    platform::DrawText(plane, run.x, run.y, run.text, run.points, run.font, Bitmap::kBlack,
+                       platform::Spacing::kKerned);
+  });
 }
 
 }  // namespace library
@@ -163,18 +460,21 @@ Bitmap Render(const Symbol& symbol, const RenderOptions& options) {
   const bool quarter = options.rotation() == Rotation::k90 || options.rotation() == Rotation::k270;
   Bitmap image(quarter ? layout.height : layout.width, quarter ? layout.width : layout.height);
   // Drawn turned: every pixel lands where the turn of the unturned image puts it.
-  library::DrawBars(image, layout, options.rotation());
+  if (layout.one_band) {
+    library::DrawBand(image, layout, options.rotation());
+  } else {
+    library::DrawRects(image, layout, options.rotation());
+  }
   const platform::BytePlane plane =
       library::Turned(image, layout.width, layout.height, options.rotation());
-  library::AsLibraryErrors([&] {
-    if (layout.label) {
-      platform::DrawText(plane, layout.text_x, layout.text_y, layout.text, layout.points,
-                         options.bold(), Bitmap::kBlack, platform::Spacing::kKerned);
-    }
-  });
+  for (const library::TextRun& run : layout.runs) library::DrawRun(plane, run);
   image.set_dpi(options.dpi());
   image.set_colours(options.foreground(), options.background());
   return image;
+}
+
+WideNarrow WideNarrowOf(const Symbol& symbol, const RenderOptions& options) {
+  return library::WideNarrowOf(symbol.symbology(), options, SizesOf(options).module_width);
 }
 
 }  // namespace stripemark

@@ -236,7 +236,7 @@ void SheetWriter::Add(const Symbol& symbol) {
   cairo_save(cr);
   cairo_translate(cr, place(left, grid.cell_width, size.width),
                   place(top, grid.cell_height, size.height));
-  library::PaintSymbol(cr, symbol, layout, state.options);
+  library::PaintSymbol(cr, layout, state.options);
   cairo_restore(cr);
   state.Check();
   ++state.cell;

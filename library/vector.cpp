@@ -10,10 +10,12 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numbers>
 #include <string>
@@ -24,7 +26,9 @@
 #include "library/guard.h"
 #include "library/layout.h"
 #include "platform/error.h"
+#include "platform/font.h"
 #include "platform/missing.h"
+#include "platform/text.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark {
@@ -53,11 +57,34 @@ cairo_font_face_t* MakeFace(const char* name) {
   return face;
 }
 
-// The label's two faces, made once and shared, as cairo allows.
-cairo_font_face_t* FaceOf(bool bold) {
+// The face of a font file, as the raster draws it.
+cairo_font_face_t* MakeFace(const platform::FontFile& file) {
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) throw std::bad_alloc();
+  FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(file.path.c_str()));
+  FcPatternAddInteger(pattern, FC_INDEX, file.index);
+  if (file.embolden) FcPatternAddBool(pattern, FC_EMBOLDEN, FcTrue);
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
+  FcPatternDestroy(pattern);
+  return face;
+}
+
+// The faces of the runs, made once and shared, as cairo allows: the label's two as fontconfig
+// gives them, any other from the file the raster draws it from.
+cairo_font_face_t* FaceOf(platform::FontId font) {
   static cairo_font_face_t* const regular = MakeFace("sans-serif");
   static cairo_font_face_t* const heavy = MakeFace("sans-serif:bold");
-  return bold ? heavy : regular;
+  if (font == platform::kSansFont) return regular;
+  if (font == platform::kSansBoldFont) return heavy;
+  static std::mutex lock;
+  static std::array<cairo_font_face_t*, platform::kMaxFonts> faces{};
+  const auto index = static_cast<std::size_t>(font);
+  const std::lock_guard<std::mutex> held(lock);
+  if (faces.at(index) == nullptr) {
+    const platform::FontFile file = AsLibraryErrors([&] { return platform::FileOf(font); });
+    faces[index] = MakeFace(file);
+  }
+  return faces[index];
 }
 
 void Append(void* context, std::span<const std::uint8_t> bytes) {
@@ -80,7 +107,7 @@ void PaintDocument(const Symbol& symbol, const RenderOptions& options,
                         cairo_surface_destroy);
   const Context cr(cairo_create(surface.get()), cairo_destroy);
   cairo_translate(cr.get(), 0, height - size.height);
-  PaintSymbol(cr.get(), symbol, layout, options);
+  PaintSymbol(cr.get(), layout, options);
   cairo_show_page(cr.get());
   const cairo_status_t drawn = cairo_status(cr.get());
   cairo_surface_finish(surface.get());
@@ -92,11 +119,12 @@ void SetColour(cairo_t* cr, Colour colour) {
   cairo_set_source_rgb(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
 }
 
-// The label in the embedded face at the layout's em, its glyphs spaced by the face's own advances
-// (unhinted, as on paper), the run centred where the image centres its own, on the same baseline.
-void PaintLabel(cairo_t* cr, const std::string& text, const Layout& layout, bool bold) {
-  cairo_set_font_face(cr, FaceOf(bold));
-  cairo_set_font_size(cr, layout.em);
+// A run in the embedded face at its em, its glyphs spaced by the face's own advances (unhinted, as
+// on paper), centred where the image centres its own, on the same baseline.
+void PaintRun(cairo_t* cr, const TextRun& run) {
+  const std::string text = platform::ToUtf8(run.text);
+  cairo_set_font_face(cr, FaceOf(run.font));
+  cairo_set_font_size(cr, run.em);
   cairo_font_options_t* font_options = cairo_font_options_create();
   cairo_font_options_set_hint_style(font_options, CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_hint_metrics(font_options, CAIRO_HINT_METRICS_OFF);
@@ -115,14 +143,21 @@ void PaintLabel(cairo_t* cr, const std::string& text, const Layout& layout, bool
   }
   cairo_text_extents_t extents;
   cairo_scaled_font_glyph_extents(font, glyphs, count, &extents);
-  const double centre = static_cast<double>(layout.text_x) + layout.advance / 2.0;
+  const double centre = static_cast<double>(run.x) + run.advance / 2.0;
   const double dx = centre - extents.x_advance / 2.0;
-  const double baseline = static_cast<double>(layout.text_y) + layout.ascender;
+  const double baseline = static_cast<double>(run.y) + run.ascender;
   for (int i = 0; i < count; ++i) {
     glyphs[i].x += dx;
     glyphs[i].y += baseline;
   }
-  cairo_show_glyphs(cr, glyphs, count);
+  if (run.font == platform::kSansFont || run.font == platform::kSansBoldFont) {
+    cairo_show_glyphs(cr, glyphs, count);
+  } else {
+    // Other faces are painted as their outlines: cairo's subset of an OpenType face of PostScript
+    // outlines (OCR-B's) makes a document that readers cannot load.
+    cairo_glyph_path(cr, glyphs, count);
+    cairo_fill(cr);
+  }
   cairo_glyph_free(glyphs);
 }
 
@@ -142,8 +177,7 @@ PaperSize PaperSizeOf(const Layout& layout, const RenderOptions& options) {
 }
 
 #if STRIPEMARK_HAVE_CAIRO
-void PaintSymbol(cairo_t* cr, const Symbol& symbol, const Layout& layout,
-                 const RenderOptions& options) {
+void PaintSymbol(cairo_t* cr, const Layout& layout, const RenderOptions& options) {
   const double dot = PointsPerDot(options);
   const double w = layout.width, h = layout.height;
   cairo_save(cr);
@@ -172,22 +206,15 @@ void PaintSymbol(cairo_t* cr, const Symbol& symbol, const Layout& layout,
   }
 
   SetColour(cr, options.foreground());
-  const int mw = layout.sizes.module_width;
   const double inset = std::min(kBarInset, dot / 4) / dot;  // in dots
-  int64_t at = static_cast<int64_t>(layout.begin_x);
-  for (std::size_t i = 0; i < layout.modules.size(); ++i) {
-    const int64_t element = (layout.modules[i] - u'0') * mw;
-    // A fill a bar: a path of one rectangle is written as one short operator.
-    if (i % 2 == 0) {
-      cairo_rectangle(cr, static_cast<double>(at) + inset, layout.begin_y + inset,
-                      static_cast<double>(element) - 2 * inset,
-                      layout.sizes.bar_height - 2 * inset);
-      cairo_fill(cr);
-    }
-    at += element;
+  for (const Rect& r : layout.rects) {
+    // A fill a rectangle: a path of one rectangle is written as one short operator.
+    cairo_rectangle(cr, static_cast<double>(r.x) + inset, static_cast<double>(r.y) + inset,
+                    static_cast<double>(r.width) - 2 * inset,
+                    static_cast<double>(r.height) - 2 * inset);
+    cairo_fill(cr);
   }
-
-  if (layout.label) PaintLabel(cr, symbol.label(), layout, options.bold());
+  for (const TextRun& run : layout.runs) PaintRun(cr, run);
   cairo_restore(cr);
 }
 

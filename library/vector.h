@@ -35,9 +35,8 @@ PaperSize PaperSizeOf(const Layout& layout, const RenderOptions& options);
 #if STRIPEMARK_HAVE_CAIRO
 // Paints the laid-out symbol, turned as the options say, with the top left corner of its box at
 // the origin of `cr`'s user space (in points): the background over the whole box, the bars, the
-// label.
-void PaintSymbol(cairo_t* cr, const Symbol& symbol, const Layout& layout,
-                 const RenderOptions& options);
+// rectangles, the runs of text. The one painting of a layout: the PDF, the EPS and the sheets.
+void PaintSymbol(cairo_t* cr, const Layout& layout, const RenderOptions& options);
 
 // Where cairo's output streams go: every piece is handed to `write`; what that throws is kept
 // and makes cairo stop with a write error, and Check hands it on once cairo has returned.

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -82,46 +84,70 @@ struct Reach {
   }
 };
 
-// A rendered glyph of a run, with its top left pixel.
+// A rendered glyph of a run, with its top left pixel. The glyph is the drawing thread's own copy.
 struct Placed {
   Int128 left;
   Int128 top;
-  std::shared_ptr<const Glyph> glyph;
+  const Glyph* glyph;
 };
 
-// The rendered glyphs one thread has used lately, and the line metrics of each style (bold and
-// pixel em) it has used. Rendered glyphs never change, so a thread reads its own without the lock.
+// A face and a pixel em, as one key: the face's id takes 16 bits and the em 13 (em <= 4096).
+uint64_t StyleKey(FontId font, int32_t em) {
+  return (uint64_t{static_cast<uint16_t>(font)} << 13) | static_cast<uint64_t>(em);
+}
+
+// The glyphs one thread has used lately, copied from the process's cache with their bitmaps (once
+// rendered), and the line metrics of each style (face and pixel em) it has used. The thread reads
+// and writes its own without the lock, and nothing in it is shared with other threads: no count
+// of references, no cache line another thread writes.
 struct Recent {
   static constexpr size_t kMaxGlyphs = 1024;
   static constexpr size_t kMaxBytes = size_t{4} << 20;
 
-  static uint64_t Key(uint64_t style, char32_t c) { return (style << 32) | uint64_t{c}; }
-  // Styles take 14 bits and characters 21.
-  static uint64_t PairKey(uint64_t style, char32_t first, char32_t second) {
-    return (style << 42) | (uint64_t{first} << 21) | uint64_t{second};
+  // Styles take 29 bits and characters 21.
+  static uint64_t Key(uint64_t style, char32_t c) { return (style << 21) | uint64_t{c}; }
+  struct Pair {
+    uint64_t first;  // Key(style, first character)
+    char32_t second;
+    bool operator==(const Pair&) const = default;
+  };
+  struct PairHash {
+    size_t operator()(const Pair& pair) const {
+      return std::hash<uint64_t>{}(pair.first * 0x9E3779B97F4A7C15u ^ pair.second);
+    }
+  };
+
+  // Empties what has grown past its bounds. Called only between runs, so that the glyphs a run
+  // has placed stay where they are until it has drawn them.
+  void Trim() {
+    if (glyphs.size() > kMaxGlyphs || bytes > kMaxBytes) {
+      glyphs.clear();
+      bytes = 0;
+    }
+    if (kernings.size() > kMaxGlyphs) kernings.clear();
   }
 
   void Keep(uint64_t style, int32_t ascender, int32_t descender) {
     metrics[style] = {ascender, descender};
   }
-  void Keep(uint64_t style, char32_t c, const std::shared_ptr<Glyph>& glyph) {
-    auto [it, added] = glyphs.try_emplace(Key(style, c), glyph);
-    if (!added) return;
-    bytes += sizeof(Glyph) + glyph->bits.size();
-    if (glyphs.size() > kMaxGlyphs || bytes > kMaxBytes) {
-      glyphs.clear();
-      bytes = 0;
+  // The thread's copy of a glyph, made or brought up to date (rendered) from `glyph`.
+  const Glyph& Keep(uint64_t style, char32_t c, const Glyph& glyph) {
+    auto [it, added] = glyphs.try_emplace(Key(style, c));
+    if (added) bytes += sizeof(Glyph);
+    if (added || (glyph.rendered && !it->second.rendered)) {
+      bytes += glyph.bits.size();
+      it->second = glyph;
     }
+    return it->second;
   }
 
   void Keep(uint64_t style, char32_t first, char32_t second, int32_t kerning) {
-    if (kernings.size() >= kMaxGlyphs) kernings.clear();
-    kernings[PairKey(style, first, second)] = kerning;
+    kernings[{Key(style, first), second}] = kerning;
   }
 
   std::unordered_map<uint64_t, std::pair<int32_t, int32_t>> metrics;
-  std::unordered_map<uint64_t, std::shared_ptr<const Glyph>> glyphs;
-  std::unordered_map<uint64_t, int32_t> kernings;  // pixels between two characters
+  std::unordered_map<uint64_t, Glyph> glyphs;            // nodes: a glyph stays put as others come
+  std::unordered_map<Pair, int32_t, PairHash> kernings;  // pixels between two characters
   size_t bytes = 0;
 };
 
@@ -137,9 +163,19 @@ ThreadGlyphs& ThisThreadsGlyphs() {
   return glyphs;
 }
 
-// The process's FreeType library, its two faces and the glyphs rendered so far. Everything is
-// loaded on first use and kept for the life of the process; one mutex guards it all, and text is
-// drawn outside it.
+// The words of "File not found" (53) for a font that cannot be found or used.
+[[noreturn]] void RaiseNoFont(std::string_view name, std::u16string_view hint = {}) {
+  std::u16string words(Description(err::kFileNotFound));
+  words += u": no usable font for \u201C";
+  words += FromUtf8(name);
+  words += u"\u201D";
+  words += hint;
+  throw RuntimeError(err::kFileNotFound, std::move(words), std::u16string(kRuntimeSource));
+}
+
+// The process's FreeType library, its faces and the glyphs rendered so far. Everything is loaded
+// on first use and kept for the life of the process; one mutex guards it all, and text is drawn
+// outside it.
 class Fonts {
  public:
   static Fonts& Instance() {
@@ -152,13 +188,12 @@ class Fonts {
   // (left, top). Returns the pen advance, the line height and the ascender. With kKerned the pen
   // also moves by the face's kerning between each two characters.
   //
-  // The glyphs are found, and rendered if new, under the lock; they are drawn after it, so that
-  // threads drawing text at the same time wait for each other only while looking glyphs up. The
-  // drawing holds its own references: a cache emptied meanwhile takes nothing from it. Each thread
-  // also keeps the rendered glyphs it has used, so that a run of text it has drawn before takes no
-  // lock at all.
+  // A run of glyphs, kernings and metrics the thread has all used before is laid out from its own
+  // copies, without the lock. Otherwise the glyphs are found, and rendered if new, under the lock,
+  // and copied to the thread; they are drawn after it, so that threads drawing text at the same
+  // time wait for each other only while looking glyphs up.
   template <typename Sink>
-  TextInk Run(int64_t x, int64_t y, std::u16string_view text, float points, bool bold,
+  TextInk Run(int64_t x, int64_t y, std::u16string_view text, float points, FontId font,
               Spacing spacing, Reach reach, Sink&& sink) {
     if (text.empty() || !(points > 0)) return {};
     if (points > kMaxTextPoints) Raise(err::kInvalidPropertyValue);
@@ -166,12 +201,13 @@ class Fonts {
     const RunOfText run{.x = x,
                         .y = y,
                         .text = text,
-                        .bold = bold,
+                        .font = font,
                         .kerned = spacing == Spacing::kKerned,
                         .em = em,
-                        .style = (uint64_t{bold} << 13) | static_cast<uint64_t>(em),  // em <= 4096
+                        .style = StyleKey(font, em),
                         .reach = reach};
     ThreadGlyphs& mine = ThisThreadsGlyphs();
+    mine.recent.Trim();
     std::vector<Placed>& placed = mine.placed;
     Laid laid;
     if (!PlaceKnownGlyphs(run, mine.recent, placed, laid)) {
@@ -188,6 +224,31 @@ class Fonts {
     return ink;
   }
 
+  // The id of a named face or font file, found now if it is new.
+  FontId Named(std::string_view name) {
+    std::lock_guard lock(mutex_);
+    if (auto it = names_.find(std::string(name)); it != names_.end()) {
+      Resolve(it->second);
+      return it->second;
+    }
+    if (faces_.size() >= kMaxFonts) Raise(err::kTooManyFiles);
+    const FontId id{static_cast<uint16_t>(faces_.size())};
+    faces_.push_back({.name = std::string(name), .face = nullptr, .file = {}});
+    try {
+      Resolve(id);
+    } catch (...) {
+      faces_.pop_back();
+      throw;
+    }
+    names_.emplace(std::string(name), id);
+    return id;
+  }
+
+  FontFile File(FontId font) {
+    std::lock_guard lock(mutex_);
+    return Resolve(font).file;
+  }
+
  private:
   // What a run of text asks for (taken by value, so that its fields stay in registers): the pen's
   // start (x) and the top of its line (y), the text, its face, kerning and pixel em, its style's
@@ -196,7 +257,7 @@ class Fonts {
     int64_t x;
     int64_t y;
     std::u16string_view text;
-    bool bold;
+    FontId font;
     bool kerned;
     int32_t em;
     uint64_t style;
@@ -208,10 +269,17 @@ class Fonts {
     int32_t ascender = 0;
     int32_t descender = 0;
   };
+  // A face of the process: what it was asked by, and once found, its file and FreeType face
+  // (shared by every id whose file and index are the same).
+  struct Face {
+    std::string name;
+    FT_Face face = nullptr;
+    FontFile file;
+  };
 
   // The run laid out from the glyphs, kernings and metrics the thread keeps, without the lock, into
-  // `placed` (emptied first). False when one of them is not kept: `placed` and `laid` then mean
-  // nothing.
+  // `placed` (emptied first). False when one of them is not kept, or a glyph the run draws is kept
+  // unrendered: `placed` and `laid` then mean nothing.
   static bool PlaceKnownGlyphs(RunOfText run, const Recent& recent, std::vector<Placed>& placed,
                                Laid& laid) {
     placed.clear();
@@ -222,35 +290,37 @@ class Fonts {
     char32_t previous = 0;
     for (size_t start = 0, i = 0; i < run.text.size(); start = i) {
       const char32_t c = NextCodePoint(run.text, i);
-      const auto glyph = recent.glyphs.find(Recent::Key(run.style, c));
-      if (glyph == recent.glyphs.end()) return false;
+      const auto found = recent.glyphs.find(Recent::Key(run.style, c));
+      if (found == recent.glyphs.end()) return false;
+      const Glyph& glyph = found->second;
       if (run.kerned && start > 0) {
-        const auto kerning = recent.kernings.find(Recent::PairKey(run.style, previous, c));
+        const auto kerning = recent.kernings.find({Recent::Key(run.style, previous), c});
         if (kerning == recent.kernings.end()) return false;
         pen += kerning->second;
       }
       previous = c;
-      if (run.reach.Takes(pen, baseline, *glyph->second)) {
-        placed.push_back({pen + glyph->second->left, baseline - glyph->second->top, glyph->second});
+      if (run.reach.Takes(pen, baseline, glyph)) {
+        if (!glyph.rendered) return false;
+        placed.push_back({pen + glyph.left, baseline - glyph.top, &glyph});
       }
-      pen += glyph->second->advance;
+      pen += glyph.advance;
     }
     laid = {pen, metrics->second.first, metrics->second.second};
     return true;
   }
 
   // The run laid out under the lock from the face, rendering the glyphs it reaches that are new,
-  // into `placed` (emptied first); what it finds is kept in the thread's `recent` too.
+  // into `placed` (emptied first); what it finds is copied to the thread's `recent`, and `placed`
+  // points to those copies.
   Laid PlaceUnderLock(RunOfText run, Recent& recent, std::vector<Placed>& placed) {
     placed.clear();
     Int128 pen = run.x;
     std::lock_guard lock(mutex_);
-    FT_Face face = Face(run.bold);
-    const bool embolden = run.bold && synthetic_bold_;
+    const Face& found = Resolve(run.font);
+    FT_Face face = found.face;
+    const bool embolden = found.file.embolden;
     if (size_[face] != run.em) {
-      if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(run.em)) != 0) {
-        Raise(err::kFileNotFound);
-      }
+      if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(run.em)) != 0) RaiseNoFont(found.name);
       size_[face] = run.em;
     }
     // Scalable faces have their ascender rounded up and descender rounded down to whole pixels.
@@ -264,80 +334,110 @@ class Fonts {
     FT_UInt previous_index = 0;
     for (size_t start = 0, i = 0; i < run.text.size(); start = i) {
       const char32_t c = NextCodePoint(run.text, i);
-      const std::shared_ptr<Glyph>& glyph = Get(face, embolden, run.em, c);
+      Glyph& glyph = Get(face, run.font, embolden, run.em, c);
       if (run.kerned && start > 0) {
         FT_Vector delta{0, 0};
-        if (kerns) FT_Get_Kerning(face, previous_index, glyph->index, FT_KERNING_DEFAULT, &delta);
+        if (kerns) FT_Get_Kerning(face, previous_index, glyph.index, FT_KERNING_DEFAULT, &delta);
         const auto kerning = static_cast<int32_t>((delta.x + 32) >> 6);
         recent.Keep(run.style, previous, c, kerning);
         pen += kerning;
       }
       previous = c;
-      previous_index = glyph->index;
-      if (run.reach.Takes(pen, baseline, *glyph)) {
-        if (!glyph->rendered) Render(face, embolden, FT_Get_Char_Index(face, c), *glyph);
-        placed.push_back({pen + glyph->left, baseline - glyph->top, glyph});
-      }
-      if (glyph->rendered) recent.Keep(run.style, c, glyph);
-      pen += glyph->advance;
+      previous_index = glyph.index;
+      const bool takes = run.reach.Takes(pen, baseline, glyph);
+      if (takes && !glyph.rendered) Render(face, embolden, glyph.index, glyph);
+      const Glyph& mine = recent.Keep(run.style, c, glyph);
+      if (takes) placed.push_back({pen + mine.left, baseline - mine.top, &mine});
+      pen += glyph.advance;
     }
     return {pen, ascender, descender};
   }
 
-  Fonts() = default;
-
-  // The face for a style, loading it on first use. Bold falls back to the regular face,
-  // emboldened, when fontconfig has no bold face of its own.
-  FT_Face Face(bool bold) {
-    if (library_ == nullptr) {
-      if (!FcInit() || FT_Init_FreeType(&library_) != 0) {
-        library_ = nullptr;
-        Raise(err::kFileNotFound);
-      }
+  Fonts() {
+    for (const char* name : {"sans-serif", "sans-serif:bold", "OCR B:style=Regular"}) {
+      names_.emplace(name, FontId{static_cast<uint16_t>(faces_.size())});
+      faces_.push_back({.name = name, .face = nullptr, .file = {}});
     }
-    if (regular_ == nullptr) regular_ = Open(FindFontFile("sans-serif"));
-    if (regular_ == nullptr) Raise(err::kFileNotFound);
-    if (!bold) return regular_;
-    if (bold_ == nullptr) {
-      const std::optional<FontFile> file = FindFontFile("sans-serif:bold");
-      const bool real_bold = file.has_value() && file->weight >= FC_WEIGHT_DEMIBOLD &&
-                             !file->embolden && file->path != regular_path_;
-      FT_Face face = real_bold ? Open(file) : nullptr;
-      synthetic_bold_ = face == nullptr;
-      bold_ = face != nullptr ? face : regular_;
-    }
-    return bold_;
   }
 
-  FT_Face Open(const std::optional<FontFile>& file) {
-    if (!file.has_value()) return nullptr;
+  // The face of an id, finding and opening it on first use; raises "File not found" (53) when it
+  // cannot be. Bold falls back to the regular face, emboldened, when fontconfig has no bold face
+  // of its own.
+  const Face& Resolve(FontId font) {
+    const size_t index = static_cast<uint16_t>(font);
+    if (index >= faces_.size()) Raise(err::kInvalidCall);
+    Face& face = faces_[index];
+    if (face.face != nullptr) return face;
+    if (library_ == nullptr && FT_Init_FreeType(&library_) != 0) {
+      library_ = nullptr;
+      RaiseNoFont(face.name);
+    }
+    std::optional<FontFile> file;
+    if (font == kSansFont) {
+      file = FindFontFile("sans-serif");
+    } else if (font == kSansBoldFont) {
+      const Face& regular = Resolve(kSansFont);
+      file = FindFontFile("sans-serif:bold");
+      const bool real_bold = file.has_value() && file->weight >= FC_WEIGHT_DEMIBOLD &&
+                             !file->embolden && file->path != regular.file.path;
+      face.face = real_bold ? Open(*file) : nullptr;
+      if (face.face == nullptr) {
+        face.face = regular.face;
+        face.file = regular.file;
+        face.file.embolden = true;
+        return face;
+      }
+      face.file = *file;
+      return face;
+    } else if (face.name.find('/') != std::string::npos) {
+      file = FontFile{.path = face.name};
+    } else {
+      file = FindFontFile(face.name.c_str(), Family::kAsked);
+    }
+    face.face = file.has_value() ? Open(*file) : nullptr;
+    if (face.face == nullptr) {
+      RaiseNoFont(face.name, font == kOcrBFont ? u" (Debian's package fonts-ocr-b has it)" : u"");
+    }
+    face.file = *file;
+    if (face.name.find('/') != std::string::npos && (face.face->style_flags & FT_STYLE_FLAG_BOLD)) {
+      face.file.weight = FC_WEIGHT_BOLD;
+    }
+    return face;
+  }
+
+  // The FreeType face of a file, opened once: none when it is not a scalable face with a Unicode
+  // character map.
+  FT_Face Open(const FontFile& file) {
+    const std::string key = std::to_string(file.index) + ':' + file.path;
+    if (auto it = opened_.find(key); it != opened_.end()) return it->second;
     FT_Face face = nullptr;
-    if (FT_New_Face(library_, file->path.c_str(), file->index, &face) != 0) return nullptr;
+    if (FT_New_Face(library_, file.path.c_str(), file.index, &face) != 0) return nullptr;
     if (!FT_IS_SCALABLE(face) || FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
       FT_Done_Face(face);
       return nullptr;
     }
-    if (regular_ == nullptr) regular_path_ = file->path;
+    opened_.emplace(key, face);
     return face;
   }
 
   // The glyph of a character, loaded (not rendered) the first time. Glyphs are kept by their
-  // index in the face, so every character the face lacks shares its one missing glyph. A glyph
-  // changes only until it is rendered, under the lock; a rendered one is read by anyone holding it.
-  const std::shared_ptr<Glyph>& Get(FT_Face face, bool embolden, int32_t em, char32_t c) {
+  // face's id and their index in the face, so every character the face lacks shares its one
+  // missing glyph. Only ever read or changed under the lock; the reference holds until the next
+  // call.
+  Glyph& Get(FT_Face face, FontId font, bool embolden, int32_t em, char32_t c) {
     const FT_UInt index = FT_Get_Char_Index(face, c);
-    const uint64_t key = (uint64_t{face == regular_ ? 0u : 1u} << 63) | (uint64_t{embolden} << 62) |
-                         (static_cast<uint64_t>(em) << 32) | index;
+    const uint64_t key =
+        (uint64_t{static_cast<uint16_t>(font)} << 48) | (static_cast<uint64_t>(em) << 32) | index;
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     if (cache_.size() >= kMaxCachedGlyphs || cache_bytes_ >= kMaxCachedBytes) {
       cache_.clear();
       cache_bytes_ = 0;
     }
-    auto glyph = std::make_shared<Glyph>();
-    glyph->index = index;
-    Load(face, embolden, index, *glyph);
+    Glyph& glyph = cache_[key];
+    glyph.index = index;
+    Load(face, embolden, index, glyph);
     cache_bytes_ += sizeof(Glyph);
-    return cache_.emplace(key, std::move(glyph)).first->second;
+    return glyph;
   }
 
   // Loads a glyph at the face's current size into the face's slot, emboldened when asked, and
@@ -438,44 +538,56 @@ class Fonts {
  private:
   std::mutex mutex_;
   FT_Library library_ = nullptr;
-  FT_Face regular_ = nullptr;
-  FT_Face bold_ = nullptr;  // regular_ itself when bold is synthesised
-  bool synthetic_bold_ = false;
-  std::string regular_path_;
-  std::unordered_map<FT_Face, int32_t> size_;  // pixel em each face is set to
-  std::unordered_map<uint64_t, std::shared_ptr<Glyph>> cache_;
+  std::deque<Face> faces_;  // by id; a face stays put as others come
+  std::unordered_map<std::string, FontId> names_;
+  std::unordered_map<std::string, FT_Face> opened_;  // by "index:path"
+  std::unordered_map<FT_Face, int32_t> size_;        // pixel em each face is set to
+  std::unordered_map<uint64_t, Glyph> cache_;
   size_t cache_bytes_ = 0;
 };
 
 }  // namespace
 
+FontId FontNamed(std::string_view name) {
+  return Fonts::Instance().Named(name);
+}
+
+FontFile FileOf(FontId font) {
+  return Fonts::Instance().File(font);
+}
+
 TextExtent DrawText(Raster& raster, int64_t x, int64_t y, std::u16string_view text, float points,
                     bool bold, Colour colour) {
   const auto set = [&raster, colour](int64_t px, int64_t py) { raster.Set(px, py, colour); };
   return Fonts::Instance()
-      .Run(x, y, text, points, bold, Spacing::kAdvances,
+      .Run(x, y, text, points, bold ? kSansBoldFont : kSansFont, Spacing::kAdvances,
            Reach::Picture(raster.width(), raster.height()),
            Fonts::Blitter(raster.width(), raster.height(), set))
       .extent;
 }
 
 TextExtent DrawText(BytePlane plane, int64_t x, int64_t y, std::u16string_view text, float points,
-                    bool bold, uint8_t value, Spacing spacing) {
+                    FontId font, uint8_t value, Spacing spacing) {
   const auto set = [plane, value](int64_t px, int64_t py) { plane.at(px, py) = value; };
   return Fonts::Instance()
-      .Run(x, y, text, points, bold, spacing, Reach::Picture(plane.width, plane.height),
+      .Run(x, y, text, points, font, spacing, Reach::Picture(plane.width, plane.height),
            Fonts::Blitter(plane.width, plane.height, set))
       .extent;
 }
 
+TextExtent DrawText(BytePlane plane, int64_t x, int64_t y, std::u16string_view text, float points,
+                    bool bold, uint8_t value, Spacing spacing) {
+  return DrawText(plane, x, y, text, points, bold ? kSansBoldFont : kSansFont, value, spacing);
+}
+
 TextExtent MeasureText(std::u16string_view text, float points, bool bold) {
   return Fonts::Instance()
-      .Run(0, 0, text, points, bold, Spacing::kAdvances, Reach{},
+      .Run(0, 0, text, points, bold ? kSansBoldFont : kSansFont, Spacing::kAdvances, Reach{},
            [](Int128, Int128, const Glyph&) {})
       .extent;
 }
 
-TextInk MeasureInk(std::u16string_view text, float points, bool bold, Spacing spacing) {
+TextInk MeasureInk(std::u16string_view text, float points, FontId font, Spacing spacing) {
   bool any = false;
   Int128 left = 0, top = 0, right = 0, bottom = 0;
   // The glyphs' bitmaps hold all of their ink.
@@ -492,12 +604,16 @@ TextInk MeasureInk(std::u16string_view text, float points, bool bold, Spacing sp
     }
   };
   TextInk ink =
-      Fonts::Instance().Run(0, 0, text, points, bold, spacing, Reach{Reach::Kind::kAll}, grow);
+      Fonts::Instance().Run(0, 0, text, points, font, spacing, Reach{Reach::Kind::kAll}, grow);
   ink.left = static_cast<int32_t>(left);
   ink.top = static_cast<int32_t>(top);
   ink.right = static_cast<int32_t>(right);
   ink.bottom = static_cast<int32_t>(bottom);
   return ink;
+}
+
+TextInk MeasureInk(std::u16string_view text, float points, bool bold, Spacing spacing) {
+  return MeasureInk(text, points, bold ? kSansBoldFont : kSansFont, spacing);
 }
 
 }  // namespace stripemark::platform

@@ -1,19 +1,40 @@
-// Text on a raster: a line of characters in the system's sans-serif face (the face fontconfig
-// gives for "sans-serif", or "sans-serif:bold"), rendered by FreeType in one colour with no grey
-// edges, the way a one-bit picture wants it.
+// Text on a raster: a line of characters in a face of the process (the system's sans-serif faces,
+// OCR-B, or one named by the caller), rendered by FreeType in one colour with no grey edges, the
+// way a one-bit picture wants it.
 //
-// Safe from many threads at once: the fonts and the cache of rendered glyphs are the process's,
-// under one lock; each thread keeps one set of the glyphs it has used (for drawing and measuring
-// alike) and draws those without taking the lock.
+// Safe from many threads at once: the faces and the cache of rendered glyphs are the process's,
+// under one lock; each thread keeps its own copy of the glyphs it has used (for drawing and
+// measuring alike) and draws those without taking the lock or touching anything shared.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/font_file.h"
 #include "platform/raster.h"
 
 namespace stripemark::platform {
+
+// A face of the process, found once and kept: the sans-serif faces, OCR-B, or one named.
+enum class FontId : std::uint16_t {};
+// The faces fontconfig gives for "sans-serif" and "sans-serif:bold" (the regular face emboldened
+// when it has no bold face), and for "OCR B:style=Regular" (Debian's fonts-ocr-b).
+inline constexpr FontId kSansFont{0}, kSansBoldFont{1}, kOcrBFont{2};
+// The most faces a process holds; FontNamed raises "Too many files" (67) past it.
+inline constexpr size_t kMaxFonts = 256;
+
+// The face fontconfig gives for a name ("DejaVu Sans:bold", "OCR B"), or a font file's path (a
+// name with a '/'), found at the first call and kept: the same name gives the same id. A name
+// whose family is not a generic one (sans-serif, serif, monospace, ...) must match a family of the
+// face fontconfig gives, so that a missing font is not silently drawn in another. Raises "File not
+// found" (53), naming the font, when no usable face can be found; the faces above are found at
+// their first use and raise the same then.
+FontId FontNamed(std::string_view name);
+
+// The file and face index of a font (for embedding it in a document), finding it if it is not
+// yet. A bold face that the regular face stands in for has `embolden` set.
+FontFile FileOf(FontId font);
 
 // The pen advance and the line height of a run of text, in pixels.
 struct TextExtent {
@@ -56,6 +77,9 @@ struct BytePlane {
 // The same on a picture of one byte a pixel: every pixel of ink is set to `value`.
 TextExtent DrawText(BytePlane plane, int64_t x, int64_t y, std::u16string_view text, float points,
                     bool bold, uint8_t value, Spacing spacing = Spacing::kAdvances);
+// The same in any face (bold is kSansBoldFont).
+TextExtent DrawText(BytePlane plane, int64_t x, int64_t y, std::u16string_view text, float points,
+                    FontId font, uint8_t value, Spacing spacing);
 
 // What DrawText would return, without drawing.
 TextExtent MeasureText(std::u16string_view text, float points, bool bold);
@@ -75,5 +99,6 @@ struct TextInk {
 // The ink box, the ascender and what DrawText would return, without drawing.
 TextInk MeasureInk(std::u16string_view text, float points, bool bold,
                    Spacing spacing = Spacing::kAdvances);
+TextInk MeasureInk(std::u16string_view text, float points, FontId font, Spacing spacing);
 
 }  // namespace stripemark::platform

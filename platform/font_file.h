@@ -14,11 +14,18 @@ struct FontFile {
   std::string path;
   int index = 0;                // of the face in the file
   int weight = kRegularWeight;  // fontconfig's weight
-  bool embolden = false;        // fontconfig asks for the face to be emboldened
+  bool embolden = false;        // the face is to be emboldened
 };
 
-// The file fontconfig gives for a pattern ("sans-serif", "sans-serif:bold"), preferring scalable
-// faces; none when it matches none or cannot start.
-std::optional<FontFile> FindFontFile(const char* name);
+// Whether the face found must be of the family asked for.
+enum class Family {
+  kAny,    // whatever fontconfig gives
+  kAsked,  // a family of the face is the pattern's first, unless that is a generic family
+           // (sans-serif, serif, monospace, ...) or the pattern names none
+};
+
+// The file fontconfig gives for a pattern ("sans-serif", "sans-serif:bold", "OCR B"), preferring
+// scalable faces; none when it matches none (or none of the family asked) or cannot start.
+std::optional<FontFile> FindFontFile(const char* name, Family family = Family::kAny);
 
 }  // namespace stripemark::platform

@@ -5,6 +5,14 @@
 
 namespace stripemark::platform {
 
+FontId FontNamed(std::string_view) {
+  RaiseMissing(Missing::kFonts);
+}
+
+FontFile FileOf(FontId) {
+  RaiseMissing(Missing::kFonts);
+}
+
 TextExtent DrawText(Raster&, int64_t, int64_t, std::u16string_view, float, bool, Colour) {
   RaiseMissing(Missing::kFonts);
 }
@@ -14,11 +22,20 @@ TextExtent DrawText(BytePlane, int64_t, int64_t, std::u16string_view, float, boo
   RaiseMissing(Missing::kFonts);
 }
 
+TextExtent DrawText(BytePlane, int64_t, int64_t, std::u16string_view, float, FontId, uint8_t,
+                    Spacing) {
+  RaiseMissing(Missing::kFonts);
+}
+
 TextExtent MeasureText(std::u16string_view, float, bool) {
   RaiseMissing(Missing::kFonts);
 }
 
 TextInk MeasureInk(std::u16string_view, float, bool, Spacing) {
+  RaiseMissing(Missing::kFonts);
+}
+
+TextInk MeasureInk(std::u16string_view, float, FontId, Spacing) {
   RaiseMissing(Missing::kFonts);
 }
 

@@ -396,7 +396,7 @@ auto OptionArguments() {
   return std::make_tuple(
       py::arg("module_width") = 2, py::arg("bar_height") = 50,
       py::arg("label") = defaults.human_readable(), py::arg("font_size") = defaults.font_size(),
-      py::arg("bold") = defaults.bold(), py::arg("quiet_zone") = defaults.quiet_zone(),
+      py::arg("bold") = defaults.bold(), py::arg("quiet_zone") = QuietZoneOf(Symbology::kCode128),
       py::arg("rotation") = 0, py::arg("dpi") = defaults.dpi(),
       py::arg("fg") = ToString(defaults.foreground()),
       py::arg("bg") = ToString(defaults.background()));
@@ -780,7 +780,7 @@ std::string OptionsDoc() {
          ")\n"
          "  quiet_zone    modules of white on each side, " +
          range(kMinQuietZone, kMaxQuietZone) + " (default " +
-         std::to_string(defaults.quiet_zone()) +
+         std::to_string(QuietZoneOf(Symbology::kCode128)) +
          "; 10 is the Code 128 minimum)\n"
          "  rotation      0, 90, 180 or 270 degrees clockwise, the whole image turned (default 0)\n"
          "  dpi           the printer's resolution, for sizes on paper and the font, and written "

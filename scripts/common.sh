@@ -4,7 +4,7 @@
 # What the stripemark command alone needs to build and run (scripts/demo).
 STRIPEMARK_COMMAND_PACKAGES=(
   g++ cmake make pkg-config
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-ocr-b
   libisal-dev libcli11-dev libcairo2-dev
 )
 # Everything: the whole build, the tests and their tools, the packages' checks.

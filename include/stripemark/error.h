@@ -34,7 +34,7 @@ enum class Cause {
   kUnspecified,       // no finer cause than the number (an Error made from a number alone)
   kNoData,            // 5: no data at all
   kNotADigit,         // 13: a character of digits that is not a digit 0 to 9
-  kNotCarried,        // 5: a character Code 128 does not carry
+  kNotCarried,        // 5: a character the symbology does not carry
   kNotUtf8,           // 5: text (or a label) that is not UTF-8
   kTooLong,           // 6: more characters than a symbol takes
   kOddCountRefused,   // 5: an odd count of digits, refused by OddDigits::kRefuse
@@ -55,6 +55,11 @@ enum class Cause {
   kNoFont,            // 53: no font for the label
   kOutOfMemory,       // 7
   kTooManyOpen,       // 67: the process (or the system) has as many files open as it may
+  kWrongLength,       // 5: a count of characters the symbology does not take (EAN-13's 12 or 13)
+  kWrongCheckDigit,   // 5: a check digit given that is not the one the other digits give
+  kNotSuppressible,   // 5: a UPC-A that has no UPC-E form
+  kNotForSymbology,   // 5: a data kind the symbology does not take (GS1 with EAN-13)
+  kDoesNotFit,        // 6: more data than the largest matrix symbol (or the size asked) holds
 };
 
 // A value as the library's messages show it: in single quotes; control bytes, backslashes and

@@ -1,6 +1,7 @@
-// Stripemark's typed C++ interface: Code 128 symbols of digits, of any text Code 128 carries or of
-// GS1 element strings (GS1-128), drawn with their text under the bars, turned, and encoded as BMP,
-// PNG, SVG, PDF, EPS or ZPL bytes, or laid out on the pages of a PDF label sheet.
+// Stripemark's typed C++ interface: linear symbols (Code 128 and GS1-128, EAN-13, EAN-8, UPC-A
+// and UPC-E with their add-ons, ITF-14 and Interleaved 2 of 5, Code 39) and matrix symbols (QR
+// Code, Data Matrix), drawn with their text, turned, and encoded as BMP, PNG, SVG, PDF, EPS or ZPL
+// bytes, or laid out on the pages of a PDF label sheet.
 //
 // Three tiers, from the shortest to the most detailed:
 //   Draw / Save            data in, file bytes (or a file) out;
@@ -8,10 +9,11 @@
 //   ToBmp / ToPng / ToZpl  an image to file bytes; ToSvg / ToPdf / ToEps a symbol to vector file
 //                          bytes; SheetWriter symbols to the pages of a label sheet.
 //
-// Widths 1 and 2 give exactly the bars the PicBox control draws for the same symbol; wider
-// modules follow the same rules with every bar `module_width` dots wide. The label is typeset
-// (FreeType's advances and kerning) and centred under the bars, not placed digit by digit as the
-// control places it. The image holds the quiet zones on both sides and the whole label.
+// For Code 128, widths 1 and 2 give exactly the bars the PicBox control draws for the same symbol;
+// wider modules follow the same rules with every bar `module_width` dots wide. The label is
+// typeset (FreeType's advances and kerning) and centred under the bars, not placed digit by digit
+// as the control places it. EAN and UPC symbols set their digits in OCR-B at the places GS1 gives
+// them. The image holds the quiet zones on both sides and the whole label.
 //
 // Every function here is safe to call from many threads at once. Calls share two things of the
 // process, each under a lock of its own: the fonts and the cache of glyphs rendered from them (a
@@ -45,16 +47,61 @@
 
 namespace stripemark {
 
+namespace library {
+struct SymbolAccess;  // the library's own way in to a Symbol's fields
+}  // namespace library
+
+// The bearer bars of ITF symbols: a frame round the bars and their quiet zones, or bars above and
+// below only.
+enum class Bearer {
+  kDefault,  // the symbology's own: a frame for ITF-14, none for Interleaved 2 of 5
+  kNone,
+  kFrame,
+  kBars,
+};
+
 // A turn of the whole image, quiet zones and label included. k90 is a clockwise quarter turn
 // (the left end of the symbol comes to the top), the way the control turns its vertical symbol.
 enum class Rotation { k0, k90, k180, k270 };
 
-// What the data is.
+// The symbologies, named as users know them. Append-only: a value keeps its number.
+enum class Symbology {
+  kCode128,     // Code 128 (with DataKind::kGs1, GS1-128)
+  kEan13,       // EAN-13: 12 digits (the check digit computed) or 13 (checked)
+  kEan8,        // EAN-8: 7 or 8 digits
+  kUpcA,        // UPC-A: 11 or 12 digits
+  kUpcE,        // UPC-E: 7 or 8 digits (number system 0 or 1 first), or the 11 or 12 of the UPC-A
+                // it suppresses
+  kItf14,       // ITF-14: 13 or 14 digits, drawn with bearer bars
+  kItf,         // Interleaved 2 of 5: an even count of digits, 2 to 80
+  kCode39,      // Code 39: digits, capitals, space and - . $ / + % (any ASCII with full_ascii)
+  kQrCode,      // QR Code Model 2 (with DataKind::kGs1, GS1 QR)
+  kDataMatrix,  // Data Matrix ECC 200 (with DataKind::kGs1, GS1 DataMatrix)
+};
+inline constexpr int kSymbologyCount = 10;
+// The name users know: "Code 128", "EAN-13", "EAN-8", "UPC-A", "UPC-E", "ITF-14",
+// "Interleaved 2 of 5", "Code 39", "QR Code", "Data Matrix"; "" for a value of none.
+STRIPEMARK_EXPORT std::string_view NameOf(Symbology symbology) noexcept;
+// True for the symbologies drawn as a matrix of modules (QR Code, Data Matrix).
+STRIPEMARK_EXPORT bool IsMatrix(Symbology symbology) noexcept;
+
+// What the data is. Each symbology reads its data its own way, and the kind says which of its
+// ways: the default kind, kDigits, always means "the symbology's own data", so that a symbology
+// chosen with no kind takes what its users expect.
+//   Code 128            kDigits digits only, kText text, kGs1 GS1 element strings (GS1-128).
+//   EAN, UPC, ITF       digits, whatever the kind but kGs1, which they refuse (error 5,
+//                       Cause::kNotForSymbology); EAN and UPC take their add-on after a space or
+//                       '+': "4006381333931 12", "036000291452+52495".
+//   Code 39             its characters as text (kDigits and kText alike); kGs1 refused.
+//   QR Code, Data Matrix  UTF-8 text (kDigits and kText alike); kGs1 GS1 element strings
+//                       (GS1 QR, GS1 DataMatrix).
 enum class DataKind {
   kDigits,  // digits 0 to 9 only, such as order and parcel numbers: any other character is
-            // refused (more likely a typing error than data)
+            // refused (more likely a typing error than data); the symbology's own data for the
+            // symbologies other than Code 128
   kText,    // any text Code 128 carries, as UTF-8: U+0000 to U+007F as themselves, U+0080 to
-            // U+00FF (Latin-1) through FNC4, which many scanners read only when told to
+            // U+00FF (Latin-1) through FNC4, which many scanners read only when told to; for the
+            // other symbologies, their own data as kDigits
   kGs1,     // GS1 element strings, each AI in parentheses: "(01)09501101530003(17)261231"; a '('
             // inside the data is written "\("
 };
@@ -66,6 +113,22 @@ enum class OddDigits {
                  // too); the label stays as given
   kRefuse,       // refuse with error 5 (Cause::kOddCountRefused)
 };
+
+// QR Code's error correction levels: about 7, 15, 25 and 30 % of the symbol restored.
+enum class QrLevel { kL, kM, kQ, kH };
+// The shapes a Data Matrix size is chosen from.
+enum class DmShape { kSquare, kRectangle, kAny };
+// A Data Matrix size, rows by columns; {0, 0} (kAutoDmSize) for the smallest that holds the data.
+struct DmSize {
+  int rows = 0;
+  int columns = 0;
+  bool operator==(const DmSize&) const = default;
+};
+inline constexpr DmSize kAutoDmSize{};
+// EncodeOptions::qr_version: 0 for the smallest version that holds the data, or 1 to 40.
+inline constexpr int kAutoQrVersion = 0, kMinQrVersion = 1, kMaxQrVersion = 40;
+// EncodeOptions::qr_mask: -1 for the mask of least penalty, or 0 to 7.
+inline constexpr int kAutoQrMask = -1, kMinQrMask = 0, kMaxQrMask = 7;
 
 // The most characters of data a symbol takes (GS1: kMaxGs1DataCharacters).
 inline constexpr int kMaxDataCharacters = 1000;
@@ -79,6 +142,17 @@ inline constexpr int kMinModuleWidth = 1, kMaxModuleWidth = 16;
 inline constexpr int kMinBarHeight = 1, kMaxBarHeight = 4000;
 inline constexpr int kMinFontSize = 1, kMaxFontSize = 72;
 inline constexpr int kMinQuietZone = 0, kMaxQuietZone = 100;
+// RenderOptions::quiet_zone for the symbology's own (QuietZoneOf).
+inline constexpr int kAutoQuietZone = -1;
+// RenderOptions::wide_ratio for the symbology's own: 2.5 for ITF, 3 for Code 39.
+inline constexpr double kAutoWideRatio = 0.0;
+inline constexpr double kMinItfRatio = 2.25, kMaxItfRatio = 3.0, kDefaultItfRatio = 2.5;
+inline constexpr double kMinCode39Ratio = 2.0, kMaxCode39Ratio = 3.0, kDefaultCode39Ratio = 3.0;
+// RenderOptions::bearer_width for the symbology's own: 5 modules for ITF-14 (GS1's 4.8 mm at its
+// X dimension of 1.016 mm), 2 for Interleaved 2 of 5.
+inline constexpr int kAutoBearerWidth = 0;
+inline constexpr int kMinBearerWidth = 1, kMaxBearerWidth = 20;
+inline constexpr int kMinItf14BearerWidth = 2;
 inline constexpr int kMinDpi = 0, kMaxDpi = 100000;
 // RenderOptions::font_size for the size that suits the module width (DefaultFontSize).
 inline constexpr int kAutoFontSize = 0;
@@ -91,7 +165,8 @@ inline constexpr int kMaxLabelEm = 4096;
 // ToBmp and ToPng take every image within it.
 inline constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 28;
 
-// What the data becomes: its kind and the odd-count policy (the symbology and its options to come).
+// What the data becomes: its symbology, its kind, the odd-count policy and the options of one
+// symbology (set for another, they are left unused).
 // Its fields live behind a pointer, so that a field added in a later release keeps the layout a
 // program was built with; set them with the chainable setters, read them with the getters of the
 // same name: EncodeOptions().kind(DataKind::kText). The setters check nothing (Encode does).
@@ -108,6 +183,39 @@ class STRIPEMARK_EXPORT EncodeOptions {
   DataKind kind() const noexcept;
   EncodeOptions& odd(OddDigits odd) noexcept;  // default OddDigits::kExact
   OddDigits odd() const noexcept;
+  EncodeOptions& symbology(Symbology symbology) noexcept;  // default Symbology::kCode128
+  Symbology symbology() const noexcept;
+
+  // Code 39: the modulo 43 check character appended (default false).
+  EncodeOptions& check_character(bool appended) noexcept;
+  bool check_character() const noexcept;
+  // Code 39: every ASCII character, those outside its 43 as a pair of them ("+A" for 'a');
+  // without it (the default) the 43 alone, as they are.
+  EncodeOptions& full_ascii(bool full) noexcept;
+  bool full_ascii() const noexcept;
+  // Code 39: the label shows the start and stop characters, "*CODE39*" (default true).
+  EncodeOptions& stars_shown(bool shown) noexcept;
+  bool stars_shown() const noexcept;
+
+  // QR Code: the error correction level (default QrLevel::kM), the version (kAutoQrVersion, the
+  // default, or kMinQrVersion to kMaxQrVersion) and the mask (kAutoQrMask, the default, or
+  // kMinQrMask to kMaxQrMask).
+  EncodeOptions& qr_level(QrLevel level) noexcept;
+  QrLevel qr_level() const noexcept;
+  EncodeOptions& qr_version(int version) noexcept;
+  int qr_version() const noexcept;
+  EncodeOptions& qr_mask(int mask) noexcept;
+  int qr_mask() const noexcept;
+
+  // Data Matrix: the shapes the smallest size is chosen from (default DmShape::kSquare), a size
+  // asked (default kAutoDmSize), and whether the rectangular sizes of DMRE, which not every reader
+  // takes, may be chosen (default false).
+  EncodeOptions& dm_shape(DmShape shape) noexcept;
+  DmShape dm_shape() const noexcept;
+  EncodeOptions& dm_size(DmSize size) noexcept;
+  DmSize dm_size() const noexcept;
+  EncodeOptions& dmre(bool allowed) noexcept;
+  bool dmre() const noexcept;
 
  private:
   struct Data;
@@ -145,10 +253,27 @@ class STRIPEMARK_EXPORT RenderOptions {
   int font_size() const noexcept;
   RenderOptions& bold(bool bold) noexcept;  // the text in bold; default false
   bool bold() const noexcept;
-  // Modules of white on each side, kMinQuietZone to kMaxQuietZone; default 10, the Code 128
-  // minimum (scanners may refuse fewer).
+  // Modules of white on each side, kMinQuietZone to kMaxQuietZone, or kAutoQuietZone (the
+  // default) for the symbology's own (QuietZoneOf): 10 for Code 128, its minimum (scanners may
+  // refuse fewer). EAN, UPC, ITF and Code 39 refuse fewer than their own least (EAN-13 11, EAN-8
+  // 7, UPC-A and UPC-E 9, ITF and Code 39 10); EAN and UPC then take the number on both sides.
   RenderOptions& quiet_zone(int modules) noexcept;
   int quiet_zone() const noexcept;
+  // ITF and Code 39: the wide elements' width in narrow ones, kMinItfRatio to kMaxItfRatio or
+  // kMinCode39Ratio to kMaxCode39Ratio, or kAutoWideRatio (the default) for the symbology's own.
+  // Drawn in whole dots, the nearest ratio within the range (WideNarrowOf says which).
+  RenderOptions& wide_ratio(double ratio) noexcept;
+  double wide_ratio() const noexcept;
+  // ITF: the bearer bars (default Bearer::kDefault) and their width in modules, kMinBearerWidth
+  // to kMaxBearerWidth (ITF-14 from kMinItf14BearerWidth), or kAutoBearerWidth (the default).
+  RenderOptions& bearer(Bearer bearer) noexcept;
+  Bearer bearer() const noexcept;
+  RenderOptions& bearer_width(int modules) noexcept;
+  int bearer_width() const noexcept;
+  // EAN: the light margin indicators, '>' right of EAN-13 (and of an add-on), '<' and '>' either
+  // side of EAN-8, in the quiet zones (default false; UPC has none).
+  RenderOptions& margin_indicators(bool shown) noexcept;
+  bool margin_indicators() const noexcept;
   RenderOptions& rotation(Rotation rotation) noexcept;  // default Rotation::k0
   Rotation rotation() const noexcept;
   // The resolution in dots per inch, kMinDpi to kMaxDpi: written into the file, and the scale of
@@ -191,19 +316,43 @@ STRIPEMARK_EXPORT int FontSizeOf(const RenderOptions& options);
 // on paper has no resolution or rounds to no dot, the label's em exceeds kMaxLabelEm, or the
 // foreground is not opaque. Its words: "module_width=0 is outside 1 to 16".
 STRIPEMARK_EXPORT void Validate(const RenderOptions& options);
+// The same, and the ranges that are the symbology's own: the quiet zone's least, the wide ratio's
+// range (ITF, Code 39), the bearer bars' width (ITF-14 from kMinItf14BearerWidth). Its words name
+// the symbology: "quiet_zone=5 is outside 11 to 100 for EAN-13".
+STRIPEMARK_EXPORT void Validate(const RenderOptions& options, Symbology symbology);
+// The quiet zone a symbology draws by default, in modules, on its left (the larger side): Code 128
+// 10, EAN-13 11, EAN-8 7, UPC-A and UPC-E 9, ITF and Code 39 10, QR Code 4, Data Matrix 1.
+STRIPEMARK_EXPORT int QuietZoneOf(Symbology symbology) noexcept;
 // The sizes `options` draw with, after Validate.
 STRIPEMARK_EXPORT DrawnSizes SizesOf(const RenderOptions& options);
 
-// An encoded symbol: what it carries, the text of its label and the module-width string from the
-// first bar of the start character to the last bar of the stop pattern: characters '1' to '4',
-// bars at even indices (0, 2, ...), spaces at odd ones; no quiet zones. Its fields live behind a
-// pointer, as the options' do: the symbologies to come add to them.
+// Where a character of the human-readable text of EAN and UPC stands, vertically.
+enum class TextLine {
+  kBelow,       // under the bars, between the guard bars that reach down beside it
+  kBelowSmall,  // UPC-A's and UPC-E's first and last digits, outside the guards, smaller
+  kAbove,       // an add-on's digits, above its bars
+};
+// One character of EAN and UPC's human-readable text (a digit, or a light margin indicator '<' or
+// '>'), centred in the cell [left, right) of whole modules counted from the symbol's first bar
+// (negative left of it, in the quiet zone).
+struct TextPlace {
+  char character = '0';
+  int left = 0;
+  int right = 0;
+  TextLine line = TextLine::kBelow;
+  bool operator==(const TextPlace&) const = default;
+};
+
+// An encoded symbol: its symbology, what it carries, the text of its label and, for a linear
+// symbol, the widths of its elements from the first bar to the last; no quiet zones. Its fields
+// live behind a pointer, as the options' do.
 class STRIPEMARK_EXPORT Symbol {
  public:
-  // A symbol built by hand from its module widths and the text of its label (UTF-8). Error 5 when
-  // the widths are not a whole Code 128 symbol (start character, characters of the table, the
-  // right check character, the stop pattern), when they carry FNC2 or FNC3 (Cause::kNotASymbol),
-  // or when the label is not UTF-8 (Cause::kNotUtf8). What it carries is read from the widths.
+  // A Code 128 symbol built by hand from its module widths and the text of its label (UTF-8).
+  // Error 5 when the widths are not a whole Code 128 symbol (start character, characters of the
+  // table, the right check character, the stop pattern), when they carry FNC2 or FNC3
+  // (Cause::kNotASymbol), or when the label is not UTF-8 (Cause::kNotUtf8). What it carries is
+  // read from the widths.
   Symbol(std::string modules, std::string label);
   Symbol(const Symbol& other);
   Symbol(Symbol&& other) noexcept;
@@ -211,28 +360,67 @@ class STRIPEMARK_EXPORT Symbol {
   Symbol& operator=(Symbol&& other) noexcept;
   ~Symbol();
 
+  Symbology symbology() const noexcept;
   // What a scanner reads, as UTF-8: the digits (with the leading zero of
-  // OddDigits::kLeadingZero), the text, or for GS1 the AIs and their data with U+001D (GS) for
-  // each separator (a scanner's symbology identifier, "]C1", not included).
+  // OddDigits::kLeadingZero; EAN and UPC with the check digit, and the add-on after a space;
+  // UPC-E its 8 digits), the text (Code 39 with its check character), or for GS1 the AIs and
+  // their data with U+001D (GS) for each separator (a scanner's symbology identifier, "]C1", not
+  // included).
   const std::string& data() const noexcept;
-  // The text under the bars: the digits as given, the text with each character that cannot be
+  // The text of the label: the digits as given, the text with each character that cannot be
   // printed in a visible form (<NUL> to <US> and <DEL> for the control characters of ASCII, <80>
-  // to <9F> for those of Latin-1), or the GS1 human-readable form "(01)09501101530003(17)261231".
+  // to <9F> for those of Latin-1), or the GS1 human-readable form "(01)09501101530003(17)261231";
+  // EAN and UPC their digits (placed as text_places() says), Code 39 its text between '*' when
+  // the stars are shown.
   const std::string& label() const noexcept;
+  // The elements, bars at even indices (0, 2, ...), spaces at odd ones: for Code 128, EAN and
+  // UPC their widths in modules, '1' to '4' (EAN and UPC from the left guard to the right one,
+  // the add-on apart); for ITF and Code 39 'n' for a narrow element and 'w' for a wide one;
+  // empty for a matrix symbol.
   const std::string& modules() const noexcept;
-  // True for a GS1-128 symbol: FNC1 right after the start character.
+  // True for a GS1 symbol: GS1-128 (FNC1 right after the start character), GS1 QR, GS1
+  // DataMatrix.
   bool gs1() const noexcept;
   // True when a leading zero was encoded in front of an odd count of digits.
   bool padded() const noexcept;
-  // The symbol's width in modules, without quiet zones.
+  // The symbol's width in modules, without quiet zones: EAN and UPC to the add-on's last bar; ITF
+  // and Code 39 at their default ratio (rounded up); a matrix symbol's columns.
   int module_count() const noexcept;
+
+  // EAN and UPC: one character an element of modules(), '1' for a bar that reaches
+  // kGuardExtension modules below the others (the guard bars, UPC-A's first and last
+  // characters), '0' for the others; empty for the other symbologies.
+  const std::string& extended() const noexcept;
+  // EAN and UPC: the add-on's digits ("" without one), its elements' widths in modules (bars
+  // first), and the modules from the main symbol's last bar to the add-on's first.
+  const std::string& addon() const noexcept;
+  const std::string& addon_modules() const noexcept;
+  int addon_gap() const noexcept;
+  // EAN and UPC: their human-readable characters, left to right, with the places of the light
+  // margin indicators ('<', '>'), which are drawn when RenderOptions::margin_indicators asks;
+  // empty for the others, whose label is centred under the bars.
+  const std::vector<TextPlace>& text_places() const noexcept;
+  // The symbology's own quiet zones, in modules, left and right (EAN and UPC: the right one past
+  // the add-on when there is one).
+  int quiet_zone_left() const noexcept;
+  int quiet_zone_right() const noexcept;
+
+  // A matrix symbol's modules, without its quiet zone: its columns and rows (0 for a linear
+  // symbol), and whether the module at column x, row y is dark (false outside).
+  int matrix_width() const noexcept;
+  int matrix_height() const noexcept;
+  bool dark(int x, int y) const noexcept;
 
  private:
   friend Symbol Encode(std::string_view data, const EncodeOptions& options);
+  friend struct library::SymbolAccess;
   struct Data;
   explicit Symbol(std::unique_ptr<Data> d) noexcept;
   std::unique_ptr<Data> d_;
 };
+
+// How far EAN and UPC's extended bars reach below the others, in modules.
+inline constexpr int kGuardExtension = 5;
 
 // A one-bit image, one byte a pixel, rows top first: 0 is black, 255 white (so it reads as an
 // 8-bit grey image). Its fields stay open and inline: an image is its size, its resolution, its
@@ -337,13 +525,26 @@ class STRIPEMARK_EXPORT OutputFolder {
 };
 
 // Middle tier.
-// Pure: the symbol of `data`, of the kind given, in the fewest symbol characters Code 128 allows.
-// At least one character, at most kMaxDataCharacters. Its refusals name the value, what is wrong
-// and, for a character, its place: "'12a4': character 3, 'a', is not a digit 0 to 9" (13,
-// Cause::kNotADigit).
+// Pure: the symbol of `data` in the symbology and of the kind given; Code 128 in the fewest symbol
+// characters it allows, at least one character and at most kMaxDataCharacters. Its refusals name
+// the value, what is wrong and, for a character, its place: "'12a4': character 3, 'a', is not a
+// digit 0 to 9" (13, Cause::kNotADigit), "EAN-13 takes 12 or 13 digits; '123' has 3" (5,
+// Cause::kWrongLength), "'4006381333932': the check digit is 2, expected 1" (5,
+// Cause::kWrongCheckDigit). An option outside its range is error 380 naming it, whatever the
+// symbology; options of another symbology than the one chosen are not used.
 STRIPEMARK_EXPORT Symbol Encode(std::string_view data, const EncodeOptions& options = {});
 // The symbol's image: quiet zones, bars, label, turned as options.rotation() says.
 STRIPEMARK_EXPORT Bitmap Render(const Symbol& symbol, const RenderOptions& options = {});
+
+// The widths ITF and Code 39 draw their narrow and wide elements with, in whole dots, and the
+// ratio that makes (which may differ from RenderOptions::wide_ratio, the nearest within the
+// symbology's range); for the other symbologies both are the module width and the ratio 1.
+struct WideNarrow {
+  int narrow = 0;
+  int wide = 0;
+  double ratio = 0.0;
+};
+STRIPEMARK_EXPORT WideNarrow WideNarrowOf(const Symbol& symbol, const RenderOptions& options = {});
 
 // Low tier.
 // A one-bit BMP: with dpi 0 and black on white exactly the bytes the control's export writes for

@@ -188,7 +188,8 @@ TEST(ValidateTest, RefusesEveryValueOutsideItsRange) {
       [](RenderOptions& o) { o.bar_height(kMaxBarHeight + 1); },
       [](RenderOptions& o) { o.font_size(-1); },  // 0 is kAutoFontSize, just below kMinFontSize
       [](RenderOptions& o) { o.font_size(kMaxFontSize + 1); },
-      [](RenderOptions& o) { o.quiet_zone(kMinQuietZone - 1); },
+      // kMinQuietZone - 1 is kAutoQuietZone, the symbology's own.
+      [](RenderOptions& o) { o.quiet_zone(kAutoQuietZone - 1); },
       [](RenderOptions& o) { o.quiet_zone(kMaxQuietZone + 1); },
       [](RenderOptions& o) { o.dpi(kMinDpi - 1); },
       [](RenderOptions& o) { o.dpi(kMaxDpi + 1); },

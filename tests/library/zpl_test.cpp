@@ -10,94 +10,15 @@
 #include <vector>
 
 #include "stripemark/stripemark.h"
+#include "support/zpl_reader.h"
 
 namespace stripemark {
 namespace {
 
-struct Label {
-  int print_width = -1;  // ^PW
-  int length = -1;       // ^LL
-  int bytes = -1;        // ^GF's b and c
-  int field = -1;
-  int row_bytes = -1;             // d
-  std::vector<std::string> rows;  // each row's hexadecimal digits, unpacked
-  std::string comment;            // ^FX
-  std::string error;
-};
+using testing_support::Label;
 
-int Number(const std::string& text, size_t& at) {
-  size_t end = at;
-  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-  const int value = end > at ? std::stoi(text.substr(at, end - at)) : -1;
-  at = end;
-  return value;
-}
-
-// Reads a label of one graphic field.
 Label Read(const std::vector<std::uint8_t>& bytes) {
-  const std::string zpl(bytes.begin(), bytes.end());
-  Label label;
-  if (zpl.rfind("^XA", 0) != 0 || zpl.find("^XZ") == std::string::npos) {
-    label.error = "not one ^XA ... ^XZ format";
-    return label;
-  }
-  size_t at = zpl.find("^PW");
-  if (at != std::string::npos) label.print_width = Number(zpl, at += 3);
-  at = zpl.find("^LL");
-  if (at != std::string::npos) label.length = Number(zpl, at += 3);
-  at = zpl.find("^FX");
-  if (at != std::string::npos) label.comment = zpl.substr(at + 3, zpl.find('\n', at) - at - 3);
-  at = zpl.find("^FO0,0^GFA,");
-  if (at == std::string::npos) {
-    label.error = "no graphic field at the label's home";
-    return label;
-  }
-  at += 11;
-  label.bytes = Number(zpl, at);
-  if (zpl[at++] != ',') label.error = "b";
-  label.field = Number(zpl, at);
-  if (zpl[at++] != ',') label.error = "c";
-  label.row_bytes = Number(zpl, at);
-  if (zpl[at++] != ',') label.error = "d";
-  if (!label.error.empty() || label.row_bytes <= 0) return label;
-  const size_t digits = static_cast<size_t>(label.row_bytes) * 2;
-  const size_t end = zpl.find('^', at);
-  std::string row;
-  int count = 0;
-  const auto finish_row = [&] {
-    label.rows.push_back(row);
-    row.clear();
-  };
-  for (; at < end; ++at) {
-    const char c = zpl[at];
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) {
-      row.append(static_cast<size_t>(count == 0 ? 1 : count), c);
-      count = 0;
-      if (row.size() > digits) {
-        label.error = "a run past the row's end";
-        return label;
-      }
-    } else if (c >= 'G' && c <= 'Y') {
-      count += c - 'G' + 1;
-    } else if (c >= 'g' && c <= 'z') {
-      count += (c - 'g' + 1) * 20;
-    } else if (c == ',' || c == '!') {
-      if (count != 0) label.error = "a count before a fill";
-      row.append(digits - row.size(), c == ',' ? '0' : 'F');
-    } else if (c == ':') {
-      if (!row.empty() || label.rows.empty()) {
-        label.error = "':' not at the start of a row after one";
-        return label;
-      }
-      row = label.rows.back();
-    } else {
-      label.error = std::string("a character ZPL does not take: ") + c;
-      return label;
-    }
-    if (row.size() == digits) finish_row();
-  }
-  if (!row.empty() || count != 0) label.error = "a row left unfinished";
-  return label;
+  return testing_support::ReadZpl(bytes);
 }
 
 // The dots of the rows read, as the image's pixels: true for a printed dot; false when a dot past
@@ -108,11 +29,8 @@ bool SameDots(const Label& label, const Bitmap& image, std::string& why) {
     return false;
   }
   for (int y = 0; y < image.height(); ++y) {
-    const std::string& row = label.rows[static_cast<size_t>(y)];
     for (int x = 0; x < label.row_bytes * 8; ++x) {
-      const char digit = row[static_cast<size_t>(x / 4)];
-      const int nibble = digit <= '9' ? digit - '0' : digit - 'A' + 10;
-      const bool printed = (nibble >> (3 - x % 4)) & 1;
+      const bool printed = testing_support::ZplPrinted(label, x, y);
       const bool black = x < image.width() && image.pixel(x, y);
       if (printed != black) {
         why = "dot (" + std::to_string(x) + ", " + std::to_string(y) + ")";

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -469,6 +470,94 @@ TEST_F(FontTest, GlyphsOutsideTheSurfaceAreNotRendered) {
     DrawText(off, x, y, text, 200, false, kInk);
     EXPECT_EQ(glyph_renders - before, 0);
     EXPECT_EQ(FindInk(off).pixels, 0);
+  }
+}
+
+// A line of text drawn in a face on a byte picture of its own, one byte a pixel (1 for ink).
+std::vector<uint8_t> Drawn(std::u16string_view text, FontId font, float points = 20) {
+  constexpr int32_t kWidth = 400, kHeight = 60;
+  std::vector<uint8_t> bytes(size_t{kWidth} * kHeight, 0);
+  DrawText(BytePlane{bytes.data(), kWidth, kHeight, 1, kWidth}, 3, 3, text, points, font, 1,
+           Spacing::kAdvances);
+  return bytes;
+}
+
+int64_t InkOf(const std::vector<uint8_t>& bytes) {
+  return std::ranges::count(bytes, uint8_t{1});
+}
+
+// A face named by fontconfig or by its file draws, and draws what the same face does under any
+// other name; asked again, a name gives the id it gave first.
+TEST_F(FontTest, NamedFacesAndFontFilesDrawAndKeepTheirIds) {
+  const std::string sans_file = FileOf(kSansFont).path;
+  const std::string bold_file = FileOf(kSansBoldFont).path;
+  ASSERT_NE(sans_file, bold_file) << "the system has a bold sans-serif face of its own";
+  struct Case {
+    std::string name;
+    FontId same_as;  // a face that draws the same
+  };
+  const Case cases[] = {{"sans-serif", kSansFont},
+                        {sans_file, kSansFont},
+                        {"DejaVu Sans", kSansFont},
+                        {"DejaVu Sans:bold", kSansBoldFont},
+                        {bold_file, kSansBoldFont},
+                        {"OCR B", kOcrBFont},
+                        {"/usr/share/fonts/opentype/ocr-b/OCRB.otf", kOcrBFont}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FontId id = FontNamed(c.name);
+    EXPECT_EQ(FontNamed(c.name), id);
+    const std::vector<uint8_t> drawn = Drawn(u"Stripemark 0123456789", id);
+    EXPECT_GT(InkOf(drawn), 300);
+    EXPECT_EQ(drawn, Drawn(u"Stripemark 0123456789", c.same_as));
+    EXPECT_EQ(FileOf(id).path, FileOf(c.same_as).path);
+  }
+  EXPECT_EQ(FontNamed("sans-serif"), kSansFont);
+  EXPECT_EQ(FontNamed("OCR B:style=Regular"), kOcrBFont);
+  EXPECT_NE(FontNamed("DejaVu Serif"), FontNamed("DejaVu Sans"));
+  EXPECT_NE(Drawn(u"Stripemark", FontNamed("DejaVu Serif")),
+            Drawn(u"Stripemark", FontNamed("DejaVu Sans")));
+}
+
+// What cannot be drawn is refused by name, and takes no id: a file that is missing or is no font,
+// a family the system lacks (rather than another face in its place).
+TEST_F(FontTest, FacesThatCannotBeFoundAreRefused) {
+  const std::string not_a_font = ::testing::TempDir() + "/not-a-font.ttf";
+  {
+    FILE* file = std::fopen(not_a_font.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("this is not a font\n", file);
+    std::fclose(file);
+  }
+  for (const std::string& name :
+       {std::string("/no/such/folder/font.ttf"), not_a_font, std::string("No Such Family Xq7")}) {
+    SCOPED_TRACE(name);
+    const std::optional<RuntimeError> error = testing_support::ErrorFrom([&] { FontNamed(name); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->number(), err::kFileNotFound);
+    EXPECT_NE(ToUtf8(error->description()).find(name), std::string::npos)
+        << ToUtf8(error->description());
+    // Asked again, it is looked for again and refused again.
+    EXPECT_EQ(testing_support::ErrorOf([&] { FontNamed(name); }), err::kFileNotFound);
+  }
+  std::remove(not_a_font.c_str());
+  EXPECT_EQ(testing_support::ErrorOf([] { FileOf(FontId{kMaxFonts}); }), err::kInvalidCall);
+}
+
+// OCR-B is its own face: the digits the human-readable lines of retail symbols use are drawn
+// differently from the sans-serif ones, at a width of their own.
+TEST_F(FontTest, OcrBDigitsDifferFromTheSansSerifOnes) {
+  EXPECT_NE(FileOf(kOcrBFont).path.find("OCRB"), std::string::npos) << FileOf(kOcrBFont).path;
+  for (const char16_t* digits : {u"0123456789", u"5901234123457"}) {
+    SCOPED_TRACE(ToUtf8(digits));
+    const std::vector<uint8_t> ocr_b = Drawn(digits, kOcrBFont);
+    const std::vector<uint8_t> sans = Drawn(digits, kSansFont);
+    EXPECT_GT(InkOf(ocr_b), 200);
+    EXPECT_NE(ocr_b, sans);
+    const TextInk ocr_b_ink = MeasureInk(digits, 20, kOcrBFont, Spacing::kAdvances);
+    const TextInk sans_ink = MeasureInk(digits, 20, kSansFont, Spacing::kAdvances);
+    EXPECT_GT(ocr_b_ink.right, ocr_b_ink.left);
+    EXPECT_NE(ocr_b_ink.extent.width, sans_ink.extent.width);
   }
 }
 

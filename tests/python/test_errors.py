@@ -46,7 +46,7 @@ OUT_OF_RANGE = [
     ("module_width", 0), ("module_width", 17), ("module_width", -2),
     ("bar_height", 0), ("bar_height", 4001),
     ("font_size", -1), ("font_size", 73),  # 0 is the size that suits the module
-    ("quiet_zone", -1), ("quiet_zone", 101),
+    ("quiet_zone", -2), ("quiet_zone", 101),  # -1 is the symbology's own quiet zone
     ("dpi", -1), ("dpi", 100001),
     ("rotation", 45), ("rotation", -90), ("rotation", 360), ("rotation", 1),
     ("module_width", 2**31), ("bar_height", -2**31 - 1), ("dpi", 2**80), ("quiet_zone", -2**80),

@@ -117,9 +117,12 @@ inline std::vector<Reading> ReadWithZbar(const std::string& path, const std::str
 
 // What ZXingReader reads in the image when told the format (its name, e.g. "EAN-13"): the
 // format it reports and the text, with non-graphic characters as ZXingReader escapes them.
-inline std::vector<Reading> ReadWithZxing(const std::string& path, const std::string& format) {
-  const ShellRun run =
-      Shell("ZXingReader -norotate -format " + format + " " + Quoted(path) + " 2>/dev/null");
+// `switches` are more of its options, e.g. "-noscale" (ZXingReader 1.4 fails an assertion on some
+// large images it scales down).
+inline std::vector<Reading> ReadWithZxing(const std::string& path, const std::string& format,
+                                          const std::string& switches = "") {
+  const ShellRun run = Shell("ZXingReader -norotate " + switches + " -format " + format + " " +
+                             Quoted(path) + " 2>/dev/null");
   std::vector<Reading> readings;
   std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);) {
