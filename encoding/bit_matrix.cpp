@@ -28,22 +28,10 @@ BitMatrix::BitMatrix(int width, int height) : width_(width), height_(height) {
   modules_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
 }
 
-size_t BitMatrix::Index(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) {
-    throw std::out_of_range("module (" + std::to_string(x) + ", " + std::to_string(y) +
-                            ") is outside a matrix of " + std::to_string(width_) + " by " +
-                            std::to_string(height_));
-  }
-  return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
-}
-
-void BitMatrix::set(int x, int y, bool dark) {
-  modules_[Index(x, y)] = dark ? 1 : 0;
-}
-
-void BitMatrix::flip(int x, int y) {
-  uint8_t& module = modules_[Index(x, y)];
-  module ^= 1;
+void BitMatrix::Outside(int x, int y) const {
+  throw std::out_of_range("module (" + std::to_string(x) + ", " + std::to_string(y) +
+                          ") is outside a matrix of " + std::to_string(width_) + " by " +
+                          std::to_string(height_));
 }
 
 std::string BitMatrix::ToText() const {

@@ -37,11 +37,15 @@ class BitMatrix {
     return x >= 0 && y >= 0 && x < width_ && y < height_ &&
            modules_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
   }
+  // The modules of row `y` (0 to height() - 1, unchecked), width() of them: 1 dark, 0 light.
+  const uint8_t* row(int y) const noexcept {
+    return modules_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+  }
   // Makes the module at column `x`, row `y` dark or light; a place outside the grid is a
   // std::out_of_range.
-  void set(int x, int y, bool dark = true);
+  void set(int x, int y, bool dark = true) { modules_[Index(x, y)] = dark ? 1 : 0; }
   // Turns the module over (dark to light and back); outside the grid, std::out_of_range.
-  void flip(int x, int y);
+  void flip(int x, int y) { modules_[Index(x, y)] ^= 1; }
 
   // The grid as text, one line a row, '#' dark and '.' light: for tests and messages.
   std::string ToText() const;
@@ -49,7 +53,11 @@ class BitMatrix {
   bool operator==(const BitMatrix&) const = default;
 
  private:
-  size_t Index(int x, int y) const;
+  size_t Index(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) Outside(x, y);
+    return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+  }
+  [[noreturn]] void Outside(int x, int y) const;
 
   int width_;
   int height_;

@@ -105,40 +105,46 @@ int Waiting(int state) {
   return state - kFirstState[kFamilyOf[state]];
 }
 
-// The C40 or Text values of a unit (1 to 4 of them), appended to `out`: the basic set, or a shift
-// (0, 1, 2) and the value in its set; a byte above 127 as Shift 2, Upper Shift, then its low
-// seven bits.
-void AppendTripletValues(Unit u, bool text, std::vector<int>& out) {
+// The C40 or Text values of a unit (1 to 4 of them) into `out`, and their count: the basic set,
+// or a shift (0, 1, 2) and the value in its set; a byte above 127 as Shift 2, Upper Shift, then
+// its low seven bits.
+int TripletValues(Unit u, bool text, int (&out)[4]) {
+  int n = 0;
+  const auto put = [&](int a, int b) {
+    out[n++] = a;
+    out[n++] = b;
+  };
   if (u == kFnc1) {
-    out.insert(out.end(), {1, 27});
-    return;
+    put(1, 27);
+    return n;
   }
   if (u >= 128) {
-    out.insert(out.end(), {1, 30});
+    put(1, 30);
     u = static_cast<Unit>(u - 128);
   }
   const Unit letter_low = text ? 'a' : 'A';
   if (u == ' ') {
-    out.push_back(3);
+    out[n++] = 3;
   } else if (IsDigitUnit(u)) {
-    out.push_back(4 + (u - '0'));
+    out[n++] = 4 + (u - '0');
   } else if (u >= letter_low && u < letter_low + 26) {
-    out.push_back(14 + (u - letter_low));
+    out[n++] = 14 + (u - letter_low);
   } else if (u < 32) {
-    out.insert(out.end(), {0, u});
+    put(0, u);
   } else if (u >= 33 && u <= 47) {
-    out.insert(out.end(), {1, u - 33});
+    put(1, u - 33);
   } else if (u >= 58 && u <= 64) {
-    out.insert(out.end(), {1, u - 58 + 15});
+    put(1, u - 58 + 15);
   } else if (u >= 91 && u <= 95) {
-    out.insert(out.end(), {1, u - 91 + 22});
+    put(1, u - 91 + 22);
   } else if (!text) {
-    out.insert(out.end(), {2, u - 96});  // ` a to z { | } ~ DEL
+    put(2, u - 96);  // ` a to z { | } ~ DEL
   } else if (u >= 'A' && u <= 'Z') {
-    out.insert(out.end(), {2, u - 64});
+    put(2, u - 64);
   } else {
-    out.insert(out.end(), {2, u - 96});  // ` { | } ~ DEL
+    put(2, u - 96);  // ` { | } ~ DEL
   }
+  return n;
 }
 
 int X12Value(Unit u) {
@@ -160,9 +166,8 @@ int ValueCount(Family family, Unit u) {
   switch (family) {
     case kC40:
     case kText: {
-      std::vector<int> values;
-      AppendTripletValues(u, family == kText, values);
-      return static_cast<int>(values.size());
+      int values[4];
+      return TripletValues(u, family == kText, values);
     }
     case kX12:
       return X12Value(u) >= 0 ? 1 : 0;
@@ -224,10 +229,10 @@ struct Search {
     }
   }
 
-  // The state and cost after unit u joins a family from `state` at `cost`.
-  std::pair<int, int> Add(int state, int cost, Unit u) const {
+  // The state and cost after a unit of `values` values joins the family of `state` at `cost`.
+  static std::pair<int, int> Add(int state, int cost, int values) {
     const Family family = kFamilyOf[state];
-    const int waiting = Waiting(state) + ValueCount(family, u);
+    const int waiting = Waiting(state) + values;
     if (family == kEdifact) {
       return {kFirstState[family] + waiting % 4, cost + 3 * (waiting / 4)};
     }
@@ -289,6 +294,10 @@ struct Search {
       }
       if (j == n) break;
       const Unit u = units[static_cast<size_t>(j)];
+      int values[kEdifact + 1];
+      for (const Family family : {kC40, kText, kX12, kEdifact}) {
+        values[family] = ValueCount(family, u);
+      }
       for (int state = 0; state < kStates; ++state) {
         const int cost = here[static_cast<size_t>(state)];
         if (cost >= kUnreached) continue;
@@ -299,12 +308,12 @@ struct Search {
             Offer(j + 2, kAscii, cost + 1, {j, state, kPair});
           }
           for (const Family to : {kC40, kText, kX12, kEdifact}) {
-            if (ValueCount(to, u) == 0) continue;
-            const auto [next, next_cost] = Add(kFirstState[to], cost + 1, u);
+            if (values[to] == 0) continue;
+            const auto [next, next_cost] = Add(kFirstState[to], cost + 1, values[to]);
             Offer(j + 1, next, next_cost, {j, state, kLatch});
           }
-        } else if (ValueCount(family, u) > 0) {
-          const auto [next, next_cost] = Add(state, cost, u);
+        } else if (values[family] > 0) {
+          const auto [next, next_cost] = Add(state, cost, values[family]);
           Offer(j + 1, next, next_cost, {j, state, kChar});
         }
       }
@@ -338,7 +347,9 @@ class Writer {
   }
   void Join(Family family, Unit u) {
     if (family == kC40 || family == kText) {
-      AppendTripletValues(u, family == kText, values_);
+      int values[4];
+      const int n = TripletValues(u, family == kText, values);
+      values_.insert(values_.end(), values, values + n);
     } else if (family == kX12) {
       values_.push_back(X12Value(u));
     } else {
@@ -540,10 +551,11 @@ std::vector<uint8_t> DmWithChecks(const std::vector<uint8_t>& data, const DmSize
   std::vector<uint8_t> all = data;
   all.resize(data.size() + static_cast<size_t>(size.check_codewords));
   // Codeword i is in block i mod blocks, data and checks alike.
+  const ReedSolomon reed_solomon(DataMatrixField(), checks, 1);
   for (size_t block = 0; block < blocks; ++block) {
     std::vector<uint8_t> part;
     for (size_t i = block; i < data.size(); i += blocks) part.push_back(data[i]);
-    const std::vector<uint8_t> check = ReedSolomonChecks(DataMatrixField(), part, checks, 1);
+    const std::vector<uint8_t> check = reed_solomon.Checks(part);
     for (size_t k = 0; k < check.size(); ++k) all[data.size() + block + k * blocks] = check[k];
   }
   return all;
@@ -752,16 +764,24 @@ DmSymbol EncodeDataMatrix(std::string_view text, const DmOptions& options) {
     });
   }
   const DmData data = ReadDmData(text, options.gs1);
+  // What the data needs with no symbol's end near. A symbol's end saves a codeword or two at the
+  // most (an unlatch left out, a last pair of values finished with Shift 1), so the sizes that
+  // hold kEndSavingBound fewer are too small, and the search begins above them; in a size with 3
+  // codewords or more to spare no step of the search comes near the end, and the codewords are
+  // those of no end.
+  constexpr int kEndSavingBound = 8;
+  const std::optional<std::vector<uint8_t>> unbounded = Encode(data, INT_MAX / 4);
+  const int needed = unbounded ? static_cast<int>(unbounded->size()) : INT_MAX / 4;
   for (const DmSize* size : candidates) {
-    const std::optional<std::vector<uint8_t>> codewords = Encode(data, size->data_codewords);
+    if (size->data_codewords < needed - kEndSavingBound && size != candidates.back()) continue;
+    const std::optional<std::vector<uint8_t>> codewords =
+        size->data_codewords >= needed + 3 ? unbounded : Encode(data, size->data_codewords);
     if (!codewords) continue;
     const std::vector<uint8_t> all =
         DmWithChecks(DmPadded(*codewords, size->data_codewords), *size);
     return {DmPlace(all, *size), *size};
   }
   const DmSize& largest = *candidates.back();
-  // What the data needs at all, for the message: the search without a symbol's end.
-  const std::optional<std::vector<uint8_t>> unbounded = Encode(data, INT_MAX / 4);
   throw SymbolError("the data needs " + Grouped(unbounded ? unbounded->size() : 0) +
                     " codewords, more than the " +
                     Grouped(static_cast<size_t>(largest.data_codewords)) + " of a " +

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -17,6 +16,12 @@ namespace stripemark::encoding {
 namespace {
 
 constexpr std::string_view kAlphanumeric = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+// Which ASCII characters are of the alphanumeric set.
+constexpr std::array<bool, 128> kAlphanumericSet = [] {
+  std::array<bool, 128> set{};
+  for (const char c : kAlphanumeric) set[static_cast<size_t>(c)] = true;
+  return set;
+}();
 constexpr char32_t kGs1Fnc1 = 0x1D;  // FNC1 among the characters of GS1 data
 constexpr int kEciUtf8 = 26;
 
@@ -130,6 +135,7 @@ std::optional<uint16_t> ShiftJisOf(char32_t c) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     return pairs;
   }();
+  if (c < codes.front().first) return std::nullopt;  // ASCII and most of Latin-1
   const auto found =
       std::lower_bound(codes.begin(), codes.end(), c,
                        [](const auto& pair, char32_t key) { return pair.first < key; });
@@ -205,17 +211,24 @@ size_t HeaderBits(const QrText& text) {
   return (text.utf8 ? 12 : 0) + (text.gs1 ? 4 : 0);
 }
 
-// Bits appended most significant first.
+// Bits appended most significant first, eight to a byte.
 class BitBuffer {
  public:
   void Append(uint32_t value, int count) {
-    for (int bit = count - 1; bit >= 0; --bit) bits_.push_back(((value >> bit) & 1) != 0);
+    for (int bit = count - 1; bit >= 0; --bit) {
+      if (size_ % 8 == 0) bytes_.push_back(0);
+      if ((value >> bit) & 1)
+        bytes_.back() = static_cast<uint8_t>(bytes_.back() | 0x80 >> (size_ % 8));
+      ++size_;
+    }
   }
-  size_t size() const { return bits_.size(); }
-  const std::vector<bool>& bits() const { return bits_; }
+  size_t size() const { return size_; }
+  // The bytes, the last one's bits past size() zero.
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
 
  private:
-  std::vector<bool> bits_;
+  std::vector<uint8_t> bytes_;
+  size_t size_ = 0;
 };
 
 }  // namespace
@@ -250,8 +263,7 @@ bool QrModeTakes(QrMode mode, char32_t c, bool utf8, bool gs1) {
     case QrMode::kNumeric:
       return c >= U'0' && c <= U'9';
     case QrMode::kAlphanumeric:
-      return (gs1 && c == kGs1Fnc1) ||
-             (c < 0x80 && kAlphanumeric.find(static_cast<char>(c)) != std::string_view::npos);
+      return (gs1 && c == kGs1Fnc1) || (c < 0x80 && kAlphanumericSet[c]);
     case QrMode::kByte:
       return utf8 || c <= 0xFF;
     case QrMode::kKanji:
@@ -279,12 +291,18 @@ constexpr QrMode kSegmentModes[] = {QrMode::kNumeric, QrMode::kAlphanumeric, QrM
                                     QrMode::kKanji};
 constexpr size_t kNoBits = SIZE_MAX;  // no way of segmenting there
 
-int SegmentStateOf(QrMode mode, int rest) {
-  for (int s = 0; s < kSegmentStateCount; ++s) {
-    if (kSegmentStates[s].mode == mode && kSegmentStates[s].rest == rest) return s;
-  }
-  return -1;
+// The state of a segment of `mode` with `rest` characters past its last whole group: the states
+// of a mode lie together in kSegmentStates, the one of rest 0 first.
+constexpr int kFirstSegmentState[] = {0, 3, 5, 6};
+constexpr int SegmentStateOf(QrMode mode, int rest) {
+  return kFirstSegmentState[static_cast<int>(mode)] + rest;
 }
+static_assert([] {
+  for (int s = 0; s < kSegmentStateCount; ++s) {
+    if (SegmentStateOf(kSegmentStates[s].mode, kSegmentStates[s].rest) != s) return false;
+  }
+  return true;
+}());
 
 // Bits of appending `c` to a segment of `mode` whose count so far leaves `rest`, and the rest
 // after it. Inline: it is the innermost step of the search below, and a call there costs a tenth
@@ -323,6 +341,10 @@ SegmentTable FewestBits(const QrText& text, int version) {
   for (auto& row : bits) row.fill(kNoBits);
   for (size_t i = 0; i < n; ++i) {
     const char32_t c = text.text[i];
+    bool takes[std::size(kSegmentModes)];
+    for (size_t m = 0; m < std::size(kSegmentModes); ++m) {
+      takes[m] = QrModeTakes(kSegmentModes[m], c, text.utf8, text.gs1);
+    }
     const auto offer = [&](int state, size_t cost, int before, bool begins) {
       if (cost < bits[i + 1][static_cast<size_t>(state)]) {
         bits[i + 1][static_cast<size_t>(state)] = cost;
@@ -334,8 +356,9 @@ SegmentTable FewestBits(const QrText& text, int version) {
       const size_t so_far =
           before < 0 ? (i == 0 ? 0 : kNoBits) : bits[i][static_cast<size_t>(before)];
       if (so_far == kNoBits) continue;
-      for (const QrMode mode : kSegmentModes) {
-        if (!QrModeTakes(mode, c, text.utf8, text.gs1)) continue;
+      for (size_t m = 0; m < std::size(kSegmentModes); ++m) {
+        if (!takes[m]) continue;
+        const QrMode mode = kSegmentModes[m];
         // A new segment of this mode: its mode indicator and count, then the character.
         const auto [fresh, fresh_rest] = AppendedBits(mode, 0, c, text);
         offer(SegmentStateOf(mode, fresh_rest),
@@ -495,8 +518,11 @@ int SmallestHolding(size_t bits, int first, int last, QrLevel level) {
 
 }  // namespace
 
-std::vector<uint8_t> QrDataCodewords(const QrText& text, int version, QrLevel level) {
-  const std::vector<QrSegment> segments = QrSegments(text, version);
+namespace {
+
+// The data codewords of `segments` (the cheapest of `text` at `version`).
+std::vector<uint8_t> DataCodewordsOf(const QrText& text, const std::vector<QrSegment>& segments,
+                                     int version, QrLevel level) {
   const size_t bits = QrBitCount(text, segments, version);
   const size_t capacity = static_cast<size_t>(QrBlocksOf(version, level).data_codewords()) * 8;
   if (bits > capacity) TooLong(bits, version, level);
@@ -509,16 +535,18 @@ std::vector<uint8_t> QrDataCodewords(const QrText& text, int version, QrLevel le
   for (const QrSegment& segment : segments) AppendSegment(buffer, segment, text, version);
   buffer.Append(0, static_cast<int>(std::min<size_t>(4, capacity - buffer.size())));
   buffer.Append(0, static_cast<int>((8 - buffer.size() % 8) % 8));
-  std::vector<uint8_t> codewords;
-  for (size_t at = 0; at < buffer.size(); at += 8) {
-    uint8_t value = 0;
-    for (size_t k = 0; k < 8; ++k) value = static_cast<uint8_t>(value << 1 | buffer.bits()[at + k]);
-    codewords.push_back(value);
-  }
+  std::vector<uint8_t> codewords = buffer.bytes();
+  codewords.reserve(capacity / 8);
   for (bool first = true; codewords.size() * 8 < capacity; first = !first) {
     codewords.push_back(first ? 0xEC : 0x11);
   }
   return codewords;
+}
+
+}  // namespace
+
+std::vector<uint8_t> QrDataCodewords(const QrText& text, int version, QrLevel level) {
+  return DataCodewordsOf(text, QrSegments(text, version), version, level);
 }
 
 std::vector<uint8_t> QrInterleaved(const std::vector<uint8_t>& data, int version, QrLevel level) {
@@ -531,6 +559,7 @@ std::vector<uint8_t> QrInterleaved(const std::vector<uint8_t>& data, int version
   const size_t count = static_cast<size_t>(blocks.blocks);
   const size_t short_length = data.size() / count;
   const size_t long_blocks = data.size() % count;
+  const ReedSolomon reed_solomon(QrField(), blocks.check_per_block, 0);
   std::vector<std::vector<uint8_t>> parts;
   std::vector<std::vector<uint8_t>> checks;
   size_t at = 0;
@@ -538,7 +567,7 @@ std::vector<uint8_t> QrInterleaved(const std::vector<uint8_t>& data, int version
     const size_t length = short_length + (b >= count - long_blocks ? 1 : 0);
     parts.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(at),
                        data.begin() + static_cast<std::ptrdiff_t>(at + length));
-    checks.push_back(ReedSolomonChecks(QrField(), parts.back(), blocks.check_per_block, 0));
+    checks.push_back(reed_solomon.Checks(parts.back()));
     at += length;
   }
   std::vector<uint8_t> all;
@@ -587,34 +616,199 @@ uint32_t QrVersionBits(int version) {
 
 namespace {
 
-// A row or column of a matrix as bits (bit i the module i, 1 dark), with room for the four light
-// modules that rule 3 looks at past each end.
-constexpr size_t kLineBits = 192;
-static_assert(kLineBits >= 17 + 4 * kQrMaxVersion + 8);
-using Line = std::bitset<kLineBits>;
+// A row or column of a matrix as bits (bit i the module i, 1 dark) in W 64-bit words, with room
+// for the four light modules that rule 3 looks at past each end: one word holds a line of up to
+// 56 modules (versions 1 to 9), three the 177 of version 40.
+constexpr int kMaxLineWords = 3;
+static_assert(kMaxLineWords * 64 >= 17 + 4 * kQrMaxVersion + 8);
 
-Line LowBits(int count) {
-  return count <= 0 ? Line() : ~Line() >> (kLineBits - static_cast<size_t>(count));
+template <int W>
+struct Line {
+  uint64_t word[W];
+};
+
+// The words a line of `length` modules takes with its margins.
+int WordsFor(int length) {
+  return (length + 8 + 63) / 64;
 }
 
-// Rules 1 and 3 along a line of `length` modules, all positions at once.
-int LinePenalty(const Line& dark, int length) {
+// The bits set in `v`, by halves, quarters and so on (no call to a library routine where the
+// processor's own count is not assumed).
+inline int Ones(uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555u);
+  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((v * 0x0101010101010101u) >> 56);
+}
+
+template <int W>
+int Ones(const Line<W>& a) {
+  int n = 0;
+  for (int i = 0; i < W; ++i) n += Ones(a.word[i]);
+  return n;
+}
+
+// Bit i of the result is bit i - k of `a` (k 1 to 63): towards the line's end.
+template <int W>
+Line<W> Up(const Line<W>& a, int k) {
+  Line<W> r;
+  for (int i = W - 1; i > 0; --i) r.word[i] = a.word[i] << k | a.word[i - 1] >> (64 - k);
+  r.word[0] = a.word[0] << k;
+  return r;
+}
+
+// Bit i of the result is bit i + k of `a` (k 1 to 63): towards the line's start.
+template <int W>
+Line<W> Down(const Line<W>& a, int k) {
+  Line<W> r;
+  for (int i = 0; i + 1 < W; ++i) r.word[i] = a.word[i] >> k | a.word[i + 1] << (64 - k);
+  r.word[W - 1] = a.word[W - 1] >> k;
+  return r;
+}
+
+template <int W>
+Line<W> operator&(const Line<W>& a, const Line<W>& b) {
+  Line<W> r;
+  for (int i = 0; i < W; ++i) r.word[i] = a.word[i] & b.word[i];
+  return r;
+}
+
+template <int W>
+Line<W> operator|(const Line<W>& a, const Line<W>& b) {
+  Line<W> r;
+  for (int i = 0; i < W; ++i) r.word[i] = a.word[i] | b.word[i];
+  return r;
+}
+
+template <int W>
+Line<W> operator^(const Line<W>& a, const Line<W>& b) {
+  Line<W> r;
+  for (int i = 0; i < W; ++i) r.word[i] = a.word[i] ^ b.word[i];
+  return r;
+}
+
+template <int W>
+Line<W> operator~(const Line<W>& a) {
+  Line<W> r;
+  for (int i = 0; i < W; ++i) r.word[i] = ~a.word[i];
+  return r;
+}
+
+// Bits 0 to count - 1 set (count 0 to 64 W).
+template <int W>
+Line<W> LowBits(int count) {
+  Line<W> r{};
+  for (int i = 0; i < W; ++i) {
+    const int in_word = std::clamp(count - 64 * i, 0, 64);
+    r.word[i] = in_word == 64 ? ~uint64_t{0} : (uint64_t{1} << in_word) - 1;
+  }
+  return r;
+}
+
+template <int W>
+void SetBit(Line<W>& a, int i) {
+  a.word[static_cast<size_t>(i / 64)] |= uint64_t{1} << (i % 64);
+}
+
+// Rules 1 and 3 along a line of `length` modules (bits past it clear), all positions at once.
+template <int W>
+int LinePenalty(const Line<W>& dark, int length) {
   // Rule 1: a run of L alike (L >= 5) scores L - 2. `same` marks each module like the one before
   // it (L - 1 of them in a run), `four` each that ends four such in a row (L - 4 in a run).
-  const Line same = ~(dark ^ (dark << 1)) & LowBits(length) & ~Line(1);
-  const Line four = same & (same << 1) & (same << 2) & (same << 3);
-  const Line runs = four & ~(four << 1);  // one at the start of each
-  int penalty = static_cast<int>(four.count() + 2 * runs.count());
+  Line<W> first{};
+  first.word[0] = 1;
+  const Line<W> same = ~(dark ^ Up<W>(dark, 1)) & LowBits<W>(length) & ~first;
+  const Line<W> four = same & Up<W>(same, 1) & Up<W>(same, 2) & Up<W>(same, 3);
+  const Line<W> runs = four & ~Up<W>(four, 1);  // one at the start of each
+  int penalty = Ones<W>(four) + 2 * Ones<W>(runs);
   // Rule 3: dark, light, three dark, light, dark (bit x its first module) with four light
   // modules before or after it, beyond the edges counting as light.
-  const Line padded = dark << 4;
-  const Line light = ~padded;
-  const Line finder = padded & (light >> 1) & (padded >> 2) & (padded >> 3) & (padded >> 4) &
-                      (light >> 5) & (padded >> 6);
-  const Line before = (light << 1) & (light << 2) & (light << 3) & (light << 4);
-  const Line after = (light >> 7) & (light >> 8) & (light >> 9) & (light >> 10);
-  penalty += 40 * static_cast<int>((finder & (before | after)).count());
+  const Line<W> padded = Up<W>(dark, 4);
+  const Line<W> light = ~padded;
+  const Line<W> finder = padded & Down<W>(light, 1) & Down<W>(padded, 2) & Down<W>(padded, 3) &
+                         Down<W>(padded, 4) & Down<W>(light, 5) & Down<W>(padded, 6);
+  // Four light modules from each place on: before a finder at x they begin at x - 4, after it at
+  // x + 7.
+  const Line<W> light4 = light & Down<W>(light, 1) & Down<W>(light, 2) & Down<W>(light, 3);
+  penalty += 40 * Ones<W>(finder & (Up<W>(light4, 4) | Down<W>(light4, 7)));
   return penalty;
+}
+
+// The four rules over a matrix of w by h modules given as its rows and its columns.
+template <int W>
+int LinesPenalty(const Line<W>* rows, int h, const Line<W>* columns, int w) {
+  int penalty = 0;
+  int dark = 0;
+  for (int y = 0; y < h; ++y) {
+    penalty += LinePenalty<W>(rows[y], w);
+    dark += Ones<W>(rows[y]);
+  }
+  for (int x = 0; x < w; ++x) penalty += LinePenalty<W>(columns[x], h);
+  // Rule 2: 3 for each 2x2 block of one colour (bit x its left column).
+  const Line<W> lefts = LowBits<W>(w - 1);
+  for (int y = 0; y + 1 < h; ++y) {
+    const Line<W>& a = rows[y];
+    const Line<W>& b = rows[y + 1];
+    const Line<W> alike = ~(a ^ b);
+    penalty += 3 * Ones<W>(alike & Down<W>(alike, 1) & ~(a ^ Down<W>(a, 1)) & lefts);
+  }
+  // Rule 4: 10 for each whole 5 % that the dark share lies away from half.
+  const int total = w * h;
+  penalty += 10 * (std::abs(dark * 20 - total * 10) / total);
+  return penalty;
+}
+
+// Turns 64 rows of 64 bits (bit c of a[r] the module of row r, column c) into their columns (bit
+// r of a[c]): the two off-diagonal halves swapped, then the quarters within each half, and so on.
+void Transpose64(uint64_t (&a)[64]) {
+  uint64_t m = 0x00000000FFFFFFFFu;
+  for (int j = 32; j != 0; j >>= 1, m ^= m << j) {
+    for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+      const uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+      a[k] ^= t << j;
+      a[k | j] ^= t;
+    }
+  }
+}
+
+// The dark modules of `m` (its light ones when `light`) as its rows and its columns.
+template <int W>
+void ToLines(const BitMatrix& m, bool light, Line<W>* rows, Line<W>* columns) {
+  const int w = m.width();
+  const int h = m.height();
+  const Line<W> flip = light ? LowBits<W>(w) : Line<W>{};
+  for (int y = 0; y < h; ++y) {
+    Line<W> line{};
+    const uint8_t* modules = m.row(y);
+    for (int x = 0; x < w; ++x) line.word[x / 64] |= uint64_t{modules[x]} << (x % 64);
+    rows[y] = line ^ flip;
+  }
+  // Each block of 64 rows by 64 columns turned over.
+  for (int down = 0; down * 64 < h; ++down) {
+    for (int across = 0; across * 64 < w; ++across) {
+      uint64_t block[64];
+      for (int r = 0; r < 64; ++r) {
+        const int y = down * 64 + r;
+        block[r] = y < h ? rows[y].word[across] : 0;
+      }
+      Transpose64(block);
+      for (int c = 0; c < 64 && across * 64 + c < w; ++c) {
+        columns[across * 64 + c].word[down] = block[c];
+      }
+    }
+  }
+  // The words past the last block of rows.
+  for (int x = 0; x < w; ++x) {
+    for (int word = (h + 63) / 64; word < W; ++word) columns[x].word[word] = 0;
+  }
+}
+
+template <int W>
+int MatrixPenalty(const BitMatrix& m) {
+  std::vector<Line<W>> rows(static_cast<size_t>(m.height()));
+  std::vector<Line<W>> columns(static_cast<size_t>(m.width()));
+  ToLines<W>(m, false, rows.data(), columns.data());
+  return LinesPenalty<W>(rows.data(), m.height(), columns.data(), m.width());
 }
 
 }  // namespace
@@ -622,38 +816,19 @@ int LinePenalty(const Line& dark, int length) {
 int QrPenalty(const BitMatrix& m) {
   const int w = m.width();
   const int h = m.height();
-  if (w + 8 > static_cast<int>(kLineBits) || h + 8 > static_cast<int>(kLineBits)) {
+  const int words = std::max(WordsFor(w), WordsFor(h));
+  if (words > kMaxLineWords) {
     throw SymbolError("a matrix of " + std::to_string(w) + " by " + std::to_string(h) +
                       " modules is larger than QR Code's " + std::to_string(SideOf(kQrMaxVersion)));
   }
-  std::vector<Line> rows(static_cast<size_t>(h));
-  std::vector<Line> columns(static_cast<size_t>(w));
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      if (!m.get(x, y)) continue;
-      rows[static_cast<size_t>(y)].set(static_cast<size_t>(x));
-      columns[static_cast<size_t>(x)].set(static_cast<size_t>(y));
-    }
+  switch (words) {
+    case 1:
+      return MatrixPenalty<1>(m);
+    case 2:
+      return MatrixPenalty<2>(m);
+    default:
+      return MatrixPenalty<3>(m);
   }
-  int penalty = 0;
-  size_t dark = 0;
-  for (const Line& row : rows) {
-    penalty += LinePenalty(row, w);
-    dark += row.count();
-  }
-  for (const Line& column : columns) penalty += LinePenalty(column, h);
-  // Rule 2: 3 for each 2x2 block of one colour (bit x its left column).
-  for (size_t y = 0; y + 1 < rows.size(); ++y) {
-    const Line& a = rows[y];
-    const Line& b = rows[y + 1];
-    const Line alike = ~(a ^ b);
-    const Line blocks = alike & (alike >> 1) & ~(a ^ (a >> 1)) & LowBits(w - 1);
-    penalty += 3 * static_cast<int>(blocks.count());
-  }
-  // Rule 4: 10 for each whole 5 % that the dark share lies away from half.
-  const int total = w * h;
-  penalty += 10 * (std::abs(static_cast<int>(dark) * 20 - total * 10) / total);
-  return penalty;
 }
 
 namespace {
@@ -744,19 +919,93 @@ Layout FunctionPatterns(int version) {
   return layout;
 }
 
-void PutFormat(BitMatrix& m, QrLevel level, int mask) {
+// Calls put(x, y, dark) for each module of the format information of a symbol `side` modules
+// wide.
+template <typename Put>
+void PlaceFormat(int side, QrLevel level, int mask, Put put) {
   const uint32_t bits = QrFormatBits(level, mask);
-  const int side = m.width();
   const auto bit = [&](int i) { return ((bits >> i) & 1) != 0; };
   // Around the upper left finder: down column 8 (skipping the timing row), then left along row 8.
-  for (int i = 0; i < 6; ++i) m.set(8, i, bit(i));
-  m.set(8, 7, bit(6));
-  m.set(8, 8, bit(7));
-  m.set(7, 8, bit(8));
-  for (int i = 9; i < 15; ++i) m.set(14 - i, 8, bit(i));
+  for (int i = 0; i < 6; ++i) put(8, i, bit(i));
+  put(8, 7, bit(6));
+  put(8, 8, bit(7));
+  put(7, 8, bit(8));
+  for (int i = 9; i < 15; ++i) put(14 - i, 8, bit(i));
   // The copy: right to left under the upper right finder, then down beside the lower left one.
-  for (int i = 0; i < 8; ++i) m.set(side - 1 - i, 8, bit(i));
-  for (int i = 8; i < 15; ++i) m.set(8, side - 15 + i, bit(i));
+  for (int i = 0; i < 8; ++i) put(side - 1 - i, 8, bit(i));
+  for (int i = 8; i < 15; ++i) put(8, side - 15 + i, bit(i));
+}
+
+void PutFormat(BitMatrix& m, QrLevel level, int mask) {
+  PlaceFormat(m.width(), level, mask, [&](int x, int y, bool dark) { m.set(x, y, dark); });
+}
+
+// Where each mask darkens, as lines: the rows' by the row's place in a cycle of 12, the columns'
+// by the column's, each across all kMaxLineWords words (every mask repeats every 6 columns and
+// every 4 or 6 rows).
+struct MaskLines {
+  Line<kMaxLineWords> rows[kQrMasks][12];
+  Line<kMaxLineWords> columns[kQrMasks][12];
+};
+
+const MaskLines& MaskLinesOnce() {
+  static const MaskLines lines = [] {
+    MaskLines m{};
+    for (int mask = 0; mask < kQrMasks; ++mask) {
+      for (int k = 0; k < 12; ++k) {
+        for (int i = 0; i < 64 * kMaxLineWords; ++i) {
+          if (Masked(mask, i, k)) SetBit<kMaxLineWords>(m.rows[mask][k], i);
+          if (Masked(mask, k, i)) SetBit<kMaxLineWords>(m.columns[mask][k], i);
+        }
+      }
+    }
+    return m;
+  }();
+  return lines;
+}
+
+template <int W>
+Line<W> Head(const Line<kMaxLineWords>& line) {
+  Line<W> r;
+  for (int i = 0; i < W; ++i) r.word[i] = line.word[static_cast<size_t>(i)];
+  return r;
+}
+
+// The mask of least penalty for the modules and function patterns of `layout` (the format
+// information's places light), each mask tried on the rows and columns as words.
+template <int W>
+int LeastPenaltyMask(const Layout& layout, QrLevel level) {
+  const int side = layout.modules.width();
+  const auto n = static_cast<size_t>(side);
+  std::vector<Line<W>> lines(6 * n);
+  Line<W>* const base_rows = lines.data();
+  Line<W>* const base_columns = base_rows + n;
+  Line<W>* const free_rows = base_columns + n;
+  Line<W>* const free_columns = free_rows + n;
+  Line<W>* const rows = free_columns + n;
+  Line<W>* const columns = rows + n;
+  ToLines<W>(layout.modules, false, base_rows, base_columns);
+  ToLines<W>(layout.taken, true, free_rows, free_columns);
+  const MaskLines& masks = MaskLinesOnce();
+  int best = 0;
+  int best_penalty = INT_MAX;
+  for (int mask = 0; mask < kQrMasks; ++mask) {
+    for (int i = 0; i < side; ++i) {
+      rows[i] = base_rows[i] ^ (Head<W>(masks.rows[mask][i % 12]) & free_rows[i]);
+      columns[i] = base_columns[i] ^ (Head<W>(masks.columns[mask][i % 12]) & free_columns[i]);
+    }
+    PlaceFormat(side, level, mask, [&](int x, int y, bool dark) {
+      if (!dark) return;
+      SetBit<W>(rows[y], x);
+      SetBit<W>(columns[x], y);
+    });
+    const int penalty = LinesPenalty<W>(rows, side, columns, side);
+    if (penalty < best_penalty) {
+      best_penalty = penalty;
+      best = mask;
+    }
+  }
+  return best;
 }
 
 // The codewords' bits into the modules the function patterns leave, in two-module columns from
@@ -770,8 +1019,9 @@ void PutCodewords(Layout& layout, const std::vector<uint8_t>& codewords) {
     const bool upward = ((right + 1) & 2) == 0;
     for (int step = 0; step < side; ++step) {
       const int y = upward ? side - 1 - step : step;
+      const uint8_t* taken = layout.taken.row(y);
       for (int x = right; x >= right - 1; --x) {
-        if (layout.taken.get(x, y)) continue;
+        if (taken[x] != 0) continue;
         // Remainder bits past the last codeword are light.
         const bool dark = i < bits && ((codewords[i / 8] >> (7 - i % 8)) & 1);
         layout.modules.set(x, y, dark);
@@ -795,41 +1045,52 @@ QrSymbol EncodeQr(std::string_view text, const QrOptions& options) {
   }
   const QrText read = ReadQrText(text, options.gs1);
   int version = options.version;
+  std::vector<QrSegment> segments;
   if (version == 0) {
-    // The count indicators' widths change at versions 10 and 27: one segmentation for each range.
+    // The count indicators' widths change at versions 10 and 27: one segmentation for each range,
+    // the same for every version in it.
     static constexpr std::pair<int, int> kRanges[] = {{1, 9}, {10, 26}, {27, 40}};
     size_t bits = 0;
     for (const auto& [first, last] : kRanges) {
-      bits = QrBitCount(read, QrSegments(read, last), last);
+      segments = QrSegments(read, last);
+      bits = QrBitCount(read, segments, last);
       version = SmallestHolding(bits, first, last, options.level);
       if (version != 0) break;
     }
     if (version == 0) TooLong(bits, kQrMaxVersion, options.level);
+  } else {
+    segments = QrSegments(read, version);
   }
-  const std::vector<uint8_t> codewords =
-      QrInterleaved(QrDataCodewords(read, version, options.level), version, options.level);
+  const std::vector<uint8_t> codewords = QrInterleaved(
+      DataCodewordsOf(read, segments, version, options.level), version, options.level);
   Layout layout = FunctionPatterns(version);
   PutCodewords(layout, codewords);
   const int side = SideOf(version);
-  QrSymbol best{BitMatrix(side, side), version, options.level, -1};
-  int best_penalty = INT_MAX;
-  for (int mask = 0; mask < kQrMasks; ++mask) {
-    if (options.mask >= 0 && mask != options.mask) continue;
-    BitMatrix modules = layout.modules;
-    for (int y = 0; y < side; ++y) {
-      for (int x = 0; x < side; ++x) {
-        if (!layout.taken.get(x, y) && Masked(mask, x, y)) modules.flip(x, y);
-      }
-    }
-    PutFormat(modules, options.level, mask);
-    const int penalty = options.mask >= 0 ? 0 : QrPenalty(modules);
-    if (penalty < best_penalty) {
-      best_penalty = penalty;
-      best.modules = std::move(modules);
-      best.mask = mask;
+  int mask = options.mask;
+  if (mask < 0) {
+    switch (WordsFor(side)) {
+      case 1:
+        mask = LeastPenaltyMask<1>(layout, options.level);
+        break;
+      case 2:
+        mask = LeastPenaltyMask<2>(layout, options.level);
+        break;
+      default:
+        mask = LeastPenaltyMask<3>(layout, options.level);
     }
   }
-  return best;
+  QrSymbol symbol{std::move(layout.modules), version, options.level, mask};
+  const MaskLines& masks = MaskLinesOnce();
+  for (int y = 0; y < side; ++y) {
+    const Line<kMaxLineWords>& row = masks.rows[mask][y % 12];
+    const uint8_t* taken = layout.taken.row(y);
+    for (int x = 0; x < side; ++x) {
+      const bool masked = (row.word[x / 64] >> (x % 64)) & 1;
+      if (masked && taken[x] == 0) symbol.modules.flip(x, y);
+    }
+  }
+  PutFormat(symbol.modules, options.level, mask);
+  return symbol;
 }
 
 }  // namespace stripemark::encoding

@@ -1,5 +1,6 @@
 #include "encoding/reed_solomon.h"
 
+#include <cstddef>
 #include <string>
 
 #include "encoding/bit_matrix.h"
@@ -63,25 +64,40 @@ std::vector<uint8_t> GeneratorPolynomial(const GaloisField& field, int count, in
   return coefficients;
 }
 
-std::vector<uint8_t> ReedSolomonChecks(const GaloisField& field, std::span<const uint8_t> data,
-                                       int count, int first_root) {
-  CheckCount(count);
-  if (data.size() + static_cast<size_t>(count) > kMaxBlockCodewords) {
+ReedSolomon::ReedSolomon(const GaloisField& field, int count, int first_root)
+    : field_(field), count_(count) {
+  const std::vector<uint8_t> generator = GeneratorPolynomial(field, count, first_root);
+  for (size_t j = 0; j < generator.size(); ++j) {
+    generator_logs_[j] = generator[j] == 0 ? -1 : field.Log(generator[j]);
+  }
+}
+
+std::vector<uint8_t> ReedSolomon::Checks(std::span<const uint8_t> data) const {
+  if (data.size() + static_cast<size_t>(count_) > kMaxBlockCodewords) {
     throw SymbolError("a block of " + std::to_string(data.size()) + " data and " +
-                      std::to_string(count) + " check codewords: at most " +
+                      std::to_string(count_) + " check codewords: at most " +
                       std::to_string(kMaxBlockCodewords) + " in all");
   }
-  const std::vector<uint8_t> generator = GeneratorPolynomial(field, count, first_root);
-  std::vector<uint8_t> remainder(static_cast<size_t>(count), 0);
+  const auto count = static_cast<size_t>(count_);
+  // The remainder, highest power first, with a place past its end for the shift.
+  std::array<uint8_t, kMaxCheckCodewords + 1> remainder{};
   for (const uint8_t codeword : data) {
-    const uint8_t factor = codeword ^ remainder.front();
-    remainder.erase(remainder.begin());
-    remainder.push_back(0);
-    for (size_t j = 0; j < remainder.size(); ++j) {
-      remainder[j] ^= field.Multiply(generator[j], factor);
+    const uint8_t factor = codeword ^ remainder[0];
+    for (size_t j = 0; j < count; ++j) remainder[j] = remainder[j + 1];
+    if (factor == 0) continue;
+    const int factor_log = field_.Log(factor);
+    for (size_t j = 0; j < count; ++j) {
+      if (generator_logs_[j] >= 0)
+        remainder[j] ^= field_.ProductOfLogs(generator_logs_[j], factor_log);
     }
   }
-  return remainder;
+  return std::vector<uint8_t>(remainder.begin(),
+                              remainder.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+std::vector<uint8_t> ReedSolomonChecks(const GaloisField& field, std::span<const uint8_t> data,
+                                       int count, int first_root) {
+  return ReedSolomon(field, count, first_root).Checks(data);
 }
 
 }  // namespace stripemark::encoding

@@ -26,6 +26,12 @@ class GaloisField {
   }
   // a^power, power 0 to 254.
   uint8_t Power(int power) const noexcept { return exp_[static_cast<size_t>(power % 255)]; }
+  // The power of a that is `value` (1 to 255; 0 has none, and gives 0).
+  int Log(uint8_t value) const noexcept { return log_[value]; }
+  // a^(log_a + log_b), each 0 to 254: the product of two elements by their logarithms.
+  uint8_t ProductOfLogs(int log_a, int log_b) const noexcept {
+    return exp_[static_cast<size_t>(log_a + log_b)];
+  }
 
  private:
   int polynomial_;
@@ -46,9 +52,26 @@ inline constexpr size_t kMaxBlockCodewords = 255;
 // (1 to kMaxCheckCodewords) of them.
 std::vector<uint8_t> GeneratorPolynomial(const GaloisField& field, int count, int first_root);
 
-// The `count` check codewords (1 to kMaxCheckCodewords) of one block of `data`: the remainder of
-// data(x) x^count divided by the generator polynomial, highest power first. The data and the
-// checks together are at most kMaxBlockCodewords; outside these ranges, SymbolError.
+// The check codewords of blocks for one generator polynomial, made once for all the blocks of a
+// symbol.
+class ReedSolomon {
+ public:
+  // `count` check codewords (1 to kMaxCheckCodewords, else SymbolError) from a^first_root on.
+  ReedSolomon(const GaloisField& field, int count, int first_root);
+
+  // The checks of one block of `data`: the remainder of data(x) x^count divided by the generator
+  // polynomial, highest power first. The data and the checks together are at most
+  // kMaxBlockCodewords, else SymbolError.
+  std::vector<uint8_t> Checks(std::span<const uint8_t> data) const;
+
+ private:
+  const GaloisField& field_;
+  int count_;
+  std::array<int, kMaxCheckCodewords> generator_logs_{};  // -1 for a coefficient 0
+};
+
+// The `count` check codewords of one block of `data`, as ReedSolomon(field, count,
+// first_root).Checks(data) gives them.
 std::vector<uint8_t> ReedSolomonChecks(const GaloisField& field, std::span<const uint8_t> data,
                                        int count, int first_root);
 

@@ -10,10 +10,12 @@
 
 #include "encoding/code128.h"
 #include "encoding/code39.h"
+#include "encoding/data_matrix.h"
 #include "encoding/ean_upc.h"
 #include "encoding/gs1.h"
 #include "encoding/itf.h"
 #include "encoding/linear.h"
+#include "encoding/qr_code.h"
 #include "library/guard.h"
 #include "library/messages.h"
 #include "library/symbol_data.h"
@@ -267,8 +269,11 @@ void Validate(const RenderOptions& options, Symbology symbology) {
   Validate(options);
   const std::string name(NameOf(symbology));
   const int quiet = options.quiet_zone();
+  // The linear symbologies of their own zones refuse fewer modules than theirs, Data Matrix none
+  // (QR Code draws fewer, and QuietZoneWarning says what they risk).
   const bool linear_of_own_zones = symbology != Symbology::kCode128 && !IsMatrix(symbology);
-  if (quiet != kAutoQuietZone && linear_of_own_zones && quiet < QuietZoneOf(symbology)) {
+  const bool refused = linear_of_own_zones || symbology == Symbology::kDataMatrix;
+  if (quiet != kAutoQuietZone && refused && quiet < QuietZoneOf(symbology)) {
     const std::string shown = std::to_string(quiet);
     library::FailOption(
         "quiet_zone", shown,
@@ -292,6 +297,17 @@ void Validate(const RenderOptions& options, Symbology symbology) {
         library::OutOfRange("bearer_width", shown, kMinItf14BearerWidth, kMaxBearerWidth) +
             " for " + name);
   }
+}
+
+std::string QuietZoneWarning(Symbology symbology, const RenderOptions& options) {
+  const int quiet = options.quiet_zone();
+  if (symbology != Symbology::kQrCode || quiet == kAutoQuietZone ||
+      quiet >= encoding::kQrQuietZone) {
+    return "";
+  }
+  return "quiet_zone=" + std::to_string(quiet) + " is below the " +
+         std::to_string(encoding::kQrQuietZone) +
+         " modules QR Code asks for: some readers will not find the symbol";
 }
 
 DrawnSizes SizesOf(const RenderOptions& options) {
@@ -508,6 +524,77 @@ std::unique_ptr<library::SymbolData> Code39Of(std::string_view data, const Encod
   return d;
 }
 
+// A QR Code or Data Matrix symbol of `data` (UTF-8 text, or GS1 element strings for kGs1).
+std::unique_ptr<library::SymbolData> MatrixOf(std::string_view data, const EncodeOptions& options) {
+  const Symbology symbology = options.symbology();
+  if (const std::optional<size_t> bad = platform::FirstInvalidUtf8(data)) {
+    library::Fail(platform::err::kInvalidCall, Cause::kNotUtf8,
+                  library::Shown(data) + " is not UTF-8 from byte " + std::to_string(*bad + 1));
+  }
+  const bool gs1 = options.kind() == DataKind::kGs1;
+  auto d = std::make_unique<library::SymbolData>();
+  d->symbology = symbology;
+  d->gs1 = gs1;
+  if (gs1) {
+    encoding::Gs1Data read = encoding::ReadGs1(data, encoding::kNoGs1CharacterLimit);
+    if (!read.error.empty())
+      library::Fail(platform::err::kInvalidCall, Cause::kGs1Rule, read.error);
+    d->data = DataOf(read.units);
+    d->label = std::move(read.label);
+  } else {
+    d->data.assign(data);  // the text is not shown under the symbol: no label
+  }
+  const DmSize size = options.dm_size();
+  if (symbology == Symbology::kDataMatrix && size != kAutoDmSize) {
+    const auto sizes = encoding::DmSizes();
+    if (std::none_of(sizes.begin(), sizes.end(), [&](const encoding::DmSize& s) {
+          return s.rows == size.rows && s.columns == size.columns;
+        })) {
+      const std::string shown = std::to_string(size.rows) + "x" + std::to_string(size.columns);
+      library::FailOption("dm_size", shown,
+                          "dm_size=" + shown +
+                              " is not a Data Matrix size: 10x10 to 144x144 square, 8x18, 8x32, "
+                              "12x26, 12x36, 16x36 and 16x48, and DMRE's 8x48 to 26x64");
+    }
+  }
+  encoding::BitMatrix matrix(1, 1);
+  try {
+    if (symbology == Symbology::kQrCode) {
+      encoding::QrOptions qr;
+      qr.level = static_cast<encoding::QrLevel>(options.qr_level());
+      qr.version = options.qr_version();
+      qr.mask = options.qr_mask();
+      qr.gs1 = gs1;
+      matrix = encoding::EncodeQr(data, qr).modules;
+    } else {
+      encoding::DmOptions dm;
+      dm.shape = static_cast<encoding::DmShape>(options.dm_shape());
+      dm.rows = size.rows;
+      dm.columns = size.columns;
+      dm.dmre = options.dmre();
+      dm.gs1 = gs1;
+      matrix = encoding::EncodeDataMatrix(data, dm).modules;
+    }
+  } catch (const encoding::SymbolError& error) {
+    // The text and the options were checked above: what is left is data that does not fit.
+    library::Fail(platform::err::kOverflow, Cause::kDoesNotFit,
+                  std::string(NameOf(symbology)) + ": " + error.what());
+  }
+  d->matrix_width = matrix.width();
+  d->matrix_height = matrix.height();
+  d->matrix.reserve(static_cast<size_t>(matrix.width()) * static_cast<size_t>(matrix.height()));
+  for (int y = 0; y < matrix.height(); ++y) {
+    d->matrix.insert(d->matrix.end(), matrix.row(y), matrix.row(y) + matrix.width());
+  }
+  d->module_count = matrix.width();
+  d->quiet_left = d->quiet_right = QuietZoneOf(symbology);
+  return d;
+}
+
+static_assert(static_cast<int>(QrLevel::kH) == static_cast<int>(encoding::QrLevel::kH) &&
+              static_cast<int>(DmShape::kAny) == static_cast<int>(encoding::DmShape::kAny));
+static_assert(kMaxQrVersion == encoding::kQrMaxVersion && kMaxQrMask + 1 == encoding::kQrMasks);
+
 template <typename Enum>
 void CheckEnum(std::string_view name, Enum value, Enum lowest, Enum highest) {
   if (!InRange(static_cast<int>(value), static_cast<int>(lowest), static_cast<int>(highest))) {
@@ -553,9 +640,10 @@ Symbol Encode(std::string_view data, const EncodeOptions& options) {
                       "Matrix)");
   }
   if (data.empty()) {
-    library::Fail(platform::err::kInvalidCall, Cause::kNoData,
-                  "'' holds no data: " + std::string(NameOf(symbology)) + " needs at least one " +
-                      (symbology == Symbology::kCode39 ? "character" : "digit"));
+    library::Fail(
+        platform::err::kInvalidCall, Cause::kNoData,
+        "'' holds no data: " + std::string(NameOf(symbology)) + " needs at least one " +
+            (symbology == Symbology::kCode39 || IsMatrix(symbology) ? "character" : "digit"));
   }
   try {
     switch (symbology) {
@@ -569,9 +657,10 @@ Symbol Encode(std::string_view data, const EncodeOptions& options) {
         return library::SymbolAccess::Make(ItfOf(data, symbology));
       case Symbology::kCode39:
         return library::SymbolAccess::Make(Code39Of(data, options));
-      case Symbology::kCode128:
       case Symbology::kQrCode:
       case Symbology::kDataMatrix:
+        return library::SymbolAccess::Make(MatrixOf(data, options));
+      case Symbology::kCode128:
         break;
     }
   } catch (const encoding::EncodeError& error) {
@@ -639,9 +728,9 @@ int QuietZoneOf(Symbology symbology) noexcept {
     case Symbology::kCode39:
       return encoding::kCode39QuietZone;
     case Symbology::kQrCode:
-      return 4;
+      return encoding::kQrQuietZone;
     case Symbology::kDataMatrix:
-      return 1;
+      return encoding::kDataMatrixQuietZone;
   }
   return 10;
 }

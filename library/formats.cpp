@@ -24,6 +24,7 @@
 #include "bitmap/bmp_records.h"
 #include "library/guard.h"
 #include "library/layout.h"
+#include "library/matrix_runs.h"
 #include "platform/arith.h"
 #include "platform/dib.h"
 #include "platform/error.h"
@@ -383,9 +384,13 @@ void AppendSvg(const Symbol& symbol, const RenderOptions& options, std::vector<s
       svg += "<g transform=\"translate(0 " + lw + ") rotate(-90)\">\n";
       break;
   }
-  // One rect a rectangle, in pixels.
+  // A matrix symbol's rectangles as one path (its runs of modules); a linear symbol's one rect a
+  // rectangle, in pixels.
   const std::string fill = Hex(options.foreground());
-  for (const Rect& r : layout.rects) {
+  if (IsMatrix(symbol.symbology()) && !layout.rects.empty()) {
+    svg += "<path d=\"" + PathData(layout.rects) + "\" fill=\"" + fill + "\"/>\n";
+  }
+  for (const Rect& r : IsMatrix(symbol.symbology()) ? std::span<const Rect>() : layout.rects) {
     svg += "<rect x=\"" + std::to_string(r.x) + "\" y=\"" + std::to_string(r.y) + "\" width=\"" +
            std::to_string(r.width) + "\" height=\"" + std::to_string(r.height) + "\" fill=\"" +
            fill + "\"/>\n";

@@ -10,7 +10,9 @@
 #include "encoding/linear.h"
 #include "library/guard.h"
 #include "library/layout.h"
+#include "library/matrix_runs.h"
 #include "library/messages.h"
+#include "library/symbol_data.h"
 #include "platform/error.h"
 #include "platform/font.h"
 #include "platform/text.h"
@@ -165,6 +167,59 @@ Bearers BearersOf(Symbology symbology, const RenderOptions& options) {
   return {style, width};
 }
 
+// The symbol's label, set in the sans face under an image of `symbol_width` pixels that ends at
+// row `height`, its ink centred on the `span` pixels from `offset` (the bars, the matrix), added
+// to `layout`: `margin` becomes the white the image needs on each side for a label wider than it
+// (the gap of kLabelGap em kept beside the ink), and `height` grows by the label and its gaps.
+void LabelUnder(const Symbol& symbol, const RenderOptions& options, const DrawnSizes& sizes,
+                int64_t offset, int64_t span, int64_t symbol_width, Layout& layout, int64_t& margin,
+                int64_t& height) {
+  TextRun run;
+  run.text = platform::FromUtf8(symbol.label());
+  run.font = options.bold() ? platform::kSansBoldFont : platform::kSansFont;
+  run.points = static_cast<float>(sizes.font_size * static_cast<double>(sizes.dpi) / kScreenDpi);
+  run.em = std::max(1, LabelEm(sizes.font_size, sizes.dpi));
+  const platform::TextInk ink = InkOf(run.text, run.points, run.font);
+  run.ascender = ink.ascender;
+  run.advance = ink.extent.width;
+  const int64_t gap = std::max<int64_t>(1, std::lround(run.em * kLabelGap));
+  const int64_t ink_width = int64_t{ink.right} - ink.left;
+  // The ink's left edge from the image's, centred on the span.
+  const int64_t left = offset + FloorHalf(span - ink_width);
+  // A label wider than the symbol and its quiet zones keeps the gap beside it too.
+  margin = std::max({int64_t{0}, gap - left, left + ink_width + gap - symbol_width});
+  run.x = margin + left - ink.left;
+  run.y = height + gap - ink.top;
+  height += gap + (int64_t{ink.bottom} - ink.top) + gap;
+  layout.runs.push_back(std::move(run));
+}
+
+// A matrix symbol (QR Code, Data Matrix): each module a square of module_width dots, the quiet
+// zone of light modules all round, the dark modules as the rectangles of their merged runs; a GS1
+// symbol's human-readable text centred under it.
+Layout MatrixLayout(const Symbol& symbol, const RenderOptions& options) {
+  Layout layout;
+  layout.sizes = SizesOf(options);
+  const int64_t x = layout.sizes.module_width;
+  const int64_t quiet = int64_t{QuietOf(symbol, options, true)} * x;
+  const int64_t across = int64_t{symbol.matrix_width()} * x;
+  const int64_t down = int64_t{symbol.matrix_height()} * x;
+  const int64_t symbol_width = 2 * quiet + across;
+  int64_t margin = 0;
+  int64_t height = 2 * quiet + down;
+  if (options.human_readable() && !symbol.label().empty()) {
+    LabelUnder(symbol, options, layout.sizes, quiet, across, symbol_width, layout, margin, height);
+  }
+  SetSize(layout, symbol_width + 2 * margin, height);
+  const std::vector<ModuleRect> runs = DarkRectangles(
+      SymbolAccess::Of(symbol).matrix, symbol.matrix_width(), symbol.matrix_height());
+  layout.rects.reserve(runs.size());
+  for (const ModuleRect& r : runs) {
+    layout.rects.push_back({margin + quiet + r.x * x, quiet + r.y * x, r.width * x, r.height * x});
+  }
+  return layout;
+}
+
 // A linear symbol of bars in a row, its label centred under them: Code 128, ITF, Code 39.
 // `elements` are the widths in dots, bars first; `quiet` the quiet zone on each side in dots.
 Layout RowLayout(const Symbol& symbol, const RenderOptions& options,
@@ -182,26 +237,8 @@ Layout RowLayout(const Symbol& symbol, const RenderOptions& options,
   const int64_t bars_bottom = bars_top + sizes.bar_height;
   int64_t margin = 0;  // white beyond the quiet zones, on each side, for a wider label
   int64_t height = bars_bottom + across;
-  TextRun run;
-  platform::TextInk ink;
   if (options.human_readable()) {
-    run.text = platform::FromUtf8(symbol.label());
-    run.font = options.bold() ? platform::kSansBoldFont : platform::kSansFont;
-    run.points = static_cast<float>(sizes.font_size * static_cast<double>(sizes.dpi) / kScreenDpi);
-    run.em = std::max(1, LabelEm(sizes.font_size, sizes.dpi));
-    ink = InkOf(run.text, run.points, run.font);
-    run.ascender = ink.ascender;
-    run.advance = ink.extent.width;
-    const int64_t gap = std::max<int64_t>(1, std::lround(run.em * kLabelGap));
-    const int64_t ink_width = int64_t{ink.right} - ink.left;
-    // The ink's left edge from the quiet zone's, centred on the bars.
-    const int64_t offset = frame + quiet + FloorHalf(bars - ink_width);
-    // A label wider than the symbol and its quiet zones keeps the gap beside it too.
-    margin = std::max({int64_t{0}, gap - offset, offset + ink_width + gap - symbol_width});
-    run.x = margin + offset - ink.left;
-    run.y = height + gap - ink.top;
-    height += gap + (int64_t{ink.bottom} - ink.top) + gap;
-    layout.runs.push_back(std::move(run));
+    LabelUnder(symbol, options, sizes, frame + quiet, bars, symbol_width, layout, margin, height);
   }
   const int64_t width = symbol_width + 2 * margin;
   SetSize(layout, width, height);
@@ -431,7 +468,7 @@ Layout LayoutOf(const Symbol& symbol, const RenderOptions& options) {
       return EanUpcLayout(symbol, options);
     case Symbology::kQrCode:
     case Symbology::kDataMatrix:
-      break;
+      return MatrixLayout(symbol, options);
   }
   Fail(platform::err::kInvalidCall, Cause::kNotForSymbology,
        std::string(NameOf(symbology)) + " is not drawn yet");

@@ -323,6 +323,11 @@ STRIPEMARK_EXPORT void Validate(const RenderOptions& options, Symbology symbolog
 // The quiet zone a symbology draws by default, in modules, on its left (the larger side): Code 128
 // 10, EAN-13 11, EAN-8 7, UPC-A and UPC-E 9, ITF and Code 39 10, QR Code 4, Data Matrix 1.
 STRIPEMARK_EXPORT int QuietZoneOf(Symbology symbology) noexcept;
+// The warning a quiet zone deserves that is drawn though narrower than the symbology asks for
+// (QR Code below its 4 modules; Data Matrix refuses fewer than its 1, as Validate says):
+// "quiet_zone=2 is below the 4 modules QR Code asks for: some readers will not find the symbol", or
+// "" when it deserves none.
+STRIPEMARK_EXPORT std::string QuietZoneWarning(Symbology symbology, const RenderOptions& options);
 // The sizes `options` draw with, after Validate.
 STRIPEMARK_EXPORT DrawnSizes SizesOf(const RenderOptions& options);
 

@@ -11,6 +11,8 @@
 
 #include "encoding/gs1.h"
 #include "encoding/reed_solomon.h"
+#include "platform/text.h"
+#include "support/gs1_random.h"
 
 namespace stripemark::encoding {
 namespace {
@@ -218,6 +220,44 @@ TEST(DmEncodationTest, IsTheCheapestOfEveryChoiceOfEncodations) {
   EXPECT_GT(fitted, 3000);
 }
 
+// Every data of up to four units of the kinds the encodations treat apart (a digit, an upper and a
+// lower case letter, the space, X12's '*', EDIFACT's '!', a byte beyond ASCII and FNC1), in every
+// symbol of up to 12 data codewords: the search finds the fewest codewords there are, and finds
+// none exactly where no choice fits.
+TEST(DmEncodationTest, IsTheCheapestOnEveryShortData) {
+  const std::vector<Unit> alphabet = {'0', 'A', 'a', ' ', '*', '!', 0xE9, kFnc1};
+  int data = 0;
+  int fitted = 0;
+  for (size_t length = 1; length <= 4; ++length) {
+    std::vector<size_t> digits(length, 0);
+    for (bool more = true; more;) {
+      std::vector<Unit> units;
+      std::string shown;
+      for (const size_t d : digits) {
+        units.push_back(alphabet[d]);
+        shown += alphabet[d] == kFnc1  ? "<FNC1>"
+                 : alphabet[d] == 0xE9 ? "<E9>"
+                                       : std::string(1, static_cast<char>(alphabet[d]));
+      }
+      for (int available = 0; available <= 12; ++available) {
+        const std::optional<std::vector<uint8_t>> codewords = DmCodewords({units, {}}, available);
+        const int best = BruteForce(units, available);
+        ASSERT_EQ(codewords.has_value(), best >= 0) << shown << " in " << available;
+        if (codewords) {
+          ASSERT_EQ(static_cast<int>(codewords->size()), best) << shown << " in " << available;
+          ++fitted;
+        }
+      }
+      ++data;
+      size_t at = 0;
+      while (at < length && ++digits[at] == alphabet.size()) digits[at++] = 0;
+      more = at < length;
+    }
+  }
+  EXPECT_EQ(data, 8 + 64 + 512 + 4096);
+  EXPECT_GT(fitted, data * 6);
+}
+
 TEST(DmEncodationTest, SwitchesWhereThatIsShorter) {
   const struct {
     std::string text;
@@ -252,8 +292,14 @@ std::string RandomText(std::mt19937& random, int kind, size_t length) {
       case 3:
         text += static_cast<char>(' ' + random() % 63);  // EDIFACT's set
         break;
-      default:
+      case 4:
         text += static_cast<char>(1 + random() % 127);
+        break;
+      case 5:
+        platform::AppendUtf8(text, 0x80 + random() % 128);  // bytes beyond ASCII, as Latin-1
+        break;
+      default:
+        platform::AppendUtf8(text, random() % 3 == 0 ? U'\uD55C' : U'a' + random() % 26);
     }
   }
   return text;
@@ -266,17 +312,25 @@ TEST(DmSymbolTest, TheSizeIsTheSmallestThatHoldsTheData) {
                           : i % 3 == 1 ? DmShape::kRectangle
                                        : DmShape::kAny;
     const size_t most = shape == DmShape::kRectangle ? 40 : i < 950 ? 150 : 1500;
-    const std::string text = RandomText(random, i % 5, 1 + random() % most);
+    // Characters of more than one codeword (bytes beyond ASCII, UTF-8 beyond Latin-1) take half
+    // as many, so that 144x144 holds them.
+    const size_t most_of_kind = i % 8 == 5 || i % 8 == 6 ? most / 2 : most;
+    // Digits, upper and lower case, EDIFACT's set, ASCII, bytes beyond it, UTF-8 beyond Latin-1
+    // and GS1 element strings.
+    const int kind = i % 8;
+    const std::string text = kind == 7 ? testing_support::RandomGs1(random, 8, most < 150 ? 10 : 90)
+                                       : RandomText(random, kind, 1 + random() % most_of_kind);
     DmOptions options;
     options.shape = shape;
     options.dmre = i % 2 == 0 && shape != DmShape::kSquare;
+    options.gs1 = kind == 7;
     DmSymbol symbol;
     try {
       symbol = EncodeDataMatrix(text, options);
-    } catch (const SymbolError&) {
+    } catch (const SymbolError& e) {
       // Too long for a rectangle: the largest rectangle does not hold it.
-      ASSERT_EQ(shape, DmShape::kRectangle);
-      EXPECT_FALSE(DmCodewords(ReadDmData(text, false), options.dmre ? 118 : 49));
+      ASSERT_EQ(shape, DmShape::kRectangle) << e.what();
+      EXPECT_FALSE(DmCodewords(ReadDmData(text, options.gs1), options.dmre ? 118 : 49));
       continue;
     }
     EXPECT_EQ(symbol.modules.height(), symbol.size.rows);
@@ -289,7 +343,8 @@ TEST(DmSymbolTest, TheSizeIsTheSmallestThatHoldsTheData) {
       DmOptions smaller;
       smaller.rows = size.rows;
       smaller.columns = size.columns;
-      EXPECT_THROW(EncodeDataMatrix(text, smaller), SymbolError) << text;
+      smaller.gs1 = options.gs1;
+      EXPECT_THROW(EncodeDataMatrix(text, smaller), SymbolError) << platform::Shown(text);
     }
   }
 }

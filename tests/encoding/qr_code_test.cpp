@@ -11,6 +11,7 @@
 
 #include "encoding/data_matrix.h"
 #include "platform/text.h"
+#include "support/gs1_random.h"
 
 namespace stripemark::encoding {
 namespace {
@@ -189,6 +190,74 @@ TEST(QrSegmentsTest, AreTheCheapestOfEveryChoiceOfModes) {
   EXPECT_EQ(checked, 900);
 }
 
+// The fewest bits of `text`, each character given every mode that takes it in turn (a search of
+// all choices, pruned only of modes that cannot hold a character).
+size_t FewestBitsOfAnyChoice(const QrText& text, int version) {
+  const size_t n = text.text.size();
+  std::vector<std::vector<QrMode>> takers(n);
+  for (size_t i = 0; i < n; ++i) {
+    for (const QrMode mode :
+         {QrMode::kNumeric, QrMode::kAlphanumeric, QrMode::kByte, QrMode::kKanji}) {
+      if (QrModeTakes(mode, text.text[i], text.utf8, text.gs1)) takers[i].push_back(mode);
+    }
+  }
+  size_t best = SIZE_MAX;
+  std::vector<size_t> pick(n, 0);
+  std::vector<QrSegment> segments;
+  for (;;) {
+    segments.clear();
+    for (size_t i = 0; i < n; ++i) {
+      const QrMode mode = takers[i][pick[i]];
+      if (segments.empty() || segments.back().mode != mode) segments.push_back({mode, {}});
+      segments.back().text += text.text[i];
+    }
+    best = std::min(best, QrBitCount(text, segments, version));
+    size_t at = 0;
+    while (at < n && ++pick[at] == takers[at].size()) pick[at++] = 0;
+    if (at == n) return best;
+  }
+}
+
+// Every text of up to six characters of the kinds whose modes differ (digit, alphanumeric, byte
+// only, kanji, beyond Latin-1 and kanji), and of GS1 data with FNC1 and '%': the segmentation is
+// the cheapest there is at each size of count indicator.
+TEST(QrSegmentsTest, AreTheCheapestOnEveryShortText) {
+  struct Alphabet {
+    std::vector<std::u32string> characters;
+    bool gs1;
+    size_t longest;
+  };
+  const Alphabet alphabets[] = {
+      {{U"0", U"A", U"a", U"\u00E9", U"\u70B9", U"\uD55C"}, false, 6},
+      {{U"0", U"A", U"a", U"%", U"\x1D"}, true, 6},
+  };
+  int texts = 0;
+  for (const Alphabet& alphabet : alphabets) {
+    const size_t k = alphabet.characters.size();
+    for (size_t length = 1; length <= alphabet.longest; ++length) {
+      std::vector<size_t> digits(length, 0);
+      for (bool more = true; more;) {
+        std::u32string code_points;
+        for (const size_t d : digits) code_points += alphabet.characters[d];
+        std::string utf8;
+        for (const char32_t c : code_points) platform::AppendUtf8(utf8, c);
+        const QrText text =
+            alphabet.gs1 ? QrText{code_points, false, true} : ReadQrText(utf8, false);
+        for (const int version : {1, 10, 27}) {
+          const std::vector<QrSegment> segments = QrSegments(text, version);
+          ASSERT_EQ(QrBitCount(text, segments, version), FewestBitsOfAnyChoice(text, version))
+              << platform::Shown(utf8, 40) << " at version " << version;
+        }
+        ++texts;
+        size_t at = 0;
+        while (at < length && ++digits[at] == k) digits[at++] = 0;
+        more = at < length;
+      }
+    }
+  }
+  EXPECT_EQ(texts, (6 + 36 + 216 + 1296 + 7776 + 46656) + (5 + 25 + 125 + 625 + 3125 + 15625));
+}
+
 TEST(QrSegmentsTest, MixesModesWhereThatIsShorter) {
   // Many digits in a text: a numeric segment inside byte segments.
   const QrText text = ReadQrText("abc0123456789012345def", false);
@@ -212,23 +281,31 @@ std::string RandomText(std::mt19937& random, int kind, size_t length) {
       case 2:
         text += static_cast<char>(' ' + random() % 95);
         break;
-      default:
+      case 3:
         platform::AppendUtf8(text, random() % 4 == 0 ? U'\uD55C' : U'a' + random() % 26);
+        break;
+      default:
+        platform::AppendUtf8(text, random() % 256);  // any byte, as Latin-1
     }
   }
   return text;
 }
 
+// Digits, alphanumeric, ASCII, UTF-8 beyond Latin-1, binary bytes and GS1 element strings, at
+// random levels: the version chosen holds the data, and the one below it refuses it.
 TEST(QrSymbolTest, TheVersionIsTheSmallestThatHoldsTheData) {
   std::mt19937 random(1000);
   for (int i = 0; i < 1000; ++i) {
-    const int kind = i % 4;
+    const int kind = i % 6;
     const QrLevel level = kLevels[random() % 4];
-    const std::string text = RandomText(random, kind, 1 + random() % (i < 900 ? 120 : 600));
-    const QrSymbol symbol = EncodeQr(text, {level, 0, -1, false});
+    const bool gs1 = kind == 5;
+    const std::string text = gs1 ? testing_support::RandomGs1(random, 8, i < 900 ? 20 : 90)
+                                 : RandomText(random, kind, 1 + random() % (i < 900 ? 120 : 600));
+    const QrSymbol symbol = EncodeQr(text, {level, 0, -1, gs1});
     EXPECT_EQ(symbol.modules.width(), 17 + 4 * symbol.version);
     if (symbol.version > 1) {
-      EXPECT_THROW(EncodeQr(text, {level, symbol.version - 1, -1, false}), SymbolError) << text;
+      EXPECT_THROW(EncodeQr(text, {level, symbol.version - 1, -1, gs1}), SymbolError)
+          << platform::Shown(text);
     }
   }
 }

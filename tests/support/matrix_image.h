@@ -118,11 +118,16 @@ inline std::vector<std::optional<std::string>> RunOnEach(const std::vector<std::
   return out;
 }
 
-// zbarimg on each file, `jobs` at a time: the data of the symbol it finds, as UTF-8.
+// zbarimg on each file, `jobs` at a time: the data of the symbol it finds, as UTF-8, or with
+// `binary` its bytes as the symbol holds them (no guess at their character set).
 inline std::vector<std::optional<std::string>> ReadWithZbar(const std::vector<std::string>& files,
-                                                            int jobs) {
+                                                            int jobs, bool binary = false) {
   std::vector<std::optional<std::string>> data =
-      RunOnEach(files, "zbarimg -q --nodbus -Sdisable -Sqrcode.enable \"$1\"", jobs);
+      RunOnEach(files,
+                std::string("zbarimg -q --nodbus -Sdisable -Sqrcode.enable ") +
+                    (binary ? "-Sbinary " : "") + "\"$1\"",
+                jobs);
+  if (binary) return data;  // the bytes alone, without the symbology's name or a line end
   const std::string prefix = "QR-Code:";
   for (std::optional<std::string>& d : data) {
     if (d && d->rfind(prefix, 0) == 0 && !d->empty() && d->back() == '\n') {
