@@ -538,6 +538,15 @@ class STRIPEMARK_EXPORT OutputFolder {
 // Cause::kWrongCheckDigit). An option outside its range is error 380 naming it, whatever the
 // symbology; options of another symbology than the one chosen are not used.
 STRIPEMARK_EXPORT Symbol Encode(std::string_view data, const EncodeOptions& options = {});
+// GS1 Digital Link: the web address of GS1 element strings, "(01)09506000134352(10)ABC(17)261231"
+// under `domain` giving "https://id.gs1.org/01/09506000134352/10/ABC?17=261231" (the primary key
+// and its qualifiers in the path, the other element strings in the query), to be drawn as text in
+// QR Code or Data Matrix. `domain` is an http:// or https:// address with a host. Error 5
+// (Cause::kNotCarried) naming the AI and the reason for element strings a Digital Link does not
+// take, or naming the domain.
+inline constexpr std::string_view kGs1Resolver = "https://id.gs1.org";
+STRIPEMARK_EXPORT std::string DigitalLinkOf(std::string_view element_strings,
+                                            std::string_view domain = kGs1Resolver);
 // The symbol's image: quiet zones, bars, label, turned as options.rotation() says.
 STRIPEMARK_EXPORT Bitmap Render(const Symbol& symbol, const RenderOptions& options = {});
 
