@@ -120,6 +120,26 @@ void BM_DrawText40Encoded(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawText40Encoded)->Unit(benchmark::kMicrosecond);
 
+// The retail and case symbols drawn the same way: EAN-13 (its guard bars reaching lower and its
+// digits in OCR-B, a run each) and ITF-14 (its bearer frame), against Draw of the 20 digits.
+void DrawSymbology(benchmark::State& state, const char* data, Symbology symbology) {
+  const EncodeOptions encoding = EncodeOptions().symbology(symbology);
+  std::vector<std::uint8_t> out;
+  for (auto _ : state) {
+    Draw(data, encoding, {}, Format::kBmp, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(out.size());
+}
+void BM_DrawEan13(benchmark::State& state) {
+  DrawSymbology(state, "400638133393", Symbology::kEan13);
+}
+void BM_DrawItf14(benchmark::State& state) {
+  DrawSymbology(state, "1540014128876", Symbology::kItf14);
+}
+BENCHMARK(BM_DrawEan13)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawItf14)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,5 +152,7 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("BM_Draw", "BM_DrawLeadingZeroPolicy", "<= 1.05");
   reporter.PrintRatio("BM_DrawText40", "BM_Draw", "<= 1.2");
   reporter.PrintRatio("BM_DrawText40", "BM_DrawText40Encoded", "the encoder's share");
+  reporter.PrintRatio("BM_DrawEan13", "BM_Draw", "<= 1");
+  reporter.PrintRatio("BM_DrawItf14", "BM_Draw", "<= 1");
   benchmark::Shutdown();
 }

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "encoding/code39.h"
 #include "encoding/itf.h"
@@ -90,8 +94,10 @@ void DrawBand(Bitmap& image, const Layout& layout, Rotation rotation) {
   }
 }
 
-// Any rectangles, each filled where the turn puts it: a row of the unturned image is a row of the
-// image unturned or half turned, a column of it quarter turned.
+// Any rectangles, each filled where the turn puts it. Unturned (or half turned) the image is
+// drawn in slabs of rows that the same rectangles cover: the first row of each slab drawn, the
+// others copied from it; quarter turned a column of the unturned image is a row of the image,
+// each rectangle's columns filled along its height at once.
 void DrawRects(Bitmap& image, const Layout& layout, Rotation rotation) {
   std::uint8_t* const data = image.data().data();
   const int64_t wide = layout.width;
@@ -99,25 +105,42 @@ void DrawRects(Bitmap& image, const Layout& layout, Rotation rotation) {
   auto fill = [](std::uint8_t* from, int64_t count) {
     std::memset(from, Bitmap::kBlack, static_cast<size_t>(count));
   };
+  if (rotation == Rotation::k0 || rotation == Rotation::k180) {
+    const bool half = rotation == Rotation::k180;
+    // The unturned row y as drawn: its first byte, and the step to the next unturned row.
+    const auto row = [&](int64_t y) { return data + (half ? high - 1 - y : y) * wide; };
+    const ptrdiff_t step = half ? -wide : wide;
+    std::vector<int64_t> edges;
+    edges.reserve(2 * layout.rects.size());
+    for (const Rect& r : layout.rects) {
+      edges.push_back(r.y);
+      edges.push_back(r.y + r.height);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    for (size_t k = 0; k + 1 < edges.size(); ++k) {
+      const int64_t top = edges[k], bottom = edges[k + 1];
+      std::uint8_t* const first = row(top);
+      bool any = false;
+      for (const Rect& r : layout.rects) {
+        if (r.y > top || r.y + r.height < bottom) continue;
+        fill(half ? first + (wide - r.x - r.width) : first + r.x, r.width);
+        any = true;
+      }
+      if (!any) continue;
+      for (int64_t y = 1; y < bottom - top; ++y) {
+        std::memcpy(first + y * step, first, static_cast<size_t>(wide));
+      }
+    }
+    return;
+  }
   for (const Rect& r : layout.rects) {
-    switch (rotation) {
-      case Rotation::k0:
-        for (int64_t y = r.y; y < r.y + r.height; ++y) fill(data + y * wide + r.x, r.width);
-        break;
-      case Rotation::k180:
-        for (int64_t y = r.y; y < r.y + r.height; ++y) {
-          fill(data + (high - 1 - y) * wide + (wide - r.x - r.width), r.width);
-        }
-        break;
-      case Rotation::k90:
-        for (int64_t x = r.x; x < r.x + r.width; ++x) {
-          fill(data + x * high + (high - r.y - r.height), r.height);
-        }
-        break;
-      case Rotation::k270:
-        for (int64_t x = r.x; x < r.x + r.width; ++x)
-          fill(data + (wide - 1 - x) * high + r.y, r.height);
-        break;
+    for (int64_t x = r.x; x < r.x + r.width; ++x) {
+      if (rotation == Rotation::k90) {
+        fill(data + x * high + (high - r.y - r.height), r.height);
+      } else {
+        fill(data + (wide - 1 - x) * high + r.y, r.height);
+      }
     }
   }
 }
@@ -130,6 +153,21 @@ int64_t FloorHalf(int64_t value) {
 platform::TextInk InkOf(std::u16string_view text, float points, platform::FontId font) {
   return AsLibraryErrors(
       [&] { return platform::MeasureInk(text, points, font, platform::Spacing::kKerned); });
+}
+
+// The ink of a short run at a whole em, kept by each thread: EAN and UPC measure the same few
+// characters at the same few sizes for every symbol.
+platform::TextInk KeptInkOf(std::u16string_view text, int32_t em, platform::FontId font) {
+  using Key = std::tuple<std::u16string, int32_t, std::uint16_t>;
+  constexpr size_t kMostKept = 1024;
+  thread_local std::map<Key, platform::TextInk> kept;
+  Key key{std::u16string(text), em, static_cast<std::uint16_t>(font)};
+  const auto found = kept.find(key);
+  if (found != kept.end()) return found->second;
+  const platform::TextInk ink = InkOf(text, static_cast<float>(em * 0.75), font);
+  if (kept.size() >= kMostKept) kept.clear();
+  kept.emplace(std::move(key), ink);
+  return ink;
 }
 
 [[noreturn]] void TooLarge(int64_t width, int64_t height) {
@@ -278,12 +316,12 @@ int32_t FittingEm(platform::FontId face, std::u16string_view characters, int64_t
   const auto widest = [face, characters](int32_t em) {
     int64_t wide = 0;
     for (const char16_t c : characters) {
-      const platform::TextInk ink = InkOf({&c, 1}, static_cast<float>(em * 0.75), face);
+      const platform::TextInk ink = KeptInkOf({&c, 1}, em, face);
       wide = std::max<int64_t>(wide, ink.right - ink.left);
     }
     return wide;
   };
-  const platform::TextInk all = InkOf(characters, kReference * 0.75f, face);
+  const platform::TextInk all = KeptInkOf(characters, kReference, face);
   const double per_width = static_cast<double>(widest(kReference)) / kReference;
   const double per_height = static_cast<double>(all.bottom - all.top) / kReference;
   int32_t em = most;
@@ -349,9 +387,8 @@ Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
         FittingEm(platform::kOcrBFont, kIndicators, cells[kIndicator] - clear / 2, 9 * x, below);
   }
   const int32_t em = below;
-  const float points = static_cast<float>(em * 0.75);
   const platform::TextInk all =
-      !places.empty() ? InkOf(kDigits, points, platform::kOcrBFont) : platform::TextInk{};
+      !places.empty() ? KeptInkOf(kDigits, em, platform::kOcrBFont) : platform::TextInk{};
   const int64_t ink_height = int64_t{all.bottom} - all.top;
 
   // Above the add-on: its digits, then a gap, then its bars.
@@ -399,7 +436,7 @@ Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
     run.font = platform::kOcrBFont;
     run.em = ems[kind_of(place)];
     run.points = static_cast<float>(run.em * 0.75);
-    const platform::TextInk ink = InkOf(run.text, run.points, run.font);
+    const platform::TextInk ink = KeptInkOf(run.text, run.em, run.font);
     run.ascender = ink.ascender;
     run.advance = ink.extent.width;
     const int64_t left = origin + int64_t{place.left} * x;
