@@ -45,6 +45,9 @@ struct Layout {
   // True when every rectangle takes the same rows (Code 128's bars): the raster draws one row of
   // them and copies it over the others.
   bool one_band = false;
+  // True when the rectangles are many and each of a few rows (a matrix's runs of modules): the
+  // raster fills each one row by row rather than in slabs of rows alike.
+  bool few_rows = false;
 };
 
 // The gap between the bars and the top of the label's ink, and below the ink to the image's edge,

@@ -110,6 +110,14 @@ void DrawRects(Bitmap& image, const Layout& layout, Rotation rotation) {
     // The unturned row y as drawn: its first byte, and the step to the next unturned row.
     const auto row = [&](int64_t y) { return data + (half ? high - 1 - y : y) * wide; };
     const ptrdiff_t step = half ? -wide : wide;
+    if (layout.few_rows) {
+      for (const Rect& r : layout.rects) {
+        for (int64_t y = r.y; y < r.y + r.height; ++y) {
+          fill(half ? row(y) + (wide - r.x - r.width) : row(y) + r.x, r.width);
+        }
+      }
+      return;
+    }
     std::vector<int64_t> edges;
     edges.reserve(2 * layout.rects.size());
     for (const Rect& r : layout.rects) {
@@ -249,6 +257,7 @@ Layout MatrixLayout(const Symbol& symbol, const RenderOptions& options) {
     LabelUnder(symbol, options, layout.sizes, quiet, across, symbol_width, layout, margin, height);
   }
   SetSize(layout, symbol_width + 2 * margin, height);
+  layout.few_rows = true;
   const std::vector<ModuleRect> runs = DarkRectangles(
       SymbolAccess::Of(symbol).matrix, symbol.matrix_width(), symbol.matrix_height());
   layout.rects.reserve(runs.size());

@@ -335,6 +335,15 @@ TEST(DmSymbolTest, TheSizeIsTheSmallestThatHoldsTheData) {
     }
     EXPECT_EQ(symbol.modules.height(), symbol.size.rows);
     EXPECT_EQ(symbol.modules.width(), symbol.size.columns);
+    // The modules are those of the search within the size chosen, whatever way the size was
+    // found.
+    const std::optional<std::vector<uint8_t>> codewords =
+        DmCodewords(ReadDmData(text, options.gs1), symbol.size.data_codewords);
+    ASSERT_TRUE(codewords) << platform::Shown(text);
+    EXPECT_EQ(DmPlace(DmWithChecks(DmPadded(*codewords, symbol.size.data_codewords), symbol.size),
+                      symbol.size),
+              symbol.modules)
+        << platform::Shown(text);
     // No size of the shape with fewer data codewords holds it.
     for (const DmSize& size : DmSizes()) {
       const bool of_shape = shape == DmShape::kAny || size.square() == (shape == DmShape::kSquare);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -19,7 +20,9 @@
 #include "support/files.h"
 #include "support/gs1_random.h"
 #include "support/matrix_image.h"
+#include "support/read_back.h"
 #include "support/temp_folder.h"
+#include "support/zpl_reader.h"
 
 namespace stripemark {
 namespace {
@@ -293,6 +296,133 @@ TEST_P(MatrixReadBackTest, DmtxreadReadsEveryDataMatrixOfTheSquareAndRectangular
     // dmtxread gives GS1's FNC1 first as GS, and ECI 26 as its number (a byte 26) before UTF-8.
     const std::string expected = (c.symbol->gs1() ? "\x1D" : c.eci ? "\x1A" : "") + c.bytes;
     EXPECT_EQ(*data[i], expected) << c.name;
+  }
+}
+
+// The image of a file as a grey PGM at `pgm`, made by programs written elsewhere (a ZPL label by
+// the reader of tests/support), the vector formats at 72 dots an inch (a dot a point).
+bool ToPgm(const std::string& path, Format format, const std::string& pgm) {
+  const std::string in = testing_support::Quoted(path), out = testing_support::Quoted(pgm);
+  std::string command;
+  switch (format) {
+    case Format::kBmp:
+      command = "bmptopnm " + in + " | ppmtopgm > " + out;
+      break;
+    case Format::kPng:
+      command = "pngtopnm -mix -background white " + in + " | ppmtopgm > " + out;
+      break;
+    case Format::kSvg:
+      command = "rsvg-convert -b white " + in + " -o " + in + ".png && pngtopnm -mix " + in +
+                ".png | ppmtopgm > " + out;
+      break;
+    case Format::kPdf:
+      command = "pdftoppm -gray -r 72 -singlefile " + in + " > " + out;
+      break;
+    case Format::kEps:
+      command =
+          "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -dEPSCrop -r72 -sOutputFile=" + out +
+          " " + in;
+      break;
+    case Format::kZpl: {
+      const std::string zpl = testing_support::ReadAll(path);
+      const testing_support::Label label =
+          testing_support::ReadZpl(std::vector<std::uint8_t>(zpl.begin(), zpl.end()));
+      if (!label.error.empty() || label.print_width <= 0 || label.length <= 0) return false;
+      std::string image = "P5\n" + std::to_string(label.print_width) + " " +
+                          std::to_string(label.length) + "\n255\n";
+      for (int y = 0; y < label.length; ++y) {
+        for (int x = 0; x < label.print_width; ++x) {
+          image += static_cast<char>(testing_support::ZplPrinted(label, x, y) ? 0 : 255);
+        }
+      }
+      testing_support::WriteAll(pgm, image);
+      return true;
+    }
+  }
+  return testing_support::Shell(command + " 2>/dev/null").status == 0;
+}
+
+TEST(MatrixFormatsReadBackTest, EveryFormatAndASheetReadBackTurnedAndColoured) {
+  STRIPEMARK_NEED_READER("ZXingReader");
+  STRIPEMARK_NEED_READERS(testing_support::HaveImageTools(), "netpbm or rsvg-convert");
+  STRIPEMARK_NEED_READER("gs");
+  const TempFolder folder("stripemark-matrix-formats-");
+  const struct {
+    std::string text;
+    EncodeOptions options;
+    const char* format;
+    const char* identifier;
+  } symbols[] = {
+      {"https://example.com/formats?q=1", EncodeOptions().symbology(Symbology::kQrCode), "QRCode",
+       "]Q1"},
+      {"(01)09501101530003(17)261231(10)LOT7",
+       EncodeOptions().symbology(Symbology::kQrCode).kind(DataKind::kGs1), "QRCode", "]Q3"},
+      {"Data Matrix \xC3\xA9 formats", EncodeOptions().symbology(Symbology::kDataMatrix),
+       "DataMatrix", "]d1"},
+      {"(01)09501101530003(21)SN-123",
+       EncodeOptions().symbology(Symbology::kDataMatrix).kind(DataKind::kGs1), "DataMatrix", "]d2"},
+  };
+  const RenderOptions options = RenderOptions()
+                                    .module_width(3)
+                                    .dpi(72)
+                                    .rotation(Rotation::k90)
+                                    .foreground(Colour{0x20, 0x20, 0x60, true})
+                                    .background(Colour{0xFF, 0xF8, 0xE0, true});
+  std::vector<std::string> files;
+  std::vector<size_t> of;
+  for (size_t i = 0; i < std::size(symbols); ++i) {
+    for (const Format format :
+         {Format::kBmp, Format::kPng, Format::kSvg, Format::kPdf, Format::kEps, Format::kZpl}) {
+      const std::string stem = folder / ("s" + std::to_string(files.size()));
+      const std::string path = stem + std::string(InfoOf(format).extension);
+      const std::vector<std::uint8_t> bytes =
+          Draw(symbols[i].text, symbols[i].options, options, format);
+      testing_support::WriteAll(path, std::string(bytes.begin(), bytes.end()));
+      ASSERT_TRUE(ToPgm(path, format, stem + ".pgm")) << path;
+      files.push_back(stem + ".pgm");
+      of.push_back(i);
+    }
+  }
+  // A sheet of them, a page each, rendered page by page.
+  const std::string sheet_path = folder / "sheet.pdf";
+  {
+    Sheet sheet;
+    sheet.page_width = Length::Millimetres(100);
+    sheet.page_height = Length::Millimetres(70);
+    SheetWriter writer(sheet, RenderOptions().module_width(Length::Millimetres(0.4)).dpi(300),
+                       std::filesystem::path(sheet_path));
+    for (const auto& s : symbols) writer.Add(Encode(s.text, s.options));
+    writer.Finish();
+    ASSERT_EQ(writer.pages(), static_cast<int>(std::size(symbols)));
+  }
+  for (size_t i = 0; i < std::size(symbols); ++i) {
+    const std::string n = std::to_string(i + 1);
+    const std::string pgm = folder / ("page" + n + ".pgm");
+    ASSERT_EQ(testing_support::Shell("pdftoppm -gray -r 300 -singlefile -f " + n + " -l " + n +
+                                     " " + testing_support::Quoted(sheet_path) + " > " +
+                                     testing_support::Quoted(pgm) + " 2>/dev/null")
+                  .status,
+              0);
+    files.push_back(pgm);
+    of.push_back(i);
+  }
+  for (const char* format : {"QRCode", "DataMatrix"}) {
+    std::vector<std::string> these;
+    std::vector<size_t> which;
+    for (size_t k = 0; k < files.size(); ++k) {
+      if (std::string(symbols[of[k]].format) == format) {
+        these.push_back(files[k]);
+        which.push_back(of[k]);
+      }
+    }
+    const std::vector<std::optional<MatrixReading>> readings =
+        testing_support::ReadWithZxing(these, format, false);
+    for (size_t k = 0; k < these.size(); ++k) {
+      const auto& s = symbols[which[k]];
+      ASSERT_TRUE(readings[k]) << "ZXingReader read nothing in " << these[k];
+      EXPECT_EQ(readings[k]->bytes, BytesOf(Encode(s.text, s.options).data())) << these[k];
+      EXPECT_EQ(readings[k]->identifier, s.identifier) << these[k];
+    }
   }
 }
 

@@ -64,10 +64,12 @@ inline std::string FromHex(const std::string& hex) {
 }
 
 // ZXingReader over all `files` in one call (format "QRCode" or "DataMatrix"): one reading for
-// each file, nothing for a file where it found no symbol.
+// each file, nothing for a file where it found no symbol. `pure` tells it the images are the
+// symbol alone, two-tone and upright; without it, it looks for the symbol as in a photograph.
 inline std::vector<std::optional<MatrixReading>> ReadWithZxing(
-    const std::vector<std::string>& files, const std::string& format) {
-  std::string command = "ZXingReader -ispure -format " + format;
+    const std::vector<std::string>& files, const std::string& format, bool pure = true) {
+  std::string command =
+      std::string("ZXingReader ") + (pure ? "-ispure " : "") + "-format " + format;
   for (const std::string& file : files) command += " " + Quoted(file);
   const ShellRun run = Shell(command + " 2>/dev/null");
   std::vector<std::optional<MatrixReading>> readings(files.size());
@@ -95,6 +97,10 @@ inline std::vector<std::optional<MatrixReading>> ReadWithZxing(
     } else if (current != kNone && readings[current] && key == "Error") {
       readings[current].reset();
     }
+  }
+  // A file it found nothing in has no symbology identifier.
+  for (std::optional<MatrixReading>& reading : readings) {
+    if (reading && reading->identifier.empty()) reading.reset();
   }
   return readings;
 }
