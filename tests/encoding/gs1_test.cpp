@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,6 +87,43 @@ TEST(Gs1TableTest, TheCodeListsAreSortedAndWellFormed) {
     EXPECT_TRUE(std::binary_search(kCurrencyCodes.begin(), kCurrencyCodes.end(), currency))
         << currency;
   }
+}
+
+// The values of `key` in one of Debian's iso-codes lists (a JSON array of objects, one a line
+// pair); empty when the package is missing.
+std::set<std::string> IsoCodes(const std::string& file, const std::string& key) {
+  std::ifstream in("/usr/share/iso-codes/json/" + file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex value("\"" + key + "\": \"([^\"]+)\"");
+  std::set<std::string> values;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), value);
+       it != std::sregex_iterator(); ++it) {
+    values.insert((*it)[1].str());
+  }
+  return values;
+}
+
+// The code lists against the ones Debian keeps (iso-codes): the countries exactly, the currencies
+// but for the changes of 2023 and 2024 that the package has not caught up with.
+TEST(Gs1TableTest, TheCodeListsAreThoseOfIsoCodes) {
+  const std::set<std::string> numeric = IsoCodes("iso_3166-1.json", "numeric");
+  const std::set<std::string> alpha2 = IsoCodes("iso_3166-1.json", "alpha_2");
+  const std::set<std::string> currencies = IsoCodes("iso_4217.json", "numeric");
+  ASSERT_EQ(numeric.size(), 249u) << "Debian's iso-codes lists are missing";
+  std::set<std::string> our_numeric, our_alpha2, our_currencies;
+  for (const CountryCode& country : kCountryCodes) {
+    our_numeric.emplace(country.numeric);
+    our_alpha2.emplace(country.alpha2);
+  }
+  for (const std::string_view currency : kCurrencyCodes) our_currencies.emplace(currency);
+  EXPECT_EQ(our_numeric, numeric);
+  EXPECT_EQ(our_alpha2, alpha2);
+  // Withdrawn: 191 (the kuna, 2023) and 932 (the Zimbabwe dollar, 2024); new: 924 (ZiG, 2024).
+  std::set<std::string> expected = currencies;
+  expected.erase("191");
+  expected.erase("932");
+  expected.insert("924");
+  EXPECT_EQ(our_currencies, expected);
 }
 
 // Every AI whose data the General Specifications take from a code list names its check.
