@@ -22,10 +22,7 @@ std::string Joined(const std::vector<std::string_view>& words, std::string_view 
 }  // namespace
 
 const BarcodeInfo* BarcodeNamed(std::string_view name) {
-  for (const BarcodeInfo& barcode : kBarcodes) {
-    if (barcode.name == name) return &barcode;
-  }
-  return nullptr;
+  return SymbologyNamed(name);
 }
 
 std::string BarcodeNames(std::string_view last_joint) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,41 +20,10 @@ constexpr SymbologySet SetOf(Symbology symbology) {
 }
 inline constexpr SymbologySet kAllSymbologies = (SymbologySet{1} << kSymbologyCount) - 1;
 
-// One name of `--barcode`: the library's symbology and whether the data is GS1 element strings.
-struct BarcodeInfo {
-  std::string_view name;  // "ean13"
-  Symbology symbology;
-  bool gs1;                  // gs1-128, gs1-qr, gs1-datamatrix: the data is GS1 element strings
-  std::string_view takes;    // what the data is, in a few words
-  std::string_view example;  // data it draws
-};
-
+// The names of `--barcode`: the library's table.
+using BarcodeInfo = SymbologyName;
+inline constexpr std::span<const SymbologyName> kBarcodes = kSymbologyNames;
 inline constexpr std::string_view kDefaultBarcode = "code128";
-
-inline constexpr std::array<BarcodeInfo, 13> kBarcodes = {{
-    {"code128", Symbology::kCode128, false,
-     "digits (any text with --text, GS1 element strings with --gs1)", "0123456789"},
-    {"gs1-128", Symbology::kCode128, true, "GS1 element strings, at most 48 characters",
-     "(01)09501101530003(17)261231"},
-    {"ean13", Symbology::kEan13, false,
-     "12 digits (the check digit computed) or 13; an add-on of 2 or 5", "400638133393"},
-    {"ean8", Symbology::kEan8, false, "7 digits (the check digit computed) or 8", "9638507"},
-    {"upca", Symbology::kUpcA, false,
-     "11 digits (the check digit computed) or 12; an add-on of 2 or 5", "03600029145"},
-    {"upce", Symbology::kUpcE, false,
-     "7 or 8 digits, number system 0 or 1 first, or the UPC-A it suppresses; an add-on", "0425261"},
-    {"itf14", Symbology::kItf14, false, "13 digits (the check digit computed) or 14",
-     "1540014128876"},
-    {"itf", Symbology::kItf, false, "an even count of digits, 2 to 80", "12345678"},
-    {"code39", Symbology::kCode39, false,
-     "text of 0-9, A-Z, space and - . $ / + % (any ASCII with --full-ascii)", "CODE 39"},
-    {"qr", Symbology::kQrCode, false, "any text (UTF-8)", "https://example.com"},
-    {"gs1-qr", Symbology::kQrCode, true, "GS1 element strings",
-     "(01)09506000134352(10)ABC(17)261231"},
-    {"datamatrix", Symbology::kDataMatrix, false, "any text (UTF-8)", "Data Matrix"},
-    {"gs1-datamatrix", Symbology::kDataMatrix, true, "GS1 element strings",
-     "(01)09506000134352(10)ABC(17)261231"},
-}};
 
 // The entry of a name of `--barcode`, or nullptr.
 const BarcodeInfo* BarcodeNamed(std::string_view name);

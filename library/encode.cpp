@@ -682,6 +682,23 @@ std::string DigitalLinkOf(std::string_view element_strings, std::string_view dom
   return std::move(link.uri);
 }
 
+const SymbologyName* SymbologyNamed(std::string_view name) noexcept {
+  for (const SymbologyName& entry : kSymbologyNames) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+std::string_view SymbologyNameOf(Symbology symbology, bool gs1) noexcept {
+  std::string_view own;
+  for (const SymbologyName& entry : kSymbologyNames) {
+    if (entry.symbology != symbology) continue;
+    if (entry.gs1 == gs1) return entry.name;
+    if (!entry.gs1) own = entry.name;
+  }
+  return own;
+}
+
 std::string_view NameOf(Symbology symbology) noexcept {
   switch (symbology) {
     case Symbology::kCode128:
