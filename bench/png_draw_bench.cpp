@@ -1,6 +1,7 @@
 // The C++ side of bench/python_draw_bench.py: Draw of a labelled 20-digit symbol as PNG bytes,
 // with the default options, as the Python module's draw() gives them; and 10,000 such symbols
-// shared out between threads.
+// shared out between threads. Beside them, PNG at its floor: Draw to PNG against Draw to BMP of
+// the same symbol (the same drawing, an uncompressed file), plain, turned and long.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ratio_reporter.h"
 #include "stripemark/stripemark.h"
 
 namespace {
@@ -24,6 +26,40 @@ void BM_DrawPng(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DrawPng)->Unit(benchmark::kMicrosecond);
+
+// The symbols of the floor: Draw to `format` into a fresh vector, as BM_DrawPng.
+void DrawAs(benchmark::State& state, const char* digits, stripemark::Rotation rotation,
+            stripemark::Format format) {
+  stripemark::RenderOptions options;
+  options.rotation(rotation);
+  for (auto _ : state) {
+    std::vector<std::uint8_t> bytes = stripemark::Draw(digits, {}, options, format);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+}
+constexpr const char* k20 = "12345678901234567890";
+constexpr const char* k80 =
+    "31415926535897932384626433832795028841971693993751058209749445923078164062862089";
+void BM_DrawBmp(benchmark::State& state) {
+  DrawAs(state, k20, stripemark::Rotation::k0, stripemark::Format::kBmp);
+}
+void BM_DrawPngTurned(benchmark::State& state) {
+  DrawAs(state, k20, stripemark::Rotation::k90, stripemark::Format::kPng);
+}
+void BM_DrawBmpTurned(benchmark::State& state) {
+  DrawAs(state, k20, stripemark::Rotation::k90, stripemark::Format::kBmp);
+}
+void BM_DrawPngLong(benchmark::State& state) {
+  DrawAs(state, k80, stripemark::Rotation::k0, stripemark::Format::kPng);
+}
+void BM_DrawBmpLong(benchmark::State& state) {
+  DrawAs(state, k80, stripemark::Rotation::k0, stripemark::Format::kBmp);
+}
+BENCHMARK(BM_DrawBmp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPngTurned)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawBmpTurned)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPngLong)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawBmpLong)->Unit(benchmark::kMicrosecond);
 
 // 10,000 different symbols per iteration, shared out between the second argument's count of
 // threads (each drawing every n-th); the first says whether they carry their label.
@@ -59,3 +95,13 @@ BENCHMARK(BM_DrawPngBatch)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  stripemark::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio("BM_DrawPng", "BM_DrawBmp", "<= 1.1");
+  reporter.PrintRatio("BM_DrawPngTurned", "BM_DrawBmpTurned", "<= 1.1");
+  reporter.PrintRatio("BM_DrawPngLong", "BM_DrawBmpLong", "<= 1.1");
+  benchmark::Shutdown();
+}

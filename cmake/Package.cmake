@@ -137,8 +137,15 @@ file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/debian/library-path.txt
 set(CPACK_STRIPEMARK_DEBIAN_DIR ${CMAKE_CURRENT_BINARY_DIR}/debian)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian-package-config.cmake)
 
-set(CPACK_DEBIAN_COMMAND_PACKAGE_DEPENDS "${library_package} (= ${version})")
-set(CPACK_DEBIAN_STUDIO_PACKAGE_DEPENDS "${library_package} (= ${version})")
+# The fonts load FreeType and fontconfig when the first text is drawn, unlinked, so that
+# dpkg-shlibdeps cannot see them: the packages whose code draws text name them.
+set(loaded_depends "")
+if(STRIPEMARK_FONTS)
+  set(loaded_depends ", libfreetype6, libfontconfig1")
+endif()
+set(CPACK_STRIPEMARK_LOADED_DEPENDS "${loaded_depends}")
+set(CPACK_DEBIAN_COMMAND_PACKAGE_DEPENDS "${library_package} (= ${version})${loaded_depends}")
+set(CPACK_DEBIAN_STUDIO_PACKAGE_DEPENDS "${library_package} (= ${version})${loaded_depends}")
 # The development packages of what this build was made with.
 set(dev_depends "${library_package} (= ${version})")
 if(STRIPEMARK_FONTS)
@@ -163,7 +170,7 @@ if(STRIPEMARK_PYTHON)
     list(GET python_versions 0 python_version)
     list(GET python_versions 1 python_next_minor)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-        "python3 (>= ${python_version}~), python3 (<< 3.${python_next_minor})")
+        "python3 (>= ${python_version}~), python3 (<< 3.${python_next_minor})${loaded_depends}")
   endif()
 endif()
 

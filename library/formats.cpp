@@ -3,7 +3,6 @@
 
 #if STRIPEMARK_PNG_ISAL
 #include <isa-l/crc.h>
-#include <isa-l/igzip_lib.h>
 #else
 #include "bitmap/igzip_over_zlib.h"
 #endif
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "bitmap/bmp_records.h"
+#include "bitmap/png_deflate.h"
 #include "library/guard.h"
 #include "library/layout.h"
 #include "library/matrix_runs.h"
@@ -140,21 +140,6 @@ namespace {
 // PNG chunks hold at most this many bytes of data.
 constexpr std::size_t kMaxChunkBytes = 0x7FFFFFFF;
 
-// The image data is filtered and compressed this many bytes at a time (or a row, if longer), and
-// the compressed bytes are written out as they come, at most this many at a time.
-constexpr std::size_t kPieceBytes = 64 * 1024;
-
-// The filter types of a row.
-constexpr std::uint8_t kFilterNone = 0;
-constexpr std::uint8_t kFilterUp = 2;
-
-// The image data is compressed by ISA-L's igzip at its level 1: a labelled 20-digit symbol in a
-// fifth of the time zlib's default level takes, its file a few percent larger (up to a third
-// larger for the shortest symbols and for turned ones, whose rows repeat rows further back than
-// igzip looks, and up to twice for a long turned symbol). Its working memory, the level's hash
-// table and tokens, is this much.
-constexpr std::size_t kLevelBufferBytes = ISAL_DEF_LVL1_DEFAULT;
-
 // Writes `value` at `at`, the most significant byte first, as PNG stores its numbers.
 void PutBigEndian(std::uint32_t value, std::uint8_t* at) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
@@ -172,87 +157,35 @@ void AppendChunk(const char (&type)[5], std::span<const std::uint8_t> data,
   PutBigEndian(crc32_gzip_refl(0, chunk + 4, 4 + data.size()), chunk + 8 + data.size());
 }
 
-// This thread's working memory for the compressor, made on first use and kept, so that an image
-// does not allocate it again.
-std::uint8_t* ThreadLevelBuffer() {
-  thread_local const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kLevelBufferBytes]);
-  return buffer.get();
-}
-
-// Appends the image data as IDAT chunks: each row after its filter byte, packed one bit a pixel
-// (white 1, as grey), the rows compressed a piece at a time into one zlib stream, so that nothing
-// but the file's own bytes grows with the image (a piece holds at least one row, however wide).
-//
-// A row that repeats the one above is filtered Up, which makes it zeros, a run the compressor
-// takes in the longest steps (a tall image of wide rows, filtered None throughout, comes out
-// twenty times larger). Other rows are left as they are (filter None), where the compressor finds
-// the repeats of earlier rows.
+// Appends the image data as one IDAT chunk: each row packed one bit a pixel (white 1, as grey)
+// and compressed as it is packed (bitmap/png_deflate.h), so that nothing but the file's own bytes
+// grows with the image. A row of the same pixels as the one above is not packed at all, as BMP
+// copies it. The largest image the library makes comes to far less than a chunk's limit (a
+// compressed byte is at most nine bits of a literal); the check stands for that.
 void AppendImageData(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
+  const int width = bitmap.width();
   const auto height = static_cast<std::size_t>(bitmap.height());
-  const std::size_t row_bytes = (static_cast<std::size_t>(bitmap.width()) + 7) / 8;
-  const std::size_t stride = row_bytes + 1;
-  const std::size_t piece_rows = std::clamp<std::size_t>(kPieceBytes / stride, 1, height);
-  // Every byte is written before it is read, so the buffers are left uninitialised.
-  const std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[piece_rows * stride]);
-  const std::unique_ptr<std::uint8_t[]> above(new std::uint8_t[row_bytes]);
-
-  isal_zstream stream;
-  isal_deflate_init(&stream);
-  stream.level = 1;
-  stream.level_buf = ThreadLevelBuffer();
-  stream.level_buf_size = kLevelBufferBytes;
-  stream.gzip_flag = IGZIP_ZLIB;
-  stream.flush = NO_FLUSH;
-
-  std::size_t chunk = out.size();  // where the IDAT chunk being written begins
+  const std::size_t row_bytes = (static_cast<std::size_t>(width) + 7) / 8;
+  const std::size_t chunk = out.size();
   out.resize(chunk + 8);
-  const auto end_chunk = [&] {
-    const std::size_t length = out.size() - chunk - 8;
-    PutBigEndian(static_cast<std::uint32_t>(length), out.data() + chunk);
-    std::memcpy(out.data() + chunk + 4, "IDAT", 4);
-    const std::uint32_t crc = crc32_gzip_refl(0, out.data() + chunk + 4, 4 + length);
-    out.resize(out.size() + 4);
-    PutBigEndian(crc, out.data() + out.size() - 4);
-  };
-
-  std::size_t filled = 0;
+  bitmap::PngRows rows(row_bytes, height, out);
   for (std::size_t y = 0; y < height; ++y) {
-    std::uint8_t* row = piece.get() + filled * stride;
-    PackRow(bitmap.row(static_cast<int>(y)).data(), bitmap.width(), row + 1);
-    if (y > 0 && std::memcmp(row + 1, above.get(), row_bytes) == 0) {
-      row[0] = kFilterUp;
-      std::memset(row + 1, 0, row_bytes);
+    const std::uint8_t* pixels = bitmap.row(static_cast<int>(y)).data();
+    if (y > 0 && std::memcmp(pixels, pixels - width, static_cast<std::size_t>(width)) == 0) {
+      rows.TakeRepeat();
     } else {
-      row[0] = kFilterNone;
-      std::memcpy(above.get(), row + 1, row_bytes);
+      PackRow(pixels, width, rows.Next());
+      rows.Take();
     }
-    if (++filled < piece_rows && y + 1 < height) continue;
-
-    // The piece goes to the compressor, which is given room for a piece's worth of output at a
-    // time until it has taken all of it (and, after the last piece, written the stream's end).
-    stream.next_in = piece.get();
-    stream.avail_in = static_cast<std::uint32_t>(filled * stride);
-    stream.end_of_stream = y + 1 == height ? 1 : 0;
-    filled = 0;
-    do {
-      if (out.size() - chunk - 8 > kMaxChunkBytes - kPieceBytes) {
-        end_chunk();
-        chunk = out.size();
-        out.resize(chunk + 8);
-      }
-      // Compressed data is hardly ever longer than the data itself (stored, it takes 5 bytes a
-      // block of 65,535 and the stream's header and checksum); more room comes round if needed.
-      const std::size_t room = std::min(kPieceBytes, std::size_t{stream.avail_in} + 256);
-      const std::size_t written = out.size();
-      out.resize(written + room);
-      stream.next_out = out.data() + written;
-      stream.avail_out = static_cast<std::uint32_t>(room);
-      if (isal_deflate(&stream) != COMP_OK) Fail(platform::err::kOutOfMemory);
-      out.resize(written + (room - std::min<std::size_t>(room, stream.avail_out)));
-    } while (stream.avail_in > 0 ||
-             (stream.end_of_stream != 0 && stream.internal_state.state != ZSTATE_END));
   }
-  end_chunk();
+  rows.Finish();
+  const std::size_t length = out.size() - chunk - 8;
+  if (length > kMaxChunkBytes) Fail(platform::err::kOverflow);
+  PutBigEndian(static_cast<std::uint32_t>(length), out.data() + chunk);
+  std::memcpy(out.data() + chunk + 4, "IDAT", 4);
+  const std::uint32_t crc = crc32_gzip_refl(0, out.data() + chunk + 4, 4 + length);
+  out.resize(out.size() + 4);
+  PutBigEndian(crc, out.data() + out.size() - 4);
 }
 
 }  // namespace

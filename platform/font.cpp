@@ -163,6 +163,50 @@ ThreadGlyphs& ThisThreadsGlyphs() {
   return glyphs;
 }
 
+static_assert(FREETYPE_MAJOR == 2, "FreeType 2 is libfreetype.so.6");
+
+// The calls made into FreeType, taken from the library when the first text is drawn.
+// clang-format off
+#define STRIPEMARK_FREETYPE_CALLS(X) \
+  X(FT_Init_FreeType) \
+  X(FT_New_Face) \
+  X(FT_Done_Face) \
+  X(FT_Select_Charmap) \
+  X(FT_Set_Pixel_Sizes) \
+  X(FT_Get_Char_Index) \
+  X(FT_Get_Kerning) \
+  X(FT_Load_Glyph) \
+  X(FT_GlyphSlot_Embolden) \
+  X(FT_Outline_Get_CBox) \
+  X(FT_Render_Glyph)
+// clang-format on
+
+struct FreeType {
+#define STRIPEMARK_DECLARE(name) decltype(&::name) name = nullptr;
+  STRIPEMARK_FREETYPE_CALLS(STRIPEMARK_DECLARE)
+#undef STRIPEMARK_DECLARE
+};
+
+// FreeType, loaded once; nullptr when it cannot be.
+const FreeType* FreeTypeCalls() {
+  static const FreeType* const loaded = []() -> const FreeType* {
+    if (!LoadSystemLibrary("libfreetype.so.6")) return nullptr;
+    auto* ft = new FreeType;  // kept for the life of the process
+    bool all = true;
+#define STRIPEMARK_TAKE(name)                                           \
+  ft->name = reinterpret_cast<decltype(&::name)>(ProcessSymbol(#name)); \
+  all = all && ft->name != nullptr;
+    STRIPEMARK_FREETYPE_CALLS(STRIPEMARK_TAKE)
+#undef STRIPEMARK_TAKE
+    if (!all) {
+      delete ft;
+      return nullptr;
+    }
+    return ft;
+  }();
+  return loaded;
+}
+
 // The words of "File not found" (53) for a font that cannot be found or used.
 [[noreturn]] void RaiseNoFont(std::string_view name, std::u16string_view hint = {}) {
   std::u16string words(Description(err::kFileNotFound));
@@ -320,7 +364,8 @@ class Fonts {
     FT_Face face = found.face;
     const bool embolden = found.file.embolden;
     if (size_[face] != run.em) {
-      if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(run.em)) != 0) RaiseNoFont(found.name);
+      if (ft_->FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(run.em)) != 0)
+        RaiseNoFont(found.name);
       size_[face] = run.em;
     }
     // Scalable faces have their ascender rounded up and descender rounded down to whole pixels.
@@ -337,7 +382,8 @@ class Fonts {
       Glyph& glyph = Get(face, run.font, embolden, run.em, c);
       if (run.kerned && start > 0) {
         FT_Vector delta{0, 0};
-        if (kerns) FT_Get_Kerning(face, previous_index, glyph.index, FT_KERNING_DEFAULT, &delta);
+        if (kerns)
+          ft_->FT_Get_Kerning(face, previous_index, glyph.index, FT_KERNING_DEFAULT, &delta);
         const auto kerning = static_cast<int32_t>((delta.x + 32) >> 6);
         recent.Keep(run.style, previous, c, kerning);
         pen += kerning;
@@ -368,16 +414,19 @@ class Fonts {
     if (index >= faces_.size()) Raise(err::kInvalidCall);
     Face& face = faces_[index];
     if (face.face != nullptr) return face;
-    if (library_ == nullptr && FT_Init_FreeType(&library_) != 0) {
-      library_ = nullptr;
-      RaiseNoFont(face.name);
+    if (library_ == nullptr) {
+      ft_ = FreeTypeCalls();
+      if (ft_ == nullptr || ft_->FT_Init_FreeType(&library_) != 0) {
+        library_ = nullptr;
+        RaiseNoFont(face.name, u" (FreeType, libfreetype.so.6, cannot be loaded)");
+      }
     }
     std::optional<FontFile> file;
     if (font == kSansFont) {
-      file = FindFontFile("sans-serif");
+      file = FindFontFileRemembered("sans-serif", Family::kAny);
     } else if (font == kSansBoldFont) {
       const Face& regular = Resolve(kSansFont);
-      file = FindFontFile("sans-serif:bold");
+      file = FindFontFileRemembered("sans-serif:bold", Family::kAny);
       const bool real_bold = file.has_value() && file->weight >= FC_WEIGHT_DEMIBOLD &&
                              !file->embolden && file->path != regular.file.path;
       face.face = real_bold ? Open(*file) : nullptr;
@@ -392,7 +441,7 @@ class Fonts {
     } else if (face.name.find('/') != std::string::npos) {
       file = FontFile{.path = face.name};
     } else {
-      file = FindFontFile(face.name.c_str(), Family::kAsked);
+      file = FindFontFileRemembered(face.name.c_str(), Family::kAsked);
     }
     face.face = file.has_value() ? Open(*file) : nullptr;
     if (face.face == nullptr) {
@@ -411,9 +460,9 @@ class Fonts {
     const std::string key = std::to_string(file.index) + ':' + file.path;
     if (auto it = opened_.find(key); it != opened_.end()) return it->second;
     FT_Face face = nullptr;
-    if (FT_New_Face(library_, file.path.c_str(), file.index, &face) != 0) return nullptr;
-    if (!FT_IS_SCALABLE(face) || FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
-      FT_Done_Face(face);
+    if (ft_->FT_New_Face(library_, file.path.c_str(), file.index, &face) != 0) return nullptr;
+    if (!FT_IS_SCALABLE(face) || ft_->FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+      ft_->FT_Done_Face(face);
       return nullptr;
     }
     opened_.emplace(key, face);
@@ -425,7 +474,7 @@ class Fonts {
   // missing glyph. Only ever read or changed under the lock; the reference holds until the next
   // call.
   Glyph& Get(FT_Face face, FontId font, bool embolden, int32_t em, char32_t c) {
-    const FT_UInt index = FT_Get_Char_Index(face, c);
+    const FT_UInt index = ft_->FT_Get_Char_Index(face, c);
     const uint64_t key =
         (uint64_t{static_cast<uint16_t>(font)} << 48) | (static_cast<uint64_t>(em) << 32) | index;
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
@@ -442,16 +491,16 @@ class Fonts {
 
   // Loads a glyph at the face's current size into the face's slot, emboldened when asked, and
   // takes its advance and box. A glyph FreeType cannot load takes no room and shows nothing.
-  static bool Load(FT_Face face, bool embolden, FT_UInt index, Glyph& glyph) {
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) {
+  bool Load(FT_Face face, bool embolden, FT_UInt index, Glyph& glyph) {
+    if (ft_->FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) {
       glyph.rendered = true;  // nothing to render
       return false;
     }
     FT_GlyphSlot slot = face->glyph;
-    if (embolden) FT_GlyphSlot_Embolden(slot);
+    if (embolden) ft_->FT_GlyphSlot_Embolden(slot);
     glyph.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
     FT_BBox box;
-    FT_Outline_Get_CBox(&slot->outline, &box);
+    ft_->FT_Outline_Get_CBox(&slot->outline, &box);
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE) {
       // A bitmap glyph: its metrics give the box.
       box.xMin = slot->metrics.horiBearingX;
@@ -473,7 +522,7 @@ class Fonts {
     glyph.rendered = true;
     if (!Load(face, embolden, index, glyph)) return;
     FT_GlyphSlot slot = face->glyph;
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return;
+    if (ft_->FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return;
     const FT_Bitmap& bitmap = slot->bitmap;
     const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
     if (!mono && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
@@ -537,6 +586,7 @@ class Fonts {
 
  private:
   std::mutex mutex_;
+  const FreeType* ft_ = nullptr;  // once library_ is
   FT_Library library_ = nullptr;
   std::deque<Face> faces_;  // by id; a face stays put as others come
   std::unordered_map<std::string, FontId> names_;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws the corpus with the stripemark command $1 and compares every file's SHA-256 digest with
-# those of release 2.0.0 (release-2.0.0.sha256, made by draw.sh with that release's command).
+# those of release 2.0.0 (release-2.0.0.sha256, made by draw.sh with that release's command): the
+# same bytes, or for a PNG file the same chunks and the same image data once inflated.
 # A drawing changed on purpose is recorded there by a new line of digests, in the same commit.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws the corpus with the stripemark command $1 into the folder $2: every case of cases.txt,
 # the batches and sheets below, and the control's scripts; then lists the files' SHA-256 digests,
-# sorted by name, on standard output.
+# sorted by name, on standard output (a PNG file's of its chunks with the image data inflated, so
+# that the same image compressed otherwise lists the same: see digests.py).
 set -euo pipefail
 stripemark=$(realpath "$1")
 out=$2
@@ -24,4 +25,4 @@ done <"$here/cases.txt"
   >/dev/null
 "$stripemark" run "$here/vertical.script" >/dev/null
 "$stripemark" run "$here/plain.script" >/dev/null
-find . -type f | sort | xargs sha256sum
+find . -type f | sort | python3 "$here/digests.py"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the command without its optional packages, as a machine without them would: no FreeType
-# and fontconfig, no cairo, PNG through zlib instead of ISA-L. Checks that its PNG files hold the
-# same images as the full build's (the bytes may differ), that what needs a missing package fails
-# with an error that names it, and that the program needs none of them. On the way, that a choice
-# left AUTO is looked for again at the next configure (pybind11 hidden, then found).
+# and fontconfig, no cairo, the PNG chunks' CRC-32 from zlib instead of ISA-L. Checks that its PNG
+# files are the full build's byte for byte (and so the same images), that what needs a missing
+# package fails with an error that names it, and that the program needs none of them. On the way,
+# that a choice left AUTO is looked for again at the next configure (pybind11 hidden, then found).
 # Arguments: the folder to build in, the source folder, the C++ compiler, the full build's
 # stripemark command.
 set -euo pipefail
@@ -41,6 +41,7 @@ while read -r data options; do
   "$full" --notext $options -o full.png "$data" || fail "full build: $options $data"
   [ "$(pngtopnm bare.png | md5sum)" = "$(pngtopnm full.png | md5sum)" ] ||
     fail "the images differ for $options $data"
+  cmp -s bare.png full.png || fail "the PNG bytes differ for $options $data"
   [ "$(read_barcode bare.png)" = "$data" ] || fail "zbarimg reads no $data in the zlib build's PNG"
 done <<'CASES'
 0123456789 --module-width=2
@@ -60,4 +61,4 @@ expect_failure "the label's text needs FreeType and fontconfig" -o label.png 012
 expect_failure "PDF, EPS and label sheets need cairo" --notext -o x.pdf 0123
 expect_failure "PDF, EPS and label sheets need cairo" --notext -o x.eps 0123
 expect_failure "PDF, EPS and label sheets need cairo" --notext --sheet a4 --grid 3x8 -o s.pdf 0123
-echo "without FreeType, fontconfig, cairo and ISA-L: the same PNG images; needs $needed"
+echo "without FreeType, fontconfig, cairo and ISA-L: the same PNG files; needs $needed"

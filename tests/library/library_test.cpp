@@ -854,5 +854,47 @@ TEST(ThreadTest, ManyThreadsDrawWhatOneDraws) {
   }
 }
 
+// An image's PNG bytes depend on its pixels alone: the same in a thread of its own, after every
+// other image in one thread (A, then B, then A again), and in threads drawing the images in
+// orders of their own at once.
+TEST(ThreadTest, AnImageGivesTheSamePngBytesWhateverWasCompressedBefore) {
+  std::vector<Bitmap> images;
+  for (const char* digits : {"7", "12345678901234567890", "4006381333931",
+                             "31415926535897932384626433832795028841971693993751058209749445923"}) {
+    for (const Rotation rotation : {Rotation::k0, Rotation::k90}) {
+      RenderOptions options;
+      options.rotation(rotation);
+      images.push_back(Render(Encode(digits), options));
+      options.module_width(6).bar_height(Length::Dots(900)).human_readable(false);
+      images.push_back(Render(Encode(digits), options));
+    }
+  }
+  std::vector<std::vector<std::uint8_t>> alone(images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    std::thread([&, i] { alone[i] = ToPng(images[i]); }).join();
+  }
+  for (std::size_t a = 0; a < images.size(); ++a) {
+    for (std::size_t b = 0; b < images.size(); ++b) {
+      std::thread([&] {
+        EXPECT_EQ(ToPng(images[a]), alone[a]) << a;
+        EXPECT_EQ(ToPng(images[b]), alone[b]) << b;
+        EXPECT_EQ(ToPng(images[a]), alone[a]) << a << " after " << b;
+      }).join();
+    }
+  }
+  std::vector<int> differing(8, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < differing.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t k = 0; k < 4 * images.size(); ++k) {
+        const std::size_t i = (k * (2 * t + 1) + t) % images.size();
+        if (ToPng(images[i]) != alone[i]) ++differing[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < differing.size(); ++t) EXPECT_EQ(differing[t], 0) << "thread " << t;
+}
+
 }  // namespace
 }  // namespace stripemark
