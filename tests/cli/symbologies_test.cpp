@@ -320,6 +320,20 @@ TEST(SymbologiesCommandTest, BatchesDrawTheSymbologyOnEveryLine) {
     EXPECT_NE(std::find(zxing.begin(), zxing.end(), Reading{"QRCode", reading}), zxing.end())
         << file << ": " << ::testing::PrintToString(zxing);
   }
+  // Element strings turned into their Digital Link address, line by line.
+  testing_support::WriteAll(folder / "gs1.txt",
+                            "(01)09506000134352(10)AB1\n(01)09506000134352(10)AB2\n");
+  const CommandRun links = RunStripemark(
+      {"--gs1", "--digital-link", "--batch", "gs1.txt", "-o", "dl/~.png"}, folder.path());
+  ASSERT_EQ(links.status, 0) << links.err;
+  for (const char* lot : {"1", "2"}) {
+    const std::vector<Reading> zxing = testing_support::ReadWithZxing(
+        PgmOf(folder / ("dl/" + std::string(lot) + ".png")), "QRCode");
+    const Reading expected{"QRCode",
+                           "https://id.gs1.org/01/09506000134352/10/AB" + std::string(lot)};
+    EXPECT_NE(std::find(zxing.begin(), zxing.end(), expected), zxing.end())
+        << lot << ": " << ::testing::PrintToString(zxing);
+  }
   const CommandRun named = RunStripemark(
       {"--barcode", "qr", "--batch", "text.txt", "-o", "qr/{digits}.png"}, folder.path());
   EXPECT_EQ(named.status, 2);
