@@ -53,6 +53,7 @@ constexpr const char* kFooter =
     "\n"
     "Verbs (a first argument of small letters; each takes --help):\n"
     "  stripemark encode DATA...   print the module widths of each symbol\n"
+    "  stripemark label LAYOUT     draw whole labels from a layout, one for each row of a CSV\n"
     "  stripemark members          print the member table of the control\n"
     "  stripemark run SCRIPT       run a script that drives the control ('-': standard input)\n"
     "\n"
@@ -112,7 +113,7 @@ void ReadNumberOption(const NumberOption& number) {
 // The options as given on the command line, before they are read into the settings.
 struct Given {
   int font_size = kAutoFontSize;
-  int quiet_zone = RenderOptions().quiet_zone();
+  int quiet_zone = QuietZoneOf(Symbology::kCode128);
   int rotate = 0;
   int dpi = 0;
   std::vector<NumberOption> numbers;

@@ -80,7 +80,7 @@ if(STRIPEMARK_INSTALL_DEV)
     set(STRIPEMARK_PC_REQUIRES "Requires")
   endif()
   # The packages of what this build was made with.
-  set(STRIPEMARK_PC_MODULES)
+  set(STRIPEMARK_PC_MODULES libpng)
   if(STRIPEMARK_FONTS)
     list(APPEND STRIPEMARK_PC_MODULES freetype2 fontconfig)
   endif()

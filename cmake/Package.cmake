@@ -147,7 +147,7 @@ set(CPACK_STRIPEMARK_LOADED_DEPENDS "${loaded_depends}")
 set(CPACK_DEBIAN_COMMAND_PACKAGE_DEPENDS "${library_package} (= ${version})${loaded_depends}")
 set(CPACK_DEBIAN_STUDIO_PACKAGE_DEPENDS "${library_package} (= ${version})${loaded_depends}")
 # The development packages of what this build was made with.
-set(dev_depends "${library_package} (= ${version})")
+set(dev_depends "${library_package} (= ${version}), libpng-dev")
 if(STRIPEMARK_FONTS)
   string(APPEND dev_depends ", libfreetype-dev, libfontconfig-dev")
 endif()

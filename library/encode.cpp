@@ -19,6 +19,7 @@
 #include "encoding/linear.h"
 #include "encoding/qr_code.h"
 #include "library/guard.h"
+#include "library/layout.h"
 #include "library/messages.h"
 #include "library/symbol_data.h"
 #include "library/text.h"
@@ -314,6 +315,10 @@ std::string QuietZoneWarning(Symbology symbology, const RenderOptions& options) 
 
 DrawnSizes SizesOf(const RenderOptions& options) {
   Validate(options);
+  return library::ValidatedSizes(options);
+}
+
+DrawnSizes library::ValidatedSizes(const RenderOptions& options) {
   DrawnSizes sizes;
   sizes.module_width = *ToDots(options.module_width(), options.dpi());
   sizes.bar_height = *ToDots(options.bar_height(), options.dpi());

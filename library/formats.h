@@ -14,5 +14,8 @@ void AppendSvg(const Symbol& symbol, const RenderOptions& options, std::vector<s
 void AppendPdf(const Symbol& symbol, const RenderOptions& options, std::vector<std::uint8_t>& out);
 void AppendEps(const Symbol& symbol, const RenderOptions& options, std::vector<std::uint8_t>& out);
 void AppendZpl(const Bitmap& bitmap, std::vector<std::uint8_t>& out);
+// A whole label of ZPL: the image as graphic fields of at most kMaxZplFieldBytes bytes each,
+// stacked in bands of whole rows, and `copies` of it printed (^PQ).
+void AppendZplLabel(const Bitmap& bitmap, int copies, std::vector<std::uint8_t>& out);
 
 }  // namespace stripemark::library

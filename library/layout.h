@@ -63,6 +63,9 @@ inline constexpr double kLabelGap = 0.25;
 // symbology too, and an image of more than kMaxImagePixels (6).
 Layout LayoutOf(const Symbol& symbol, const RenderOptions& options);
 
+// The sizes of options Validate has passed (SizesOf without the check again).
+DrawnSizes ValidatedSizes(const RenderOptions& options);
+
 // The narrow and wide elements ITF and Code 39 draw with, in dots.
 WideNarrow WideNarrowOf(Symbology symbology, const RenderOptions& options, int module_width);
 

@@ -268,15 +268,16 @@ Layout MatrixLayout(const Symbol& symbol, const RenderOptions& options) {
 }
 
 // A linear symbol of bars in a row, its label centred under them: Code 128, ITF, Code 39.
-// `elements` are the widths in dots, bars first; `quiet` the quiet zone on each side in dots.
-Layout RowLayout(const Symbol& symbol, const RenderOptions& options,
-                 const std::vector<int64_t>& elements, int64_t quiet, int64_t bearer_dots,
+// `count` elements, bars first, `width_of(i)` dots wide; `quiet` the quiet zone on each side in
+// dots.
+template <typename WidthOf>
+Layout RowLayout(const Symbol& symbol, const RenderOptions& options, const DrawnSizes& sizes,
+                 size_t count, WidthOf width_of, int64_t quiet, int64_t bearer_dots,
                  Bearer bearer) {
   Layout layout;
-  layout.sizes = SizesOf(options);
-  const DrawnSizes& sizes = layout.sizes;
+  layout.sizes = sizes;
   int64_t bars = 0;
-  for (const int64_t element : elements) bars += element;
+  for (size_t i = 0; i < count; ++i) bars += width_of(i);
   const int64_t frame = bearer == Bearer::kFrame ? bearer_dots : 0;
   const int64_t across = bearer != Bearer::kNone ? bearer_dots : 0;  // above and below
   const int64_t symbol_width = 2 * quiet + bars + 2 * frame;
@@ -289,21 +290,24 @@ Layout RowLayout(const Symbol& symbol, const RenderOptions& options,
   }
   const int64_t width = symbol_width + 2 * margin;
   SetSize(layout, width, height);
-  layout.rects.reserve(elements.size() / 2 + 5);
+  const size_t bearers = bearer == Bearer::kNone ? 0 : frame > 0 ? 4 : 2;
+  layout.rects.resize((count + 1) / 2 + bearers);
+  Rect* rect = layout.rects.data();
   int64_t at = margin + frame + quiet;
-  for (size_t i = 0; i < elements.size(); ++i) {
-    if (i % 2 == 0) layout.rects.push_back({at, bars_top, elements[i], sizes.bar_height});
-    at += elements[i];
+  for (size_t i = 0; i < count; ++i) {
+    const int64_t element = width_of(i);
+    if (i % 2 == 0) *rect++ = {at, bars_top, element, sizes.bar_height};
+    at += element;
   }
   layout.one_band = bearer == Bearer::kNone;
   if (bearer != Bearer::kNone) {
     const int64_t left = margin, right = margin + symbol_width;
-    layout.rects.push_back({left, 0, symbol_width, across});
+    *rect++ = {left, 0, symbol_width, across};
     if (frame > 0) {
-      layout.rects.push_back({left, bars_top, frame, sizes.bar_height});
-      layout.rects.push_back({right - frame, bars_top, frame, sizes.bar_height});
+      *rect++ = {left, bars_top, frame, sizes.bar_height};
+      *rect++ = {right - frame, bars_top, frame, sizes.bar_height};
     }
-    layout.rects.push_back({left, bars_bottom, symbol_width, across});
+    *rect++ = {left, bars_bottom, symbol_width, across};
   }
   return layout;
 }
@@ -343,9 +347,9 @@ int32_t FittingEm(platform::FontId face, std::u16string_view characters, int64_t
 
 // EAN and UPC: the main symbol's bars (the guard bars reaching kGuardExtension modules lower), the
 // add-on's, and the digits in their cells.
-Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options) {
+Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options, const DrawnSizes& drawn) {
   Layout layout;
-  layout.sizes = SizesOf(options);
+  layout.sizes = drawn;
   const DrawnSizes& sizes = layout.sizes;
   const int64_t x = sizes.module_width;
   const int64_t quiet_left = int64_t{QuietOf(symbol, options, true)} * x;
@@ -483,35 +487,34 @@ WideNarrow WideNarrowOf(Symbology symbology, const RenderOptions& options, int m
 Layout LayoutOf(const Symbol& symbol, const RenderOptions& options) {
   const Symbology symbology = symbol.symbology();
   Validate(options, symbology);
-  const int module = SizesOf(options).module_width;
+  const DrawnSizes sizes = ValidatedSizes(options);
+  const int module = sizes.module_width;
+  const std::string& modules = symbol.modules();
   switch (symbology) {
-    case Symbology::kCode128: {
+    case Symbology::kCode128:
       // Every Symbol was checked when it was made (a Code 128 symbol, a label in UTF-8).
-      std::vector<int64_t> elements;
-      elements.reserve(symbol.modules().size());
-      for (const char width : symbol.modules()) elements.push_back(int64_t{width - '0'} * module);
-      return RowLayout(symbol, options, elements, int64_t{QuietOf(symbol, options, true)} * module,
-                       0, Bearer::kNone);
-    }
+      return RowLayout(
+          symbol, options, sizes, modules.size(),
+          [&modules, module](size_t i) { return int64_t{modules[i] - '0'} * module; },
+          int64_t{QuietOf(symbol, options, true)} * module, 0, Bearer::kNone);
     case Symbology::kItf14:
     case Symbology::kItf:
     case Symbology::kCode39: {
       const WideNarrow dots = WideNarrowOf(symbology, options, module);
-      std::vector<int64_t> elements;
-      elements.reserve(symbol.modules().size());
-      for (const char element : symbol.modules()) {
-        elements.push_back(element == 'w' ? dots.wide : dots.narrow);
-      }
       const Bearers bearers = BearersOf(symbology, options);
-      return RowLayout(symbol, options, elements,
-                       int64_t{QuietOf(symbol, options, true)} * dots.narrow,
-                       int64_t{bearers.modules} * dots.narrow, bearers.style);
+      return RowLayout(
+          symbol, options, sizes, modules.size(),
+          [&modules, dots](size_t i) {
+            return int64_t{modules[i] == 'w' ? dots.wide : dots.narrow};
+          },
+          int64_t{QuietOf(symbol, options, true)} * dots.narrow,
+          int64_t{bearers.modules} * dots.narrow, bearers.style);
     }
     case Symbology::kEan13:
     case Symbology::kEan8:
     case Symbology::kUpcA:
     case Symbology::kUpcE:
-      return EanUpcLayout(symbol, options);
+      return EanUpcLayout(symbol, options, sizes);
     case Symbology::kQrCode:
     case Symbology::kDataMatrix:
       return MatrixLayout(symbol, options);

@@ -1,11 +1,15 @@
 // ZPL II labels: an image as one graphic field of exactly its dots, in ASCII hexadecimal with the
 // printer's run-length compression.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "library/dots.h"
 #include "library/formats.h"
 #include "library/guard.h"
 #include "library/messages.h"
@@ -21,20 +25,32 @@ constexpr int kDefaultPrinterDpi = 203;
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-// The nibbles of one dot row, the first dot in the top bit, 1 for black; the dots past the width
+// The bytes of one dot row, the first dot in the top bit, 1 for black; the dots past the width
 // that fill the last byte are 0 (not printed).
-void RowNibbles(const Bitmap& bitmap, int y, std::string& nibbles) {
-  const int width = bitmap.width();
-  const std::size_t count = static_cast<std::size_t>((width + 7) / 8) * 2;
-  nibbles.assign(count, '0');
+void RowBytes(const Bitmap& bitmap, int y, std::vector<std::uint8_t>& bytes) {
   const auto row = bitmap.row(y);
-  for (std::size_t n = 0; n < count; ++n) {
+  const std::size_t width = row.size();
+  bytes.assign((width + 7) / 8, 0);
+  const std::uint8_t* dots = row.data();
+  const std::size_t whole = width / 8;
+  for (std::size_t n = 0; n < whole; ++n, dots += 8) {
+    if (!EightWhite(dots)) bytes[n] = PackEightDots<FirstDot::kTopBit>(dots);
+  }
+  if (whole < bytes.size()) {
     unsigned value = 0;
-    for (int bit = 0; bit < 4; ++bit) {
-      const auto x = static_cast<std::size_t>(n * 4 + static_cast<std::size_t>(bit));
-      value = value << 1 | (x < row.size() && row[x] == Bitmap::kBlack ? 1u : 0u);
+    for (std::size_t x = whole * 8; x < whole * 8 + 8; ++x) {
+      value = value << 1 | (x < width && row[x] == Bitmap::kBlack ? 1u : 0u);
     }
-    nibbles[n] = kHex[value];
+    bytes[whole] = static_cast<std::uint8_t>(value);
+  }
+}
+
+// The row's bytes as hexadecimal digits.
+void Nibbles(const std::vector<std::uint8_t>& bytes, std::string& nibbles) {
+  nibbles.resize(bytes.size() * 2);
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    nibbles[2 * n] = kHex[bytes[n] >> 4];
+    nibbles[2 * n + 1] = kHex[bytes[n] & 15];
   }
 }
 
@@ -82,6 +98,40 @@ std::string DotsPerMillimetre(int dpi) {
   return text;
 }
 
+// The graphic field of the rows [from, to) of `bitmap`, compressed, at the field origin given.
+void AppendField(const Bitmap& bitmap, int from, int to, std::string& zpl) {
+  const int64_t row_bytes = (int64_t{bitmap.width()} + 7) / 8;
+  const std::string bytes = std::to_string(row_bytes * (to - from));
+  zpl += "^FO0," + std::to_string(from) + "^GFA," + bytes + "," + bytes + "," +
+         std::to_string(row_bytes) + ",";
+  std::vector<std::uint8_t> previous, dots;
+  std::string nibbles;
+  for (int y = from; y < to; ++y) {
+    RowBytes(bitmap, y, dots);
+    if (y > from && dots == previous) {
+      zpl += ':';
+    } else if (std::all_of(dots.begin(), dots.end(), [](std::uint8_t b) { return b == 0; })) {
+      // A row of no dots: the fill alone, as AppendRow writes it.
+      zpl += ',';
+      previous.swap(dots);
+    } else {
+      Nibbles(dots, nibbles);
+      AppendRow(nibbles, zpl);
+      previous.swap(dots);
+    }
+  }
+  zpl += "^FS\n";
+}
+
+// The label's opening: its size and the printer's resolution in a comment.
+std::string ZplHead(const Bitmap& bitmap) {
+  const int dpi = bitmap.dpi() > 0 ? bitmap.dpi() : kDefaultPrinterDpi;
+  const std::string w = std::to_string(bitmap.width()), h = std::to_string(bitmap.height());
+  return "^XA\n^FXStripemark label of " + w + " x " + h + " dots, for a printer of " +
+         DotsPerMillimetre(dpi) + " dots per mm (" + std::to_string(dpi) +
+         " dpi)\n^MUD\n^JMA\n^PW" + w + "\n^LL" + h + "\n^LH0,0\n";
+}
+
 }  // namespace
 
 void AppendZpl(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
@@ -93,25 +143,27 @@ void AppendZpl(const Bitmap& bitmap, std::vector<std::uint8_t>& out) {
   if (field_bytes > kMaxZplFieldBytes) {
     Fail(platform::err::kOverflow, Cause::kTooLarge, ZplFieldTooLarge(width, height, field_bytes));
   }
-  const int dpi = bitmap.dpi() > 0 ? bitmap.dpi() : kDefaultPrinterDpi;
+  std::string zpl = ZplHead(bitmap);
+  AppendField(bitmap, 0, height, zpl);
+  zpl += "^XZ\n";
+  out.insert(out.end(), zpl.begin(), zpl.end());
+}
 
-  const std::string w = std::to_string(width), h = std::to_string(height);
-  const std::string bytes = std::to_string(field_bytes);
-  std::string zpl = "^XA\n^FXStripemark label of " + w + " x " + h + " dots, for a printer of " +
-                    DotsPerMillimetre(dpi) + " dots per mm (" + std::to_string(dpi) +
-                    " dpi)\n^MUD\n^JMA\n^PW" + w + "\n^LL" + h + "\n^LH0,0\n^FO0,0^GFA," + bytes +
-                    "," + bytes + "," + std::to_string(row_bytes) + ",";
-  std::string previous, nibbles;
-  for (int y = 0; y < height; ++y) {
-    RowNibbles(bitmap, y, nibbles);
-    if (y > 0 && nibbles == previous) {
-      zpl += ':';
-    } else {
-      AppendRow(nibbles, zpl);
-      previous.swap(nibbles);
-    }
+void AppendZplLabel(const Bitmap& bitmap, int copies, std::vector<std::uint8_t>& out) {
+  const int width = bitmap.width();
+  const int height = bitmap.height();
+  if (width <= 0 || height <= 0 || copies < 1) Fail(platform::err::kInvalidCall);
+  const int64_t row_bytes = (int64_t{width} + 7) / 8;
+  if (row_bytes > kMaxZplFieldBytes) {
+    Fail(platform::err::kOverflow, Cause::kTooLarge, ZplFieldTooLarge(width, 1, row_bytes));
   }
-  zpl += "^FS\n^XZ\n";
+  const int band = static_cast<int>(kMaxZplFieldBytes / row_bytes);
+  std::string zpl = ZplHead(bitmap);
+  for (int from = 0; from < height; from += band) {
+    AppendField(bitmap, from, std::min(height, from + band), zpl);
+  }
+  if (copies > 1) zpl += "^PQ" + std::to_string(copies) + "\n";
+  zpl += "^XZ\n";
   out.insert(out.end(), zpl.begin(), zpl.end());
 }
 

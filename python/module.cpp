@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "stripemark/batch.h"
+#include "stripemark/label.h"
 #include "stripemark/name_pattern.h"
 #include "stripemark/stripemark.h"
 
@@ -1146,6 +1147,49 @@ void DefineDrawing(py::module_& module, const char* name, Function function, con
       OptionArguments());
 }
 
+// The label of one row of `label`: `row` a mapping of column names to their text (None for no
+// row), `counter` the {n} of the row, `date` a datetime.date for {today} (None for today), as
+// PNG, BMP or ZPL bytes.
+py::bytes DrawLabel(const Label& label, const py::object& row, const std::string& format,
+                    long long counter, const py::object& date) {
+  std::vector<std::string> columns, values;
+  if (!row.is_none()) {
+    for (const auto& [key, value] :
+         py::cast<py::dict>(py::module_::import("builtins").attr("dict")(row))) {
+      if (!PyUnicode_Check(key.ptr()) || !PyUnicode_Check(value.ptr())) {
+        throw py::type_error("row maps the names of columns (str) to their text (str)");
+      }
+      columns.push_back(TextOf("row", key));
+      values.push_back(TextOf("row", value));
+    }
+  }
+  const Format chosen = FormatCalled(format);
+  if (chosen != Format::kPng && chosen != Format::kBmp && chosen != Format::kZpl) {
+    RefuseArgument("format", format, "'png', 'bmp' or 'zpl'");
+  }
+  std::tm today = Today();
+  if (!date.is_none()) {
+    today = std::tm{};
+    today.tm_year = date.attr("year").cast<int>() - 1900;
+    today.tm_mon = date.attr("month").cast<int>() - 1;
+    today.tm_mday = date.attr("day").cast<int>();
+    today.tm_isdst = -1;
+    std::mktime(&today);  // the day of the week and of the year
+  }
+  std::vector<std::uint8_t> bytes;
+  {
+    const py::gil_scoped_release unlocked;
+    label.Check(columns);
+    const Bitmap image = label.Draw(LabelData{columns, values, counter, today});
+    if (chosen == Format::kZpl) {
+      AppendLabelZpl(image, 1, bytes);
+    } else {
+      bytes = chosen == Format::kPng ? ToPng(image) : ToBmp(image);
+    }
+  }
+  return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 // The classes Symbol and Bitmap.
 void DefineTypes(py::module_& module) {
   py::class_<Symbol>(module, "Symbol",
@@ -1212,6 +1256,36 @@ void DefineTypes(py::module_& module) {
                                py::format_descriptor<std::uint8_t>::format(), 2, {height, width},
                                {width, py::ssize_t{1}}, true);
       });
+
+  py::class_<Label>(module, "Label",
+                    "A label layout (a TOML file of text, barcodes, lines, boxes and images), "
+                    "read and checked once, then drawn for many rows, from many threads. "
+                    "Label(path) raises Error (errors 5 and 53) naming the file's line and the "
+                    "reason for a layout that cannot be drawn.")
+      .def(py::init([](const PathArgument& path) { return Label::FromFile(PathOf("path", path)); }),
+           "Reads and checks the layout at `path` (str, bytes or os.PathLike); an image's "
+           "relative path is taken from the layout's folder.",
+           py::arg("path"))
+      .def_property_readonly("width", &Label::width, "The label's width in dots.")
+      .def_property_readonly("height", &Label::height, "The label's height in dots.")
+      .def_property_readonly("dpi", &Label::dpi, "The printer's resolution, dots per inch.")
+      .def_property_readonly(
+          "columns",
+          [](const Label& label) {
+            py::list names;
+            for (const std::string& name : label.columns()) names.append(py::str(name));
+            return names;
+          },
+          "The columns the layout's fields name, in the order they first appear.")
+      .def("draw", &DrawLabel,
+           "The label of one row: `row` maps each column the layout names to its text (a dict, "
+           "or None for a layout without columns), `counter` is {n}, `date` (a datetime.date) "
+           "{today}, by default today. `format` is 'png', 'bmp' or 'zpl' (one ^XA...^XZ label). "
+           "A column the layout names and the row lacks raises Error 5 naming the field's line; "
+           "a row the layout cannot draw (data its barcode refuses, text too wide for its box) "
+           "raises the Error naming the element.",
+           py::arg("row") = py::none(), py::kw_only(), py::arg("format") = "png",
+           py::arg("counter") = 1, py::arg("date") = py::none());
 }
 
 // The module's functions.

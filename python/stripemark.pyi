@@ -10,8 +10,9 @@ Formats (the C++ library's table, kFormats): 'png' (raster, transparency), 'bmp'
 format here is 'png'; C++'s Draw and the command's default file name keep BMP, the control's
 own format."""
 
+import datetime
 import os
-from typing import Iterable, List, Literal, Union
+from typing import Iterable, List, Literal, Mapping, Optional, Union
 
 __version__: str
 
@@ -90,6 +91,29 @@ class Bitmap:
     def dpi(self) -> int: ...
     def pixel(self, x: int, y: int) -> bool: ...
     def __buffer__(self, flags: int) -> memoryview: ...
+
+class Label:
+    """A label layout (a TOML file of text, barcodes, lines, boxes and images), read and checked
+    once, then drawn for many rows, from many threads."""
+
+    def __init__(self, path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]) -> None: ...
+    @property
+    def width(self) -> int: ...
+    @property
+    def height(self) -> int: ...
+    @property
+    def dpi(self) -> int: ...
+    @property
+    def columns(self) -> List[str]: ...
+    def draw(
+        self,
+        row: Optional[Mapping[str, str]] = None,
+        *,
+        format: Literal["png", "bmp", "zpl"] = "png",
+        counter: int = 1,
+        date: Optional[datetime.date] = None,
+    ) -> bytes:
+        """The label of one row as PNG, BMP or ZPL bytes."""
 
 def draw(
     data: str,

@@ -5,7 +5,7 @@
 STRIPEMARK_COMMAND_PACKAGES=(
   g++ cmake make pkg-config
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-ocr-b
-  libisal-dev libcli11-dev libcairo2-dev
+  libisal-dev libcli11-dev libcairo2-dev libtomlplusplus-dev libpng-dev
 )
 # Everything: the whole build, the tests and their tools, the packages' checks.
 STRIPEMARK_PACKAGES=(

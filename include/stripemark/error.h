@@ -60,6 +60,11 @@ enum class Cause {
   kNotSuppressible,   // 5: a UPC-A that has no UPC-E form
   kNotForSymbology,   // 5: a data kind the symbology does not take (GS1 with EAN-13)
   kDoesNotFit,        // 6: more data than the largest matrix symbol (or the size asked) holds
+  kBadLayout,         // 5 or 53: a label layout that cannot be drawn (53: a font or an image
+                      // that cannot be found or read)
+  kBadRow,            // 5: a row a label cannot be drawn from (text too wide for its box, an
+                      // element off the label, digits a GS1 key cannot take)
+  kBadCsv,            // 5: CSV input that does not follow the rules of CSV, or is not UTF-8
 };
 
 // A value as the library's messages show it: in single quotes; control bytes, backslashes and

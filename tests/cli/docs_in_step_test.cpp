@@ -97,23 +97,26 @@ TEST_F(DocsInStep, EveryVerbAndItsOptionsAreInTheManualAndTheCompletion) {
   const CommandRun help = RunStripemark({"--help"}, folder_.path());
   ASSERT_EQ(help.status, 0);
   const std::set<std::string> verbs = VerbsOfHelp(help.out);
-  ASSERT_EQ(verbs, (std::set<std::string>{"encode", "members", "run"})) << help.out;
+  ASSERT_EQ(verbs, (std::set<std::string>{"encode", "label", "members", "run"})) << help.out;
   for (const std::string& verb : verbs) {
     EXPECT_NE(manual_.find(".Cm " + verb), std::string::npos) << verb;
     EXPECT_TRUE(CompletionOffers(completion_, verb)) << verb << " is not offered";
     EXPECT_NE(completion_.find("    " + verb + ")"), std::string::npos) << verb << "'s own case";
   }
-  // encode's options, in its own list of the completion.
-  const CommandRun encode = RunStripemark({"encode", "--help"}, folder_.path());
-  ASSERT_EQ(encode.status, 0);
-  const std::size_t own = completion_.find("    encode)");
-  ASSERT_NE(own, std::string::npos);
-  const std::string encode_case = completion_.substr(own, completion_.find(";;", own) - own);
-  const std::set<std::string> options = OptionsOfHelp(encode.out);
-  ASSERT_TRUE(options.count("--odd")) << encode.out;
-  for (const std::string& option : options) {
-    EXPECT_TRUE(ManualNames(manual_, option)) << "encode " << option;
-    EXPECT_TRUE(CompletionOffers(encode_case, option)) << "encode " << option;
+  // encode's and label's options, each in its own list of the completion.
+  for (const auto& [verb, one] :
+       {std::pair<std::string, std::string>{"encode", "--odd"}, {"label", "--delimiter"}}) {
+    const CommandRun help_of_verb = RunStripemark({verb, "--help"}, folder_.path());
+    ASSERT_EQ(help_of_verb.status, 0);
+    const std::size_t own = completion_.find("    " + verb + ")");
+    ASSERT_NE(own, std::string::npos);
+    const std::string verb_case = completion_.substr(own, completion_.find(";;", own) - own);
+    const std::set<std::string> options = OptionsOfHelp(help_of_verb.out);
+    ASSERT_TRUE(options.count(one)) << help_of_verb.out;
+    for (const std::string& option : options) {
+      EXPECT_TRUE(ManualNames(manual_, option)) << verb << " " << option;
+      EXPECT_TRUE(CompletionOffers(verb_case, option)) << verb << " " << option;
+    }
   }
 }
 

@@ -51,6 +51,7 @@ usr/include/stripemark/batch.h
 usr/include/stripemark/error.h
 usr/include/stripemark/export.h
 usr/include/stripemark/formats.h
+usr/include/stripemark/label.h
 usr/include/stripemark/name_pattern.h
 usr/include/stripemark/paper.h
 usr/include/stripemark/stripemark.h

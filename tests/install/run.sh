@@ -21,7 +21,7 @@ python=$(ls "$build"/python/stripemark.cpython-*.so >/dev/null 2>&1 && echo yes 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 # Only the public headers are installed.
 headers=$(cd "$prefix/include" && find . -type f | sort | tr '\n' ' ')
-want="./stripemark/batch.h ./stripemark/error.h ./stripemark/export.h ./stripemark/formats.h ./stripemark/name_pattern.h "
+want="./stripemark/batch.h ./stripemark/error.h ./stripemark/export.h ./stripemark/formats.h ./stripemark/label.h ./stripemark/name_pattern.h "
 want+="./stripemark/paper.h "
 [ "$qt" = yes ] && want+="./stripemark/qt/event_loop_yield.h ./stripemark/qt/picbox_widget.h "
 want+="./stripemark/stripemark.h ./stripemark/version.h "

@@ -221,8 +221,12 @@ TEST_P(ReadBackTest, EveryPngReadsBackAtEveryModuleWidthAndResolution) {
 TEST_P(ReadBackTest, EveryOtherFormatReadsBack) {
   const ReadCase& c = GetParam();
   testing_support::TempFolder folder("symbologies_formats");
+  // Dark blue bars on pale yellow: the colours go into every format but ZPL's black dots.
   RenderOptions options;
-  options.module_width(2).bar_height(80);
+  options.module_width(2)
+      .bar_height(80)
+      .foreground({0x10, 0x20, 0x70, true})
+      .background({0xFF, 0xF4, 0xC0, true});
   for (const Format format :
        {Format::kBmp, Format::kSvg, Format::kPdf, Format::kEps, Format::kZpl}) {
     const std::string extension(InfoOf(format).extension);

@@ -1,8 +1,5 @@
-// ZPL labels, read back by a reader written here from the ZPL II manual's description of ^GF:
-// ASCII hexadecimal, two digits a byte, the first dot in the top bit and 1 printed; repeat counts
-// G to Y (1 to 19) and g to z (20 to 400, in steps of 20) before a digit, several adding up; ','
-// fills the rest of the row with zeros, '!' with ones, ':' repeats the row before. The field must
-// be exactly the image drawn, dot for dot.
+// ZPL labels, read back by the tests' reader of ^GF (support/zpl_reader.h, written from the ZPL
+// II manual's description). The field must be exactly the image drawn, dot for dot.
 #include <gtest/gtest.h>
 
 #include <random>

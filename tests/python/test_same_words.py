@@ -144,7 +144,7 @@ def test_every_list_of_formats_is_the_librarys_table(reference):
     # The completion's words for --filetype and its file names for -o.
     with open(COMPLETION, encoding="utf-8") as completion:
         text = completion.read()
-    assert re.search(r"compgen -W '([a-z ]+)'", text[text.index("--filetype)"):]).group(1).split() \
+    assert re.search(r"compgen -W '([a-z ]+)'", text[text.index("\n    --filetype)"):]).group(1).split() \
         == names
     assert "_filedir '@(" + "|".join(names) + ")'" in text
     # Python: each name is taken, and the refusal lists them all.

@@ -1,0 +1,172 @@
+// Whole labels: a layout of text, barcodes, lines, boxes and images read from a TOML file, checked
+// once, then drawn for many rows of data, from many threads at once; and the CSV files those rows
+// come from.
+//
+//   const Label label = Label::FromFile("shipping.toml");
+//   CsvReader csv(std::fopen("rows.csv", "rb"));
+//   std::vector<std::string> header, row;
+//   csv.Next(header);
+//   label.Check(header);                       // every field names a column
+//   LabelData data{header, row, 1, Today()};
+//   while (csv.Next(row) == CsvRecord::kRecord) ToPng(label.Draw(data));
+//
+// The layout file:
+//
+//   [label]
+//   width = "4 in"        # a length: a number and mm, in, pt or dots; a number alone counts in
+//   height = "6 in"       # `units`
+//   dpi = 203
+//   units = "mm"          # the unit of plain numbers (default mm)
+//
+//   [[element]]           # drawn in their order, each on whole dots from the label's top left
+//   type = "text"         # text, barcode, line, box or image
+//   ...
+//
+// The keys of each element are listed in the README's "Labels" section. Fields inside text and
+// barcode data: {column} the column of the row, {n} or {n:06} the counter (zero-padded to the
+// digits given), {today:%Y-%m-%d} the date as strftime writes it, {sscc:PART,...} and
+// {gtin:PART,...} the digits of the parts (columns, {n} counters as n or n:09, or literal digits)
+// with their GS1 check digit after them, "{{" and "}}" for braces themselves.
+//
+// A layout that cannot be drawn is refused when it is read, with the file's line and the reason
+// (Error 5, Cause::kBadLayout; 53 for a font or an image that cannot be found or read). A row that
+// cannot be drawn (a barcode that refuses its data, text that does not fit its box, an element that
+// would fall off the label) is refused by Draw with the element's line and the reason, the Error of
+// the refusal reworded (an Encode error keeps its number and cause; the rest are 5 with
+// Cause::kBadRow).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "stripemark/export.h"
+#include "stripemark/stripemark.h"
+
+namespace stripemark {
+
+// The largest label side, in dots, and the resolutions a label takes (inclusive).
+inline constexpr int kMaxLabelSide = 20000;
+inline constexpr int kMinLabelDpi = 72, kMaxLabelDpi = 2400;
+// The text sizes a text element takes, in points (shrinking stops at the smallest).
+inline constexpr double kMinLabelPoints = 2.0, kMaxLabelPoints = 500.0;
+
+// What one label is drawn from: the CSV's header and the current row (the same number of values;
+// a missing value counts as empty), the counter's value for {n}, and the date for {today}.
+struct LabelData {
+  std::span<const std::string> columns;
+  std::span<const std::string> values;
+  long long counter = 1;
+  std::tm today{};
+};
+
+// The local date of today, for LabelData::today.
+STRIPEMARK_EXPORT std::tm Today();
+
+class STRIPEMARK_EXPORT Label {
+ public:
+  // Reads and checks the layout at `path`; the errors name it and the line: "shipping.toml:12:
+  // element 3 (text): the key 'colour' is none of ...".
+  static Label FromFile(const std::filesystem::path& path);
+  // The same for a layout's text; `name` stands for the file in the errors, and an image's
+  // relative path is taken from `folder`.
+  static Label FromText(std::string_view text, std::string_view name = "layout",
+                        const std::filesystem::path& folder = {});
+  Label(const Label& other);
+  Label(Label&& other) noexcept;
+  Label& operator=(const Label& other);
+  Label& operator=(Label&& other) noexcept;
+  ~Label();
+
+  // The label's size in dots and its resolution.
+  int width() const noexcept;
+  int height() const noexcept;
+  int dpi() const noexcept;
+  // The columns the layout's fields name, each once, in the order they first appear.
+  const std::vector<std::string>& columns() const noexcept;
+  // Refuses (Error 5, Cause::kBadLayout) a layout whose fields name a column `header` lacks, with
+  // the line of the first such field.
+  void Check(std::span<const std::string> header) const;
+  // The label of one row: white, the elements drawn in black in their order, the label's dpi set.
+  Bitmap Draw(const LabelData& data) const;
+
+ private:
+  struct Data;
+  explicit Label(std::shared_ptr<const Data> data) noexcept;
+  std::shared_ptr<const Data> d_;
+};
+
+// A label for a thermal printer as ZPL II: one ^XA...^XZ label of the image's size (^PW, ^LL), the
+// image as graphic fields (^GF) of exactly its dots stacked in bands of whole rows, each within
+// ZPL's kMaxZplFieldBytes, and `copies` (1 or more) printed of it (^PQ); into `out`, appended.
+STRIPEMARK_EXPORT void AppendLabelZpl(const Bitmap& label, int copies,
+                                      std::vector<std::uint8_t>& out);
+
+// Writes labels one after another into one file as they come: ZPL (one ^XA...^XZ label each, as
+// AppendLabelZpl writes it) or PDF (one page a label, of the label's size on paper, the image's
+// dots as black rectangles of a mask). The file is written whole at Finish, as Save writes one;
+// until then, and when it is never finished, whatever is at the path stays as it was. The memory
+// stays the same however many labels it takes (they are spooled to a temporary file). Not for use
+// from several threads at once.
+class STRIPEMARK_EXPORT LabelFileWriter {
+ public:
+  using Sink = std::function<void(std::span<const std::uint8_t>)>;
+  // Error 5 (Cause::kUnknownExtension) for a format other than Format::kZpl and Format::kPdf.
+  LabelFileWriter(const std::filesystem::path& path, Format format);
+  // Writes the bytes to `sink` as they are made instead (standard output).
+  LabelFileWriter(Sink sink, Format format);
+  LabelFileWriter(LabelFileWriter&&) noexcept;
+  LabelFileWriter& operator=(LabelFileWriter&&) noexcept;
+  ~LabelFileWriter();
+
+  // Adds a label of `copies` (1 or more) copies: ZPL prints them (^PQ), PDF repeats the page.
+  void Add(const Bitmap& label, int copies = 1);
+  // Adds a label of ZPL already made by AppendLabelZpl (so that many threads may make them);
+  // Error 5 for a PDF.
+  void AddBytes(std::span<const std::uint8_t> zpl);
+  // Ends the file and writes it. Nothing may be added afterwards (error 5, Cause::kFinished).
+  void Finish();
+  long labels() const noexcept;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// What CsvReader::Next found.
+enum class CsvRecord { kRecord, kEnd };
+
+// Reads CSV records one at a time: fields split by the delimiter, a field in double quotes may
+// hold the delimiter, line ends and quotes written twice; records end with LF or CRLF; a UTF-8
+// byte-order mark at the start is skipped. Malformed input (a quote inside a field not quoted, text
+// after a closing quote, a quote not closed, a record longer than kMaxCsvRecordBytes, bytes that
+// are not UTF-8) raises Error 5 (Cause::kBadCsv) naming the record's line.
+inline constexpr std::size_t kMaxCsvRecordBytes = 1 << 20;
+class STRIPEMARK_EXPORT CsvReader {
+ public:
+  // Reads from `in`, which stays the caller's.
+  explicit CsvReader(std::FILE* in, char delimiter = ',');
+  CsvReader(CsvReader&&) noexcept;
+  CsvReader& operator=(CsvReader&&) noexcept;
+  ~CsvReader();
+
+  // The next record's fields into `fields`; blank lines are skipped.
+  CsvRecord Next(std::vector<std::string>& fields);
+  // The line the last record began on (1 for the first line).
+  long line() const noexcept;
+  // The records read so far.
+  long records() const noexcept;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace stripemark
