@@ -113,7 +113,7 @@ void ReadNumberOption(const NumberOption& number) {
 // The options as given on the command line, before they are read into the settings.
 struct Given {
   int font_size = kAutoFontSize;
-  int quiet_zone = QuietZoneOf(Symbology::kCode128);
+  int quiet_zone = kAutoQuietZone;  // the symbology's own: Code 128's 10 by default
   int rotate = 0;
   int dpi = 0;
   std::vector<NumberOption> numbers;
