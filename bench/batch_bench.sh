@@ -7,6 +7,11 @@
 # folder's lock), each writing 10,000 files of 3 KB into the same kind of folder; and the same
 # batch as PNG files. Prints the times, the ratios, the peak memory and, when strace is there,
 # the system calls per file of the batch against those of loop (a).
+# Then how many workers one folder takes: the batch and loop (c) at 1 to 12 workers into one
+# folder, wall and system time (the folder's lock shows as system time that grows while the wall
+# time does not), and the batch at its default -j into one folder against the same 10,000 lines
+# spread over 4 folders by '{shard:4}' at its own default -j (goal: at least 2x faster), beside
+# loop (c) into one folder and into 4 with as many threads (the file system's own ratio).
 # Then a label sheet: the 10,000 lines as one PDF of A4 pages (2 x 8 labels a page) against the
 # PNG batch at -j 1, and the sheet's peak memory for 1,000, 10,000 and 100,000 lines.
 #
@@ -69,9 +74,9 @@ batch_png() {
   "$loops" run "$stripemark" --batch "$1" -o "$work/out/~~~~~.png" "${@:2}"
 }
 
-# The batch's default number of workers.
+# The batch's default number of workers for one folder.
 workers=$(nproc)
-((workers > 6)) && workers=6
+((workers > 4)) && workers=4
 
 echo "$(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg); files in $work" >&2
 loop_a=$(best "loop (a) open, write, close" "$loops" plain "$work/out" 10000 3072)
@@ -93,6 +98,42 @@ for ((round = 0; round < rounds; ++round)); do
 done
 printf '%-34s %8.4f s\n' "stripemark (default -j), overwriting" "$overwrite" >&2
 
+# Workers into one folder: the best round's wall time and that round's system time, field
+# SYSTEM of the output of COMMAND.
+best_timed() {
+  local field=$1 best="" best_system="" out
+  shift
+  for ((round = 0; round < rounds; ++round)); do
+    fresh
+    sync
+    out=$("$@")
+    if [ -z "$best" ] || awk -v a="${out%% *}" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best=${out%% *} best_system=$(echo "$out" | awk -v f="$field" '{ print $f }')
+    fi
+  done
+  echo "$best $best_system"
+}
+echo >&2
+echo "workers into one folder (best wall time of $rounds rounds, and its system time):" >&2
+for jobs in 1 2 3 4 5 6 8 12; do
+  read -r wall system < <(best_timed 3 batch "$work/lines10k.txt" -j "$jobs")
+  read -r floor floor_system < <(best_timed 2 "$loops" unnamed "$work/out" 10000 3072 "$jobs")
+  printf '  -j %-3d batch %6.3f s (system %5.2f s)   loop (c) %6.3f s (system %5.2f s)\n' \
+    "$jobs" "$wall" "$system" "$floor" "$floor_system" >&2
+done
+shard() {
+  "$loops" run "$stripemark" --batch "$1" -o "$work/out/{shard:4}/~~~~~.bmp" "${@:2}"
+}
+# The default workers for 4 folders: 4 each, at most one per core.
+shard_workers=$(nproc)
+((shard_workers > 16)) && shard_workers=16
+one_folder=$(best "stripemark (default -j), 1 folder" batch "$work/lines10k.txt")
+four_folders=$(best "stripemark (default -j), {shard:4}" shard "$work/lines10k.txt")
+floor_one=$(best "loop (c), 1 folder, $workers threads" "$loops" unnamed "$work/out" 10000 3072 \
+  "$workers")
+floor_four=$(best "loop (c), 4 folders, $shard_workers threads" "$loops" unnamed "$work/out" \
+  10000 3072 "$shard_workers" 4)
+
 sheet() {
   "$loops" run "$stripemark" --batch "$1" --sheet a4 --grid 2x8 -o "$work/out/sheet.pdf"
 }
@@ -110,7 +151,8 @@ rss100k=$(batch "$work/lines100k.txt" | awk '{ print $2 }')
 awk -v a="$loop_a" -v b="$loop_b" -v c="$loop_c" -v cj="$loop_cj" -v one="$one" \
   -v png="$one_png" -v turned="$turned" -v all="$all" -v over="$overwrite" -v r10="$rss10k" \
   -v r100="$rss100k" -v workers="$workers" -v pdf="$pdf" -v s1="$sheet1k" -v s10="$sheet10k" \
-  -v s100="$sheet100k" 'BEGIN {
+  -v s100="$sheet100k" -v one_folder="$one_folder" -v four="$four_folders" \
+  -v floor_one="$floor_one" -v floor_four="$floor_four" 'BEGIN {
   printf "\nratios to loop (a), lower is faster:\n"
   printf "  loop (b)                      %5.2f\n", b / a
   printf "  loop (c)                      %5.2f\n", c / a
@@ -121,9 +163,12 @@ awk -v a="$loop_a" -v b="$loop_b" -v c="$loop_c" -v cj="$loop_cj" -v one="$one" 
   printf "  -j 1 / default -j             %5.2f\n", one / all
   printf "  default -j, overwriting       %5.2f   (%.2f times a fresh folder)\n", over / a, over / all
   printf "  -j 1, PNG / -j 1, BMP         %5.2f   (goal: at most 1.2)\n", png / one
+  printf "1 folder / 4 folders ({shard:4}), each at its default -j: %.2f   (goal: at least 2.0;\n",
+    one_folder / four
+  printf "  loop (c), 1 folder / 4 folders: %.2f, the file system'"'"'s own)\n", floor_one / floor_four
   printf "peak memory: %.1f MB for 10,000 lines, %.1f MB for 100,000 (%+.1f%%; goal: flat)\n",
     r10 / 1024, r100 / 1024, (r100 - r10) * 100 / r10
-  printf "sheet of 10,000 labels / PNG batch of 10,000 files at -j 1: %.2f   (goal: at most 2.0)\n",
+  printf "sheet of 10,000 labels / PNG batch of 10,000 files at -j 1: %.2f   (goal: at most 0.6)\n",
     pdf / png
   printf "sheet peak memory: %.1f MB for 1,000 labels, %.1f MB for 10,000, %.1f MB for 100,000 (goal: flat)\n",
     s1 / 1024, s10 / 1024, s100 / 1024

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   stripemark::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("BM_DrawPdf", "BM_DrawPng", "<= 3");
+  reporter.PrintRatio("BM_DrawPdf", "BM_DrawPng", "<= 2");
   reporter.PrintRatio("BM_DrawPdfBare", "BM_DrawPng", "");
   reporter.PrintRatio("BM_DrawEps", "BM_DrawPng", "");
   reporter.PrintRatio("BM_DrawZpl", "BM_DrawPng", "");

@@ -1,5 +1,7 @@
 #include "cli/batch.h"
 
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +36,7 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 // How often the progress line is redrawn.
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
-static_assert(kMaxJobs == kMaxBatchWorkers && kMaxDefaultJobs == kMaxDefaultBatchWorkers,
+static_assert(kMaxJobs == kMaxBatchWorkers && kJobsPerFolder == kBatchWorkersPerFolder,
               "-j takes what the batch writer takes");
 
 bool IsBlank(char c) {
@@ -204,6 +206,7 @@ int BatchCommand::Run(BatchWriter& writer, LineReader& reader) {
   last_progress_ = start_;
   reader.set_stop(&g_signal);
   writer.set_stop_flag(&g_stop)
+      .set_source_ready([&reader] { return reader.HasLineAtHand(); })
       .on_report([this](const BatchReport& report) { return Report(report); })
       .on_tick(
           [this](const BatchSummary& so_far) {
@@ -225,22 +228,58 @@ int BatchCommand::Run(BatchWriter& writer, LineReader& reader) {
 LineReader::LineReader(std::FILE* in) : in_(in), buffer_(kReadBytes) {}
 
 bool LineReader::Fill() {
+  const int descriptor = fileno(in_);
   while (!end_of_input_) {
-    errno = 0;
     at_ = 0;
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), in_);
-    if (std::ferror(in_) != 0 && errno == EINTR) {
-      // A signal: what was read counts, and the rest is read again unless it asks for a stop.
-      std::clearerr(in_);
+    end_ = 0;
+    if (descriptor < 0) {
+      // A stream of bytes in memory: nothing to wait for, nor a signal to miss.
+      errno = 0;
+      end_ = std::fread(buffer_.data(), 1, buffer_.size(), in_);
       if (end_ > 0) return true;
-      if (stop_ != nullptr && stop_->load() != 0) end_of_input_ = true;
-      continue;
+      end_of_input_ = true;
+      if (std::ferror(in_) != 0) error_ = errno != 0 ? errno : EIO;
+      break;
     }
-    if (end_ > 0) return true;
+    if (!AwaitInput(descriptor)) {
+      end_of_input_ = true;
+      break;
+    }
+    const ssize_t got = read(descriptor, buffer_.data(), buffer_.size());
+    if (got > 0) {
+      end_ = static_cast<std::size_t>(got);
+      return true;
+    }
+    // Interrupted, or nothing yet on a descriptor that does not block: the next wait sees a stop.
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     end_of_input_ = true;
-    if (std::ferror(in_) != 0) error_ = errno != 0 ? errno : EIO;
+    if (got < 0) error_ = errno;
   }
   return false;
+}
+
+bool LineReader::AwaitInput(int descriptor) {
+  // The stop signals stay blocked from the look at the flag until the wait, which alone unblocks
+  // them: one that comes between the two ends the wait at once rather than being missed.
+  const sigset_t signals = StopSignalSet();
+  sigset_t waiting;
+  pthread_sigmask(SIG_BLOCK, &signals, &waiting);
+  bool ready = false;
+  while (!ready && (stop_ == nullptr || stop_->load() == 0)) {
+    pollfd wanted{descriptor, POLLIN, 0};
+    const int got = ppoll(&wanted, 1, nullptr, &waiting);
+    ready = got > 0 || (got < 0 && errno != EINTR);  // a failure is the read's to report
+  }
+  pthread_sigmask(SIG_SETMASK, &waiting, nullptr);
+  return ready;
+}
+
+bool LineReader::HasLineAtHand() {
+  if (end_of_input_ || std::memchr(buffer_.data() + at_, '\n', end_ - at_) != nullptr) return true;
+  const int descriptor = fileno(in_);
+  if (descriptor < 0) return true;
+  pollfd wanted{descriptor, POLLIN, 0};
+  return poll(&wanted, 1, 0) != 0;
 }
 
 bool LineReader::Start() {
@@ -341,6 +380,8 @@ bool BatchInput::Open(const std::string& source, std::FILE* err) {
     return false;
   }
   reader_.emplace(in_);
+  // A stop taken while the first bytes are awaited (a pipe with nothing yet) ends the input there.
+  reader_->set_stop(&g_signal);
   if (!reader_->Start()) {
     // Unreadable from the first byte (a folder, /proc/self/mem): bad input, like a missing file.
     std::fprintf(err, "stripemark: cannot read %s: %s\n", Shown(source).c_str(),
@@ -389,6 +430,9 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
   Format format;
   if (!OutputFormat(settings, pattern_text, format, err)) return 2;
 
+  // Taken before the input is opened, so that a signal while its first bytes are awaited ends the
+  // batch with its summary too.
+  const StopSignals stop_signals;
   BatchInput input;
   if (!input.Open(*settings.batch, err)) return 2;
   WarnOfQuietZone(settings.encoding.symbology(), settings.rendering, err);
@@ -399,7 +443,6 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
         Draw(SymbolData(data, settings), settings.encoding, settings.rendering, format, out);
       });
   writer.set_workers(settings.jobs);  // 0 for the default
-  const StopSignals stop_signals;
   BatchCommand command(settings, err);
   return command.Run(writer, *input.reader());
 }

@@ -48,6 +48,9 @@ class LineReader {
   LineKind Next(long& number, std::string& text);
   // Reads the first bytes ahead; false when that fails (an unreadable input, such as a folder).
   bool Start();
+  // True when Next would answer without waiting for input: a line end is read ahead already, or
+  // the input has bytes, its end or a failure to give at once.
+  bool HasLineAtHand();
   // True when reading failed (rather than reached the end), with the system's error number.
   bool failed() const noexcept { return error_ != 0; }
   int error() const noexcept { return error_; }
@@ -56,12 +59,16 @@ class LineReader {
   // The number of a line that ran past kMaxUnendedBytes without an end, which ended the input;
   // 0 when none did.
   long unended_line() const noexcept { return unended_line_; }
-  // Reading ends early, as at the end of the input, once `stop` holds a nonzero value when a read
-  // is interrupted by a signal; interrupted reads are retried otherwise.
+  // Reading ends early, as at the end of the input, once `stop` holds a nonzero value before a
+  // wait for input or when a signal ends one (SIGINT and SIGTERM, blocked from the look at `stop`
+  // to the wait, cannot slip between them); interrupted reads are retried otherwise.
   void set_stop(const std::atomic<int>* stop) noexcept { stop_ = stop; }
 
  private:
   bool Fill();
+  // Waits until `descriptor` has bytes to read, its end or a failure; false when a stop comes
+  // first.
+  bool AwaitInput(int descriptor);
 
   std::FILE* in_;
   std::vector<char> buffer_;

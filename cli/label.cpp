@@ -29,6 +29,10 @@
 namespace stripemark::cli {
 namespace {
 
+// Workers that draw the labels of one document (a ZPL or PDF file) by default, at most one per
+// core: one thread writes what they draw, so a few keep it busy.
+constexpr int kMaxDefaultDrawers = 6;
+
 using Clock = std::chrono::steady_clock;
 
 // Rows drawn at a time into a file of many labels: enough to keep every worker busy.
@@ -309,7 +313,7 @@ int RunDocument(const Label& label, Rows* rows, const LabelSettings& settings, F
   const int workers =
       settings.jobs > 0
           ? settings.jobs
-          : std::max(1, std::min<int>(kMaxDefaultJobs,
+          : std::max(1, std::min<int>(kMaxDefaultDrawers,
                                       static_cast<int>(std::thread::hardware_concurrency())));
   const std::vector<std::string> no_columns;
   const std::vector<std::string>& header = rows != nullptr ? rows->header() : no_columns;
@@ -445,7 +449,7 @@ int RunLabel(int count, char** arguments, std::FILE* out, std::FILE* err) {
       ->type_name("DATE");
   app.add_option("-j,--jobs", settings.jobs,
                  "labels drawn at once, 1 to " + std::to_string(kMaxJobs) +
-                     " (default: one per core, at most " + std::to_string(kMaxDefaultJobs) + ")")
+                     " (default: one per core, at most " + std::to_string(kMaxDefaultDrawers) + ")")
       ->type_name("N");
   std::tm today = Today();
   Format format = Format::kPng;

@@ -218,7 +218,9 @@ void AddDataOptions(CLI::App& app, Given& given, DrawSettings& settings) {
                            ->type_name("FILE");
   given.jobs_option = AddNumber(
       app, given, "--jobs", "-j,--jobs",
-      "workers of a batch, by default one per core but at most " + std::to_string(kMaxDefaultJobs),
+      "workers of a batch, by default " + std::to_string(kJobsPerFolder) +
+          " for each folder the pattern reaches ('{shard:N}' spreads files over N), at most one "
+          "per core",
       false);
 }
 

@@ -59,10 +59,9 @@ bool DataIsDigits(const DrawSettings& settings);
 
 // Workers a batch may use at most.
 inline constexpr int kMaxJobs = 256;
-// Workers a batch uses by default: one per core, but no more than this many. The files of a
-// batch are made in one folder, whose lock lets one file in at a time: a few workers keep it
-// busy, and beyond about six the rest only queue for it (and, on a busy machine, slow it down).
-inline constexpr int kMaxDefaultJobs = 6;
+// Workers a batch uses by default for each folder its pattern reaches (up to one per core): a
+// folder's lock lets one file in at a time, and this many keep it busy.
+inline constexpr int kJobsPerFolder = 4;
 
 // The library's words for `error` in the command's terms: an option spelled as the command spells
 // it and with the text it was given ("--module-width=0 is outside 1 to 16"), and the hint of the

@@ -18,6 +18,14 @@ extern "C" void OnStopSignal(int number) {
 
 }  // namespace
 
+sigset_t StopSignalSet() noexcept {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
 StopSignals::StopSignals() {
   g_signal = 0;
   g_stop = false;

@@ -12,6 +12,9 @@ namespace stripemark::cli {
 extern std::atomic<int> g_signal;
 extern std::atomic<bool> g_stop;
 
+// The signals StopSignals takes: SIGINT and SIGTERM.
+sigset_t StopSignalSet() noexcept;
+
 // Takes SIGINT and SIGTERM while it lives (the signal's number lands in g_signal) and gives them
 // back to what they were. A read blocked at the signal returns (EINTR), so a reader sees the stop.
 class StopSignals {

@@ -137,11 +137,12 @@ file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/debian/library-path.txt
 set(CPACK_STRIPEMARK_DEBIAN_DIR ${CMAKE_CURRENT_BINARY_DIR}/debian)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian-package-config.cmake)
 
-# The fonts load FreeType and fontconfig when the first text is drawn, unlinked, so that
-# dpkg-shlibdeps cannot see them: the packages whose code draws text name them.
+# The fonts load FreeType and fontconfig when the first text is drawn, and the vector formats
+# HarfBuzz when a face is first embedded, unlinked, so that dpkg-shlibdeps cannot see them: the
+# packages whose code draws text name them.
 set(loaded_depends "")
 if(STRIPEMARK_FONTS)
-  set(loaded_depends ", libfreetype6, libfontconfig1")
+  set(loaded_depends ", libfreetype6, libfontconfig1, libharfbuzz0b, libharfbuzz-subset0")
 endif()
 set(CPACK_STRIPEMARK_LOADED_DEPENDS "${loaded_depends}")
 set(CPACK_DEBIAN_COMMAND_PACKAGE_DEPENDS "${library_package} (= ${version})${loaded_depends}")
@@ -155,9 +156,6 @@ if(STRIPEMARK_PNG_WITH STREQUAL "isal")
   string(APPEND dev_depends ", libisal-dev")
 else()
   string(APPEND dev_depends ", zlib1g-dev")
-endif()
-if(STRIPEMARK_CAIRO)
-  string(APPEND dev_depends ", libcairo2-dev")
 endif()
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${dev_depends}")
 set(CPACK_DEBIAN_QTDEV_PACKAGE_DEPENDS "libstripemark-dev (= ${version}), qt6-base-dev")

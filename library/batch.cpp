@@ -263,6 +263,7 @@ struct Settings {
   BatchWriter::Reporter report;
   BatchWriter::Ticker tick;
   std::chrono::milliseconds tick_interval = kDefaultTickInterval;
+  BatchWriter::Ready ready;
 };
 
 // One run of a batch: the reading and reporting thread's loop, and the workers'.
@@ -431,6 +432,8 @@ bool Batch::FillBlock(const BatchWriter::Source& next, Block& block) {
   block.count = 0;
   block.first = items_;
   while (block.count < kItemsPerBlock && !exhausted_ && !Stopping() && !Failed()) {
+    // Items that would wait go to the workers first.
+    if (block.count > 0 && state_.ready && !state_.ready()) break;
     if (block.count == block.slots.size()) block.slots.emplace_back();
     Slot& slot = block.slots[block.count];
     slot.item.refusal.clear();
@@ -587,10 +590,16 @@ struct BatchWriter::State : Settings {
   using Settings::Settings;
 };
 
+int DefaultBatchWorkers(long folders) noexcept {
+  const long cores = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
+  const long wanted =
+      std::min(std::max(folders, 1L), static_cast<long>(kMaxBatchWorkers)) * kBatchWorkersPerFolder;
+  return static_cast<int>(std::clamp(std::min(wanted, cores), static_cast<long>(kMinBatchWorkers),
+                                     static_cast<long>(kMaxBatchWorkers)));
+}
+
 int DefaultBatchWorkers() noexcept {
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(),
-                                     static_cast<unsigned>(kMinBatchWorkers),
-                                     static_cast<unsigned>(kMaxDefaultBatchWorkers)));
+  return DefaultBatchWorkers(1);
 }
 
 BatchWriter::BatchWriter(const NamePattern& pattern, Drawer draw)
@@ -622,7 +631,7 @@ BatchWriter& BatchWriter::set_workers(int workers) {
                 library::OutOfRange("workers", std::to_string(workers), 0, kMaxBatchWorkers),
                 "workers", std::to_string(workers));
   }
-  state_->workers = workers == 0 ? DefaultBatchWorkers() : workers;
+  state_->workers = workers == 0 ? DefaultBatchWorkers(state_->pattern.folders()) : workers;
   return *this;
 }
 
@@ -648,6 +657,11 @@ BatchWriter& BatchWriter::on_report(Reporter report) {
 BatchWriter& BatchWriter::on_tick(Ticker tick, std::chrono::milliseconds interval) {
   state_->tick = std::move(tick);
   state_->tick_interval = std::max(interval, std::chrono::milliseconds(1));
+  return *this;
+}
+
+BatchWriter& BatchWriter::set_source_ready(Ready ready) {
+  state_->ready = std::move(ready);
   return *this;
 }
 

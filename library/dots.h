@@ -1,6 +1,6 @@
 // Eight dots of a Bitmap's row (a byte each, 0 black) packed into one byte of bits, 1 for black,
-// as the one-bit formats take them: the first dot in the top bit (ZPL's graphic fields) or in the
-// lowest (cairo's A1 masks on a little-endian machine).
+// as the one-bit formats take them: the first dot in the top bit (ZPL's graphic fields, PDF's image
+// masks) or in the lowest.
 #pragma once
 
 #include <bit>

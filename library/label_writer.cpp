@@ -2,10 +2,6 @@
 // temporary file and written whole at the end.
 #include <unistd.h>
 
-#if STRIPEMARK_HAVE_CAIRO
-#include <cairo-pdf.h>
-#endif
-
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -13,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,16 +18,17 @@
 #include "library/formats.h"
 #include "library/guard.h"
 #include "library/messages.h"
-#include "library/vector.h"
+#include "library/number_format.h"
+#include "library/pdf_writer.h"
 #include "platform/error.h"
 #include "platform/file_output.h"
-#include "platform/missing.h"
 #include "stripemark/label.h"
 
 namespace stripemark {
 namespace {
 
 constexpr std::size_t kSpoolPiece = 64 * 1024;
+constexpr char kHex[] = "0123456789ABCDEF";
 
 [[noreturn]] void FailWrite(int error, const std::filesystem::path& path) {
   throw library::FileError(
@@ -38,15 +36,20 @@ constexpr std::size_t kSpoolPiece = 64 * 1024;
       path.native());
 }
 
+// A PDF writer whose bytes go to write(context, bytes).
+std::unique_ptr<library::PdfWriter> MakePdfWriter(void (*write)(void*,
+                                                                std::span<const std::uint8_t>),
+                                                  void* context) {
+  return std::make_unique<library::PdfWriter>([write, context](std::string_view piece) {
+    write(context, std::span<const std::uint8_t>(
+                       reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+  });
+}
+
 }  // namespace
 
 struct LabelFileWriter::State {
   ~State() {
-#if STRIPEMARK_HAVE_CAIRO
-    if (!finished) output.Silence();
-    cr.reset();
-    surface.reset();
-#endif
     if (spool != nullptr) std::fclose(spool);
   }
 
@@ -78,70 +81,57 @@ struct LabelFileWriter::State {
     }
   }
 
-#if STRIPEMARK_HAVE_CAIRO
-  void Check() const {
-    output.Check(cr ? cairo_status(cr.get()) : cairo_surface_status(surface.get()));
-  }
-
-  // A page of the label: its dots as an image mask, painted black, each dot 72 / dpi points.
+  // A page of the label: its dots as an image mask painted black, each dot 72 / dpi points. The
+  // mask is an inline image in ASCII hexadecimal, eight dots a byte, the first in the top bit;
+  // the page's content is compressed as a whole.
   void AddPage(const Bitmap& label) {
     const int dpi = label.dpi() > 0 ? label.dpi() : kScreenDpi;
-    const double scale = kPointsPerInch / dpi;
-    if (!surface) {
-      surface.reset(library::MakePdfSurface(&library::CairoOutput::Callback, &output,
-                                            label.width() * scale, label.height() * scale));
-      Check();
-    } else {
-      cairo_pdf_surface_set_size(surface.get(), label.width() * scale, label.height() * scale);
+    if (!pdf) {
+      pdf = MakePdfWriter(&State::WriteTo, this);
     }
-    library::Surface mask(
-        cairo_image_surface_create(CAIRO_FORMAT_A1, label.width(), label.height()),
-        &cairo_surface_destroy);
-    output.Check(cairo_surface_status(mask.get()));
-    cairo_surface_flush(mask.get());
-    unsigned char* data = cairo_image_surface_get_data(mask.get());
-    const int stride = cairo_image_surface_get_stride(mask.get());
+    content.clear();
+    content += "q 0 0 0 rg\n";
+    library::AppendNumber(content, kPointsPerInch / dpi);
+    content += " 0 0 ";
+    library::AppendNumber(content, kPointsPerInch / dpi);
+    content += " 0 0 cm\n";
+    library::AppendInteger(content, label.width());
+    content += " 0 0 ";
+    library::AppendInteger(content, label.height());
+    content += " 0 0 cm\nBI /W ";
+    library::AppendInteger(content, label.width());
+    content += " /H ";
+    library::AppendInteger(content, label.height());
+    content += " /IM true /BPC 1 /D [1 0] /F /AHx ID\n";
     for (int y = 0; y < label.height(); ++y) {
       const std::uint8_t* dots = label.row(y).data();
-      unsigned char* bits = data + static_cast<ptrdiff_t>(y) * stride;
-      std::memset(bits, 0, static_cast<std::size_t>(stride));
-      if constexpr (std::endian::native == std::endian::little) {
-        // A1 holds 32 dots a word, the first in its lowest bit: on a little-endian machine, eight
-        // dots a byte, the first in the byte's lowest bit.
-        const int whole = label.width() / 8;
-        for (int n = 0; n < whole; ++n, dots += 8) {
-          if (!library::EightWhite(dots)) {
-            bits[n] = library::PackEightDots<library::FirstDot::kLowestBit>(dots);
-          }
-        }
-        for (int x = whole * 8; x < label.width(); ++x, ++dots) {
-          if (*dots == Bitmap::kBlack) bits[x / 8] |= static_cast<unsigned char>(1u << (x % 8));
-        }
-      } else {
-        // On a big-endian one, the first dot of a word is its highest bit.
-        auto* words = reinterpret_cast<std::uint32_t*>(bits);
-        for (int x = 0; x < label.width(); ++x) {
-          if (dots[x] == Bitmap::kBlack) words[x / 32] |= 0x80000000u >> (x % 32);
-        }
+      const int whole = label.width() / 8;
+      for (int n = 0; n < whole; ++n, dots += 8) {
+        const std::uint8_t byte = library::EightWhite(dots)
+                                      ? 0
+                                      : library::PackEightDots<library::FirstDot::kTopBit>(dots);
+        content += kHex[byte >> 4];
+        content += kHex[byte & 0xFu];
       }
+      if (whole * 8 < label.width()) {
+        unsigned byte = 0;
+        for (int x = whole * 8; x < label.width(); ++x, ++dots) {
+          if (*dots == Bitmap::kBlack) byte |= 0x80u >> (x % 8);
+        }
+        content += kHex[byte >> 4];
+        content += kHex[byte & 0xFu];
+      }
+      content += '\n';
     }
-    cairo_surface_mark_dirty(mask.get());
-    library::Context context(cairo_create(surface.get()), &cairo_destroy);
-    cairo_t* c = context.get();
-    cairo_scale(c, scale, scale);
-    cairo_set_source_rgb(c, 0, 0, 0);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask.get());
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-    cairo_mask(c, pattern);
-    cairo_pattern_destroy(pattern);
-    cairo_show_page(c);
-    output.Check(cairo_status(c));
+    content += ">\nEI\nQ\n";
+    std::string width, height;
+    library::AppendDotLength(width, label.width(), dpi);
+    library::AppendDotLength(height, label.height(), dpi);
+    pdf->AddPage(width, height, content);
   }
 
-  library::Surface surface{nullptr, &cairo_surface_destroy};
-  library::Context cr{nullptr, &cairo_destroy};
-  library::CairoOutput output{&State::WriteTo, this};
-#endif
+  std::unique_ptr<library::PdfWriter> pdf;
+  std::string content;
 
   Format format = Format::kZpl;
   Sink sink;
@@ -196,11 +186,7 @@ void LabelFileWriter::Add(const Bitmap& label, int copies) {
       library::AppendZplLabel(label, copies, state.bytes);
       state.Write(state.bytes);
     } else {
-#if STRIPEMARK_HAVE_CAIRO
       for (int i = 0; i < copies; ++i) state.AddPage(label);
-#else
-      platform::RaiseMissing(platform::Missing::kCairo);
-#endif
     }
   });
   ++state.labels;
@@ -217,15 +203,12 @@ void LabelFileWriter::AddBytes(std::span<const std::uint8_t> zpl) {
 void LabelFileWriter::Finish() {
   State& state = *state_;
   if (state.finished) library::Fail(platform::err::kInvalidCall, Cause::kFinished);
-#if STRIPEMARK_HAVE_CAIRO
   if (state.format == Format::kPdf) {
-    if (!state.surface) {
+    if (!state.pdf) {
       throw Error(ErrorCode::kInvalidCall, Cause::kNoData, "a PDF of no labels has no page");
     }
-    cairo_surface_finish(state.surface.get());
-    state.Check();
+    library::AsLibraryErrors([&] { state.pdf->Finish(); });
   }
-#endif
   state.finished = true;
   if (state.spool == nullptr) return;
   if (std::fflush(state.spool) != 0) FailWrite(errno, state.path);

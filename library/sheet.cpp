@@ -1,5 +1,5 @@
 // Label sheets: symbols laid out on the grid of a PDF's pages, each page written out once it is
-// full.
+// full, the label's face embedded once for the whole document at its end.
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,16 +9,17 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "library/guard.h"
 #include "library/layout.h"
+#include "library/number_format.h"
 #include "library/vector.h"
 #include "platform/error.h"
 #include "platform/file_output.h"
-#include "platform/missing.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark {
@@ -41,14 +42,12 @@ double Share(double page, double margin, double gap, int count) {
   return (page - 2.0 * margin - (count - 1) * gap) / count;
 }
 
-#if STRIPEMARK_HAVE_CAIRO
 // The failure to spool the sheet that goes to `path`, of errno `error`.
 [[noreturn]] void FailWrite(int error, const std::filesystem::path& path) {
   throw library::FileError(
       error == ENOSPC || error == EDQUOT ? platform::err::kDiskFull : platform::err::kDeviceIoError,
       path.native());
 }
-#endif
 
 }  // namespace
 
@@ -91,15 +90,12 @@ SheetGrid GridOf(const Sheet& sheet, int dpi) {
   return grid;
 }
 
-#if STRIPEMARK_HAVE_CAIRO
 struct SheetWriter::State {
   State(const Sheet& sheet_in, const RenderOptions& options_in)
       : sheet(sheet_in),
         options(options_in),
         grid(GridOf(sheet_in, options_in.dpi())),
-        output(Write, this),
-        surface(nullptr, cairo_surface_destroy),
-        cr(nullptr, cairo_destroy) {
+        writer([this](std::string_view bytes) { Write(bytes); }) {
     Validate(options);
     if (!grid.fits) {
       library::Fail(platform::err::kInvalidPropertyValue, Cause::kOutOfRange,
@@ -108,31 +104,25 @@ struct SheetWriter::State {
   }
 
   ~State() {
-    if (!finished) output.Silence();
-    cr.reset();
-    surface.reset();
     if (spool != nullptr) std::fclose(spool);
   }
 
-  void Open() {
-    surface.reset(library::MakePdfSurface(&library::CairoOutput::Callback, &output, grid.page_width,
-                                          grid.page_height));
-    cr.reset(cairo_create(surface.get()));
-    Check();
-  }
-
-  static void Write(void* context, std::span<const std::uint8_t> bytes) {
-    State& state = *static_cast<State*>(context);
-    if (state.sink) {
-      state.sink(bytes);
+  void Write(std::string_view bytes) {
+    if (sink) {
+      sink(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                         bytes.size()));
       return;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), state.spool) != bytes.size())
-      FailWrite(errno, state.path);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), spool) != bytes.size()) FailWrite(errno, path);
   }
 
-  void Check() const {
-    output.Check(cr ? cairo_status(cr.get()) : cairo_surface_status(surface.get()));
+  // The page drawn so far goes out, and the next begins empty.
+  void EndPage() {
+    std::string width, height;
+    library::AppendNumber(width, grid.page_width);
+    library::AppendNumber(height, grid.page_height);
+    writer.AddPage(width, height, content);
+    content.clear();
   }
 
   // Hands the spooled document over, from its first byte, in pieces.
@@ -157,9 +147,8 @@ struct SheetWriter::State {
   Sink sink;
   std::FILE* spool = nullptr;
   std::filesystem::path path;
-  library::CairoOutput output;
-  library::Surface surface;
-  library::Context cr;
+  library::PdfWriter writer;
+  std::string content;  // the page's operators so far
   long labels = 0;
   long pages = 0;
   int cell = 0;  // the next cell on the page
@@ -169,7 +158,6 @@ struct SheetWriter::State {
 SheetWriter::SheetWriter(const Sheet& sheet, const RenderOptions& options, Sink sink)
     : state_(std::make_unique<State>(sheet, options)) {
   state_->sink = std::move(sink);
-  state_->Open();
 }
 
 SheetWriter::SheetWriter(const Sheet& sheet, const RenderOptions& options,
@@ -178,30 +166,12 @@ SheetWriter::SheetWriter(const Sheet& sheet, const RenderOptions& options,
   state_->path = path;
   state_->spool = std::tmpfile();
   if (state_->spool == nullptr) FailWrite(errno, state_->path);
-  state_->Open();
 }
-
-#else
-// Without cairo a sheet is never begun.
-struct SheetWriter::State {
-  long labels = 0;
-  long pages = 0;
-};
-
-SheetWriter::SheetWriter(const Sheet&, const RenderOptions&, Sink) {
-  library::AsLibraryErrors([] { platform::RaiseMissing(platform::Missing::kCairo); });
-}
-
-SheetWriter::SheetWriter(const Sheet&, const RenderOptions&, const std::filesystem::path&) {
-  library::AsLibraryErrors([] { platform::RaiseMissing(platform::Missing::kCairo); });
-}
-#endif
 
 SheetWriter::SheetWriter(SheetWriter&&) noexcept = default;
 SheetWriter& SheetWriter::operator=(SheetWriter&&) noexcept = default;
 SheetWriter::~SheetWriter() = default;
 
-#if STRIPEMARK_HAVE_CAIRO
 void SheetWriter::Add(const Symbol& symbol) {
   State& state = *state_;
   if (state.finished) {
@@ -216,8 +186,7 @@ void SheetWriter::Add(const Symbol& symbol) {
   }
   const int per_page = state.sheet.columns * state.sheet.rows;
   if (state.cell == per_page) {
-    cairo_show_page(state.cr.get());
-    state.Check();
+    state.EndPage();
     state.cell = 0;
   }
   if (state.cell == 0) ++state.pages;
@@ -232,13 +201,17 @@ void SheetWriter::Add(const Symbol& symbol) {
     const double centred = std::round((start + (cell - length) / 2.0) / dot) * dot;
     return std::clamp(centred, start, start + cell - length);
   };
-  cairo_t* cr = state.cr.get();
-  cairo_save(cr);
-  cairo_translate(cr, place(left, grid.cell_width, size.width),
-                  place(top, grid.cell_height, size.height));
-  library::PaintSymbol(cr, layout, state.options);
-  cairo_restore(cr);
-  state.Check();
+  // From the top of the page down to the symbol's top; PDF counts from the bottom up.
+  const double y = place(top, grid.cell_height, size.height);
+  const std::size_t before = state.content.size();
+  try {
+    library::AppendPdfSymbol(state.writer, state.content, layout, state.options,
+                             place(left, grid.cell_width, size.width),
+                             grid.page_height - y - size.height);
+  } catch (...) {
+    state.content.resize(before);
+    throw;
+  }
   ++state.cell;
   ++state.labels;
 }
@@ -249,11 +222,8 @@ void SheetWriter::Finish() {
     library::Fail(platform::err::kInvalidCall, Cause::kFinished, "the sheet is finished");
   }
   if (state.pages == 0) state.pages = 1;
-  cairo_show_page(state.cr.get());
-  state.Check();
-  state.cr.reset();
-  cairo_surface_finish(state.surface.get());
-  state.Check();
+  state.EndPage();
+  state.writer.Finish();
   state.finished = true;
   if (state.spool == nullptr) return;
   if (std::fflush(state.spool) != 0) FailWrite(errno, state.path);
@@ -264,16 +234,6 @@ void SheetWriter::Finish() {
                              });
   });
 }
-
-#else
-void SheetWriter::Add(const Symbol&) {
-  library::AsLibraryErrors([] { platform::RaiseMissing(platform::Missing::kCairo); });
-}
-
-void SheetWriter::Finish() {
-  library::AsLibraryErrors([] { platform::RaiseMissing(platform::Missing::kCairo); });
-}
-#endif
 
 long SheetWriter::labels() const noexcept {
   return state_->labels;

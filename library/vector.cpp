@@ -1,23 +1,12 @@
-// The vector formats: a symbol painted with cairo on a PDF or an EPS surface, at the geometry of
+// The vector formats: a symbol's parts as PDF operators or as an EPS picture, at the geometry of
 // its image.
 #include "library/vector.h"
 
-#if STRIPEMARK_HAVE_CAIRO
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
-#include <cairo-ps.h>
-#include <fontconfig/fontconfig.h>
-#endif
-
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+#include <map>
 #include <memory>
-#include <mutex>
-#include <new>
-#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,144 +14,144 @@
 #include "library/formats.h"
 #include "library/guard.h"
 #include "library/layout.h"
+#include "library/number_format.h"
+#include "library/pdf_writer.h"
 #include "platform/error.h"
 #include "platform/font.h"
-#include "platform/missing.h"
-#include "platform/text.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark {
 namespace library {
-#if STRIPEMARK_HAVE_CAIRO
 namespace {
 
-// How far, in points, each edge of a bar lies inside the edge of its dots. cairo writes
-// coordinates rounded to 1/256 point (and to three decimals); a rasteriser that paints every
-// pixel a shape touches, as PostScript's rule has it, would paint the dot beyond an edge
-// rounded outwards. Inside by more than the rounding, every bar covers exactly its dots at the
-// resolution, and its middle stays where it is. Above 1,800 dpi a dot is less than four times
-// that (a quarter of a dot is 0.0075 pt at 2,400 dpi): the edge lies a quarter of a dot inside
-// instead, which a rasteriser that paints the pixels whose centres a shape covers leaves on the
-// dot too. That holds while the rounding is less than a quarter of a dot, up to about 4,800 dpi;
-// beyond, 1/256 point is a third of a dot or more, and an edge may fall on the next dot.
-constexpr double kBarInset = 0.01;
+// How far inside its dots each edge of an EPS rectangle lies, in dots: a sixteenth (exact in
+// binary and in decimal), more than the 1/256 pixel a rasteriser's fixed point resolves down to a
+// sixteenth of the dots' resolution, and less than half a pixel up to eight times it, so that a
+// rasteriser that paints the pixels whose centres a shape covers leaves the bar on its dots too.
+constexpr double kEpsInset = 1.0 / 16;
 
-// The face fontconfig gives for the pattern, as cairo resolves it.
-cairo_font_face_t* MakeFace(const char* name) {
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
-  if (pattern == nullptr) throw std::bad_alloc();
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
-  FcPatternDestroy(pattern);
-  return face;
+// How far a PDF's glyphs lie right of and below their pens, in dots: a 32nd, exact in binary and
+// in decimal.
+constexpr double kGlyphNudge = 1.0 / 32;
+
+// The thread's glyphs of the label being painted, reused.
+std::vector<platform::SetGlyph>& ThreadGlyphs() {
+  thread_local std::vector<platform::SetGlyph> glyphs;
+  return glyphs;
 }
 
-// The face of a font file, as the raster draws it.
-cairo_font_face_t* MakeFace(const platform::FontFile& file) {
-  FcPattern* pattern = FcPatternCreate();
-  if (pattern == nullptr) throw std::bad_alloc();
-  FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(file.path.c_str()));
-  FcPatternAddInteger(pattern, FC_INDEX, file.index);
-  if (file.embolden) FcPatternAddBool(pattern, FC_EMBOLDEN, FcTrue);
-  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
-  FcPatternDestroy(pattern);
-  return face;
-}
+// The turn of the unturned image (dots, y up, w x h) onto the page, as the six numbers of a
+// transform; none for an unturned one.
+struct Turn {
+  bool turned = false;
+  std::int64_t m[6] = {1, 0, 0, 1, 0, 0};
+};
 
-// The faces of the runs, made once and shared, as cairo allows: the label's two as fontconfig
-// gives them, any other from the file the raster draws it from.
-cairo_font_face_t* FaceOf(platform::FontId font) {
-  static cairo_font_face_t* const regular = MakeFace("sans-serif");
-  static cairo_font_face_t* const heavy = MakeFace("sans-serif:bold");
-  if (font == platform::kSansFont) return regular;
-  if (font == platform::kSansBoldFont) return heavy;
-  static std::mutex lock;
-  static std::array<cairo_font_face_t*, platform::kMaxFonts> faces{};
-  const auto index = static_cast<std::size_t>(font);
-  const std::lock_guard<std::mutex> held(lock);
-  if (faces.at(index) == nullptr) {
-    const platform::FontFile file = AsLibraryErrors([&] { return platform::FileOf(font); });
-    faces[index] = MakeFace(file);
+Turn TurnOf(const Layout& layout, Rotation rotation) {
+  const std::int64_t w = layout.width, h = layout.height;
+  switch (rotation) {
+    case Rotation::k0:
+      return {};
+    case Rotation::k90:
+      return {true, {0, -1, 1, 0, 0, w}};
+    case Rotation::k180:
+      return {true, {-1, 0, 0, -1, w, h}};
+    case Rotation::k270:
+      return {true, {0, 1, -1, 0, h, 0}};
   }
-  return faces[index];
+  return {};
 }
 
-void Append(void* context, std::span<const std::uint8_t> bytes) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-  out->insert(out->end(), bytes.begin(), bytes.end());
-}
-
-// Paints the symbol on a surface of one page, made by `make` for the output stream. The page is
-// the symbol's size, or with `whole_points` that size rounded up to whole points with the symbol
-// at its bottom left (where PostScript's origin is).
-template <typename Make>
-void PaintDocument(const Symbol& symbol, const RenderOptions& options,
-                   std::vector<std::uint8_t>& out, Make make, bool whole_points) {
-  const Layout layout = LayoutOf(symbol, options);
-  const PaperSize size = PaperSizeOf(layout, options);
-  const double width = whole_points ? std::ceil(size.width) : size.width;
-  const double height = whole_points ? std::ceil(size.height) : size.height;
-  CairoOutput output(Append, &out);
-  const Surface surface(make(&CairoOutput::Callback, &output, width, height),
-                        cairo_surface_destroy);
-  const Context cr(cairo_create(surface.get()), cairo_destroy);
-  cairo_translate(cr.get(), 0, height - size.height);
-  PaintSymbol(cr.get(), layout, options);
-  cairo_show_page(cr.get());
-  const cairo_status_t drawn = cairo_status(cr.get());
-  cairo_surface_finish(surface.get());
-  const cairo_status_t finished = cairo_surface_status(surface.get());
-  output.Check(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished);
-}
-
-void SetColour(cairo_t* cr, Colour colour) {
-  cairo_set_source_rgb(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
-}
-
-// A run in the embedded face at its em, its glyphs spaced by the face's own advances (unhinted, as
-// on paper), centred where the image centres its own, on the same baseline.
-void PaintRun(cairo_t* cr, const TextRun& run) {
-  const std::string text = platform::ToUtf8(run.text);
-  cairo_set_font_face(cr, FaceOf(run.font));
-  cairo_set_font_size(cr, run.em);
-  cairo_font_options_t* font_options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(font_options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(font_options, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, font_options);
-  cairo_font_options_destroy(font_options);
-  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
-  cairo_glyph_t* glyphs = nullptr;
-  int count = 0;
-  // The face that cannot be found or loaded is the same failure as the image's text gives.
-  const cairo_status_t status =
-      cairo_scaled_font_text_to_glyphs(font, 0, 0, text.data(), static_cast<int>(text.size()),
-                                       &glyphs, &count, nullptr, nullptr, nullptr);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    Fail(status == CAIRO_STATUS_NO_MEMORY ? platform::err::kOutOfMemory
-                                          : platform::err::kFileNotFound);
+// A colour's components from 0 to 1, to four places (within a 255th's rounding).
+void AppendColour(std::string& out, Colour colour) {
+  for (const int part : {colour.red, colour.green, colour.blue}) {
+    AppendFixed(out, part / 255.0, 4);
+    out += ' ';
   }
-  cairo_text_extents_t extents;
-  cairo_scaled_font_glyph_extents(font, glyphs, count, &extents);
-  const double centre = static_cast<double>(run.x) + run.advance / 2.0;
-  const double dx = centre - extents.x_advance / 2.0;
-  const double baseline = static_cast<double>(run.y) + run.ascender;
-  for (int i = 0; i < count; ++i) {
-    glyphs[i].x += dx;
-    glyphs[i].y += baseline;
+}
+
+// How far a glyph's pen lies from where the face's own advances of the glyphs before it put it,
+// in the thousandths of the em a PDF's TJ takes (positive: to the left).
+double Shift(const EmbeddedFace& face, std::uint32_t glyph, std::int64_t advance, std::int32_t em) {
+  return face.Advance(glyph) * 1000.0 / face.units_per_em -
+         static_cast<double>(advance) * 1000.0 / em;
+}
+
+// The longest font file a Type 42 font takes in one string (PostScript's strings end at 65,535
+// bytes; one more is the string's padding).
+constexpr std::size_t kMaxSfntsString = 65534;
+
+// A Type 42 font of a TrueType subset: its glyphs named g and their index in the face.
+void AppendType42(std::string& out, const EmbeddedFace& face, const FontSubset& subset) {
+  out += "%%BeginResource: font " + subset.name + "\n12 dict begin\n/FontType 42 def\n/FontName /" +
+         subset.name + " def\n/PaintType 0 def\n/FontMatrix [1 0 0 1 0 0] def\n/FontBBox [";
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) out += ' ';
+    AppendFixed(out, static_cast<double>(face.box[i]) / face.units_per_em, 4);
   }
-  if (run.font == platform::kSansFont || run.font == platform::kSansBoldFont) {
-    cairo_show_glyphs(cr, glyphs, count);
-  } else {
-    // Other faces are painted as their outlines: cairo's subset of an OpenType face of PostScript
-    // outlines (OCR-B's) makes a document that readers cannot load.
-    cairo_glyph_path(cr, glyphs, count);
-    cairo_fill(cr);
+  out += "] def\n/Encoding 256 array def\n0 1 255 { Encoding exch /.notdef put } for\n";
+  out += "/CharStrings ";
+  AppendInteger(out, static_cast<std::int64_t>(subset.glyphs.size()) + 1);
+  out += " dict dup begin\n/.notdef 0 def\n";
+  for (const std::uint32_t glyph : subset.glyphs) {
+    out += "/g";
+    AppendInteger(out, glyph);
+    out += ' ';
+    AppendInteger(out, glyph);
+    out += " def\n";
   }
-  cairo_glyph_free(glyphs);
+  out += "end def\n/sfnts [<\n";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::size_t column = 0;
+  for (const char c : subset.file) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xFu];
+    if (++column == 36) {
+      out += '\n';
+      column = 0;
+    }
+  }
+  out += "00\n>] def\nFontName currentdict end definefont pop\n%%EndResource\n";
+}
+
+// The turned image's size in points, as a page of one symbol has it: its dots at the options'
+// resolution, each side as a reader rounds it back to those dots.
+void AppendPageSize(std::string& width, std::string& height, const Layout& layout,
+                    const RenderOptions& options) {
+  const bool upright = options.rotation() == Rotation::k90 || options.rotation() == Rotation::k270;
+  const int dpi = options.dpi() > 0 ? options.dpi() : kScreenDpi;
+  AppendDotLength(width, upright ? layout.height : layout.width, dpi);
+  AppendDotLength(height, upright ? layout.width : layout.height, dpi);
 }
 
 }  // namespace
-#endif
+
+// Walks the parts of a laid-out symbol, unturned, in dots with y up: bar(x, y, width, height) for
+// every dark rectangle, in whole dots, then label(run) for each run of its text, set as the image
+// sets it. What every vector format paints, and in that order.
+template <typename Bar, typename Label>
+void ForEachPart(const Layout& layout, Bar&& bar, Label&& label) {
+  for (const Rect& r : layout.rects) {
+    bar(r.x, layout.height - r.y - r.height, r.width, r.height);
+  }
+  std::vector<platform::SetGlyph>& glyphs = ThreadGlyphs();
+  for (const TextRun& text : layout.runs) {
+    if (text.text.empty()) continue;
+    const platform::FontFile file = AsLibraryErrors([&] {
+      platform::SetGlyphs(text.text, text.points, text.font, platform::Spacing::kKerned, glyphs);
+      return platform::FileOf(text.font);
+    });
+    LabelRun run;
+    run.x = text.x;
+    run.baseline = layout.height - (text.y + text.ascender);
+    run.em = text.em;
+    run.glyphs = &glyphs;
+    run.face = &AsLibraryErrors([&]() -> const EmbeddedFace& { return FaceOfFile(file); });
+    run.embolden = file.embolden;
+    label(run);
+  }
+}
 
 double PointsPerDot(const RenderOptions& options) {
   return kPointsPerInch / (options.dpi() > 0 ? options.dpi() : kScreenDpi);
@@ -176,136 +165,231 @@ PaperSize PaperSizeOf(const Layout& layout, const RenderOptions& options) {
   return {across * dot, down * dot};
 }
 
-#if STRIPEMARK_HAVE_CAIRO
-void PaintSymbol(cairo_t* cr, const Layout& layout, const RenderOptions& options) {
+void AppendPdfSymbol(PdfWriter& writer, std::string& content, const Layout& layout,
+                     const RenderOptions& options, double left, double bottom) {
   const double dot = PointsPerDot(options);
-  const double w = layout.width, h = layout.height;
-  cairo_save(cr);
-  cairo_scale(cr, dot, dot);
-  // From here on in dots of the unturned image, as the SVG turns it.
-  switch (options.rotation()) {
-    case Rotation::k0:
-      break;
-    case Rotation::k90:
-      cairo_translate(cr, h, 0);
-      cairo_rotate(cr, std::numbers::pi / 2);
-      break;
-    case Rotation::k180:
-      cairo_translate(cr, w, h);
-      cairo_rotate(cr, std::numbers::pi);
-      break;
-    case Rotation::k270:
-      cairo_translate(cr, 0, w);
-      cairo_rotate(cr, -std::numbers::pi / 2);
-      break;
+  // From here on one unit is a dot.
+  content += "q\n";
+  AppendNumber(content, dot);
+  content += " 0 0 ";
+  AppendNumber(content, dot);
+  content += ' ';
+  AppendNumber(content, left);
+  content += ' ';
+  AppendNumber(content, bottom);
+  content += " cm\n";
+  const Turn turn = TurnOf(layout, options.rotation());
+  if (turn.turned) {
+    for (const std::int64_t n : turn.m) {
+      AppendInteger(content, n);
+      content += ' ';
+    }
+    content += "cm\n";
   }
+  const auto rectangle = [&content](std::int64_t x, std::int64_t y, std::int64_t w,
+                                    std::int64_t h) {
+    AppendInteger(content, x);
+    content += ' ';
+    AppendInteger(content, y);
+    content += ' ';
+    AppendInteger(content, w);
+    content += ' ';
+    AppendInteger(content, h);
+    content += " re\n";
+  };
   if (options.background().opaque) {
-    SetColour(cr, options.background());
-    cairo_rectangle(cr, 0, 0, w, h);
-    cairo_fill(cr);
+    AppendColour(content, options.background());
+    content += "rg\n";
+    rectangle(0, 0, layout.width, layout.height);
+    content += "f\n";
   }
-
-  SetColour(cr, options.foreground());
-  const double inset = std::min(kBarInset, dot / 4) / dot;  // in dots
-  for (const Rect& r : layout.rects) {
-    // A fill a rectangle: a path of one rectangle is written as one short operator.
-    cairo_rectangle(cr, static_cast<double>(r.x) + inset, static_cast<double>(r.y) + inset,
-                    static_cast<double>(r.width) - 2 * inset,
-                    static_cast<double>(r.height) - 2 * inset);
-    cairo_fill(cr);
-  }
-  for (const TextRun& run : layout.runs) PaintRun(cr, run);
-  cairo_restore(cr);
-}
-
-cairo_status_t CairoOutput::Callback(void* closure, const unsigned char* data,
-                                     unsigned int length) {
-  auto* output = static_cast<CairoOutput*>(closure);
-  if (output->failure_ || output->silenced_) return CAIRO_STATUS_WRITE_ERROR;
-  try {
-    output->write_(output->context_, {data, length});
-  } catch (...) {
-    output->failure_ = std::current_exception();
-    return CAIRO_STATUS_WRITE_ERROR;
-  }
-  return CAIRO_STATUS_SUCCESS;
-}
-
-void CairoOutput::Check(cairo_status_t status) const {
-  if (failure_) std::rethrow_exception(failure_);
-  switch (status) {
-    case CAIRO_STATUS_SUCCESS:
-      return;
-    case CAIRO_STATUS_NO_MEMORY:
-      Fail(platform::err::kOutOfMemory);
-    case CAIRO_STATUS_FILE_NOT_FOUND:
-    case CAIRO_STATUS_FONT_TYPE_MISMATCH:
-    case CAIRO_STATUS_USER_FONT_ERROR:
-      Fail(platform::err::kFileNotFound);
-    default:
-      Fail(platform::err::kDeviceIoError);
-  }
-}
-
-cairo_surface_t* MakePdfSurface(cairo_write_func_t write, void* output, double width,
-                                double height) {
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, output, width, height);
-  // An empty date leaves it out.
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
-  return surface;
+  AppendColour(content, options.foreground());
+  content += "rg\n";
+  bool any = false;
+  ForEachPart(
+      layout,
+      [&](std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+        rectangle(x, y, w, h);
+        any = true;
+      },
+      [&](const LabelRun& run) {
+        if (any) content += "f\n";
+        any = false;
+        const int font = writer.UseFace(*run.face);
+        content += "BT\n";
+        if (run.embolden) {
+          // FreeType's emboldening widens each stroke by a 24th of the em.
+          AppendColour(content, options.foreground());
+          content += "RG 2 Tr ";
+          AppendFixed(content, run.em / 24.0, 3);
+          content += " w\n";
+        }
+        content += "/F";
+        AppendInteger(content, font);
+        content += ' ';
+        AppendInteger(content, run.em);
+        content += " Tf ";
+        // The run starts a fraction of a dot right of and below its pen, so that a reader that
+        // takes a glyph's origin to the pixel it falls in (as poppler's Splash does) finds the
+        // pixel the image puts it at, however the page's arithmetic rounds.
+        AppendNumber(content,
+                     static_cast<double>(run.x) + kGlyphNudge +
+                         static_cast<double>(run.glyphs->empty() ? 0 : run.glyphs->front().pen));
+        content += ' ';
+        AppendNumber(content, static_cast<double>(run.baseline) - kGlyphNudge);
+        content += " Td\n[<";
+        // Each glyph by its index, and between two the shift that puts the second on its pen.
+        const std::vector<platform::SetGlyph>& glyphs = *run.glyphs;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+          writer.ShowGlyph(font, glyphs[i].index, glyphs[i].character);
+          for (int shift = 12; shift >= 0; shift -= 4) {
+            content += "0123456789ABCDEF"[(glyphs[i].index >> shift) & 0xFu];
+          }
+          if (i + 1 == glyphs.size()) break;
+          const double shift =
+              Shift(*run.face, glyphs[i].index, glyphs[i + 1].pen - glyphs[i].pen, run.em);
+          if (std::abs(shift) >= 0.0005) {
+            content += "> ";
+            AppendFixed(content, shift, 3);
+            content += " <";
+          }
+        }
+        content += ">] TJ\nET\n";
+      });
+  if (any) content += "f\n";
+  content += "Q\n";
 }
 
 void AppendPdf(const Symbol& symbol, const RenderOptions& options, std::vector<std::uint8_t>& out) {
-  PaintDocument(symbol, options, out, MakePdfSurface, false);
+  const Layout layout = LayoutOf(symbol, options);
+  PdfWriter writer(
+      [&out](std::string_view bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
+  thread_local std::string content;
+  content.clear();
+  AppendPdfSymbol(writer, content, layout, options, 0, 0);
+  std::string width, height;
+  AppendPageSize(width, height, layout, options);
+  writer.AddPage(width, height, content);
+  writer.Finish();
 }
 
+// An EPS picture: the bounding box in whole points with the symbol at its bottom left, and
+// exactly; the bars as rectangles filled under a scale of one dot; the label in a Type 42 font of
+// its face's subset, defined in the prologue (or its glyphs' outlines, each defined once there).
 void AppendEps(const Symbol& symbol, const RenderOptions& options, std::vector<std::uint8_t>& out) {
-  const std::size_t start = out.size();
-  PaintDocument(
-      symbol, options, out,
-      [](cairo_write_func_t write, void* closure, double width, double height) {
-        cairo_surface_t* surface =
-            cairo_ps_surface_create_for_stream(write, closure, width, height);
-        cairo_ps_surface_set_eps(surface, 1);
-        return surface;
-      },
-      true);
-  // cairo dates the header with the time of writing, and bounds the picture by its ink, which
-  // leaves out a background that is not painted. The date goes (the comment is optional: the same
-  // symbol makes the same file), and the bounding boxes are the symbol's whole box: the page in
-  // whole points and, for the readers that take it, the symbol exactly.
-  const PaperSize size = PaperSizeOf(symbol, options);
-  const std::string box = "0 0 " + std::to_string(static_cast<int64_t>(std::ceil(size.width))) +
-                          " " + std::to_string(static_cast<int64_t>(std::ceil(size.height)));
-  std::string eps(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
-  const std::size_t header_end = eps.find("%%EndComments");
-  const auto replace_line = [&eps](std::size_t from, std::size_t to, std::string_view comment,
-                                   const std::string* value) {
-    const std::size_t at = eps.find(comment, from);
-    if (at == std::string::npos || at >= to) return;
-    const std::size_t end = eps.find('\n', at);
-    if (end == std::string::npos) return;
-    const std::string line = value != nullptr ? std::string(comment) + " " + *value + "\n" : "";
-    eps.replace(at, end + 1 - at, line);
+  const Layout layout = LayoutOf(symbol, options);
+  const PaperSize size = PaperSizeOf(layout, options);
+  std::string box = "0 0 ";
+  AppendInteger(box, static_cast<std::int64_t>(std::ceil(size.width)));
+  box += ' ';
+  AppendInteger(box, static_cast<std::int64_t>(std::ceil(size.height)));
+
+  std::string body;
+  const double dot = PointsPerDot(options);
+  body += "gsave\n";
+  AppendNumber(body, dot);
+  body += ' ';
+  AppendNumber(body, dot);
+  body += " scale\n";
+  const Turn turn = TurnOf(layout, options.rotation());
+  if (turn.turned) {
+    body += '[';
+    for (const std::int64_t n : turn.m) {
+      AppendInteger(body, n);
+      body += ' ';
+    }
+    body += "] concat\n";
+  }
+  // PostScript paints every pixel a shape touches: each edge lies kEpsInset of a dot inside its
+  // dots, so that a bar whose edges fall on pixels' edges takes no pixel beyond them.
+  const auto rectangle = [&body](std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+    AppendNumber(body, static_cast<double>(x) + kEpsInset);
+    body += ' ';
+    AppendNumber(body, static_cast<double>(y) + kEpsInset);
+    body += ' ';
+    AppendNumber(body, static_cast<double>(w) - 2 * kEpsInset);
+    body += ' ';
+    AppendNumber(body, static_cast<double>(h) - 2 * kEpsInset);
+    body += " rectfill\n";
   };
-  replace_line(0, header_end, "%%CreationDate:", nullptr);
-  char exact[64];
-  std::snprintf(exact, sizeof exact, "%.4f %.4f", size.width, size.height);
-  const std::string hires = box + "\n%%HiResBoundingBox: 0 0 " + exact;
-  replace_line(0, eps.find("%%EndComments"), "%%BoundingBox:", &hires);
-  replace_line(eps.find("%%Page: 1 1"), eps.size(), "%%PageBoundingBox:", &box);
-  out.resize(start);
+  if (options.background().opaque) {
+    AppendColour(body, options.background());
+    body += "setrgbcolor\n";
+    rectangle(0, 0, layout.width, layout.height);
+  }
+  AppendColour(body, options.foreground());
+  body += "setrgbcolor\n";
+  // The label: in a Type 42 font of the face's subset, which PostScript renders as type (each
+  // pixel whose centre a glyph covers), or for faces that cannot be one (CFF outlines, a face
+  // emboldened, a subset past a PostScript string) the glyphs' outlines, filled.
+  std::string prologue;
+  ForEachPart(layout, rectangle, [&](const LabelRun& run) {
+    std::vector<std::uint32_t> glyphs;
+    for (const platform::SetGlyph& glyph : *run.glyphs) glyphs.push_back(glyph.index);
+    std::sort(glyphs.begin(), glyphs.end());
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+    const EmbeddedFace& face = *run.face;
+    std::shared_ptr<const FontSubset> subset;
+    if (!face.cff && !run.embolden) subset = SubsetOf(face, glyphs);
+    if (subset != nullptr && subset->file.size() <= kMaxSfntsString) {
+      AppendType42(prologue, face, *subset);
+      body += '/' + subset->name + " findfont ";
+      AppendInteger(body, run.em);
+      body += " scalefont setfont\n";
+      for (const platform::SetGlyph& glyph : *run.glyphs) {
+        AppendInteger(body, run.x + glyph.pen);
+        body += ' ';
+        AppendInteger(body, run.baseline);
+        body += " moveto /g";
+        AppendInteger(body, glyph.index);
+        body += " glyphshow\n";
+      }
+      return;
+    }
+    // x y scale /name G: the glyph's outline filled with its origin at (x, y); B also strokes it,
+    // a 24th of the em wide, as FreeType emboldens.
+    prologue += "/G { gsave 4 2 roll translate exch dup scale load exec fill grestore } bind def\n";
+    prologue += "/B { gsave 4 2 roll translate exch dup scale load exec gsave fill grestore\n";
+    AppendFixed(prologue, face.units_per_em / 24.0, 3);
+    prologue += " setlinewidth stroke grestore } bind def\n";
+    for (const std::uint32_t glyph : glyphs) {
+      prologue += "/g";
+      AppendInteger(prologue, glyph);
+      prologue += " {\nnewpath\n";
+      prologue += face.Outline(glyph);
+      prologue += "} def\n";
+    }
+    // Font units to dots.
+    const double scale = static_cast<double>(run.em) / face.units_per_em;
+    for (const platform::SetGlyph& glyph : *run.glyphs) {
+      AppendInteger(body, run.x + glyph.pen);
+      body += ' ';
+      AppendInteger(body, run.baseline);
+      body += ' ';
+      AppendNumber(body, scale);
+      body += " /g";
+      AppendInteger(body, glyph.index);
+      body += run.embolden ? " B\n" : " G\n";
+    }
+  });
+  body += "grestore\n";
+
+  std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Stripemark\n%%BoundingBox: ";
+  eps += box;
+  eps += "\n%%HiResBoundingBox: 0 0 ";
+  std::string width, height;
+  AppendPageSize(width, height, layout, options);
+  eps += width + ' ' + height;
+  eps += "\n%%LanguageLevel: 2\n%%Pages: 1\n%%EndComments\n%%BeginProlog\n";
+  eps += "/StripemarkDict 1000 dict def\nStripemarkDict begin\n";
+  eps += prologue;
+  eps += "end\n%%EndProlog\n%%Page: 1 1\n%%PageBoundingBox: ";
+  eps += box;
+  eps += "\nStripemarkDict begin\n";
+  eps += body;
+  eps += "end\nshowpage\n%%Trailer\n%%EOF\n";
   out.insert(out.end(), eps.begin(), eps.end());
 }
-#else
-void AppendPdf(const Symbol&, const RenderOptions&, std::vector<std::uint8_t>&) {
-  AsLibraryErrors([] { platform::RaiseMissing(platform::Missing::kCairo); });
-}
-
-void AppendEps(const Symbol&, const RenderOptions&, std::vector<std::uint8_t>&) {
-  AsLibraryErrors([] { platform::RaiseMissing(platform::Missing::kCairo); });
-}
-#endif
 
 }  // namespace library
 

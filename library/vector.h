@@ -1,30 +1,20 @@
-// The vector pictures of a symbol, drawn with cairo: the image's geometry on paper, one dot of the
-// image a square of PointsPerDot points, for the PDF and EPS files and the label sheets.
+// The vector pictures of a symbol: the image's geometry on paper, one dot of the image a square of
+// PointsPerDot points, for the PDF and EPS files and the label sheets. Every bar is a rectangle of
+// whole dots under a transform of one dot, so that it covers exactly its dots at any resolution;
+// the label is text in the face the image draws it with, each glyph where the image puts it.
 #pragma once
 
-#if STRIPEMARK_HAVE_CAIRO
-#include <cairo.h>
-#endif
-
 #include <cstdint>
-#include <exception>
-#include <memory>
-#include <span>
+#include <string>
+#include <vector>
 
+#include "library/font_subset.h"
 #include "library/layout.h"
+#include "library/pdf_writer.h"
+#include "platform/font.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark::library {
-
-#if STRIPEMARK_HAVE_CAIRO
-using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
-using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
-
-// A PDF surface writing to `output`, whose pages are `width` x `height` points, without a creation
-// date, so that the same drawing makes the same file.
-cairo_surface_t* MakePdfSurface(cairo_write_func_t write, void* output, double width,
-                                double height);
-#endif
 
 // The points a dot of the image takes: kPointsPerInch / dpi, a dpi of 0 counting as 96.
 double PointsPerDot(const RenderOptions& options);
@@ -32,34 +22,23 @@ double PointsPerDot(const RenderOptions& options);
 // The size on paper of a laid-out symbol, turned as the options say.
 PaperSize PaperSizeOf(const Layout& layout, const RenderOptions& options);
 
-#if STRIPEMARK_HAVE_CAIRO
-// Paints the laid-out symbol, turned as the options say, with the top left corner of its box at
-// the origin of `cr`'s user space (in points): the background over the whole box, the bars, the
-// rectangles, the runs of text. The one painting of a layout: the PDF, the EPS and the sheets.
-void PaintSymbol(cairo_t* cr, const Layout& layout, const RenderOptions& options);
-
-// Where cairo's output streams go: every piece is handed to `write`; what that throws is kept
-// and makes cairo stop with a write error, and Check hands it on once cairo has returned.
-class CairoOutput {
- public:
-  using Write = void (*)(void* context, std::span<const std::uint8_t> bytes);
-  CairoOutput(Write write, void* context) : write_(write), context_(context) {}
-
-  static cairo_status_t Callback(void* closure, const unsigned char* data, unsigned int length);
-
-  // Makes every later write fail without calling `write`, for a document abandoned unfinished.
-  void Silence() noexcept { silenced_ = true; }
-
-  // Throws what a write threw, else Error for a failed `status`: 7 for memory, 53 for a face that
-  // cannot be loaded, 57 for anything else.
-  void Check(cairo_status_t status) const;
-
- private:
-  Write write_;
-  void* context_;
-  std::exception_ptr failure_;
-  bool silenced_ = false;
+// A run of text as the image sets it, in dots of the unturned image with y up and
+// the origin at the image's bottom left: the pen's start on the baseline, the em, and each glyph
+// with its pen from the start (the image's hinted advances and kerning); the face it is drawn in,
+// and whether the image emboldens that face.
+struct LabelRun {
+  std::int64_t x = 0;
+  std::int64_t baseline = 0;
+  std::int32_t em = 0;
+  const std::vector<platform::SetGlyph>* glyphs = nullptr;
+  const EmbeddedFace* face = nullptr;
+  bool embolden = false;
 };
-#endif
+
+// Appends to `content` the operators of a PDF page that paint the laid-out symbol, turned as the
+// options say, with the bottom left corner of its box at (left, bottom) points: the background
+// over the whole box (unless transparent), the bars, the label (its glyphs recorded in `writer`).
+void AppendPdfSymbol(PdfWriter& writer, std::string& content, const Layout& layout,
+                     const RenderOptions& options, double left, double bottom);
 
 }  // namespace stripemark::library

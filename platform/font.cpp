@@ -637,11 +637,16 @@ TextExtent MeasureText(std::u16string_view text, float points, bool bold) {
       .extent;
 }
 
-TextInk MeasureInk(std::u16string_view text, float points, FontId font, Spacing spacing) {
+namespace {
+
+// The ink box of a run with every glyph rendered, each handed to each(left, glyph) in order too.
+template <typename Each>
+TextInk InkOf(std::u16string_view text, float points, FontId font, Spacing spacing, Each&& each) {
   bool any = false;
   Int128 left = 0, top = 0, right = 0, bottom = 0;
   // The glyphs' bitmaps hold all of their ink.
   const auto grow = [&](Int128 glyph_left, Int128 glyph_top, const Glyph& glyph) {
+    each(glyph_left, glyph);
     if (glyph.width <= 0 || glyph.rows <= 0) return;
     const Int128 glyph_right = glyph_left + glyph.width;
     const Int128 glyph_bottom = glyph_top + glyph.rows;
@@ -659,6 +664,26 @@ TextInk MeasureInk(std::u16string_view text, float points, FontId font, Spacing 
   ink.top = static_cast<int32_t>(top);
   ink.right = static_cast<int32_t>(right);
   ink.bottom = static_cast<int32_t>(bottom);
+  return ink;
+}
+
+}  // namespace
+
+TextInk MeasureInk(std::u16string_view text, float points, FontId font, Spacing spacing) {
+  return InkOf(text, points, font, spacing, [](Int128, const Glyph&) {});
+}
+
+TextInk SetGlyphs(std::u16string_view text, float points, FontId font, Spacing spacing,
+                  std::vector<SetGlyph>& glyphs) {
+  glyphs.clear();
+  // Every glyph of the run comes, in order: its pen is where its bitmap starts less its bearing.
+  TextInk ink = InkOf(text, points, font, spacing, [&glyphs](Int128 left, const Glyph& glyph) {
+    glyphs.push_back({glyph.index, 0, static_cast<int64_t>(left - glyph.left)});
+  });
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size() && n < glyphs.size();) {
+    glyphs[n++].character = NextCodePoint(text, i);
+  }
   return ink;
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/font_file.h"
 #include "platform/raster.h"
@@ -100,5 +101,18 @@ struct TextInk {
 TextInk MeasureInk(std::u16string_view text, float points, bool bold,
                    Spacing spacing = Spacing::kAdvances);
 TextInk MeasureInk(std::u16string_view text, float points, FontId font, Spacing spacing);
+
+// A glyph of a run of text where DrawText sets it: its index in the face, the character it
+// shows, and the pen's place before it in pixels from the run's start.
+struct SetGlyph {
+  uint32_t index = 0;
+  char32_t character = 0;
+  int64_t pen = 0;
+};
+
+// The glyphs of `text` in `font` as DrawText would set them, one a character, into `glyphs`
+// (emptied first), and what MeasureInk would return.
+TextInk SetGlyphs(std::u16string_view text, float points, FontId font, Spacing spacing,
+                  std::vector<SetGlyph>& glyphs);
 
 }  // namespace stripemark::platform

@@ -8,8 +8,8 @@ namespace stripemark::platform {
 
 // The features that need a package, and the words for each.
 enum class Missing {
-  kFonts,  // FreeType and fontconfig: text drawn or measured (the label, the control's captions)
-  kCairo,  // cairo: PDF, EPS and label sheets
+  kFonts,  // FreeType, fontconfig and HarfBuzz: text drawn, measured or embedded (the label, the
+           // control's captions)
 };
 
 // Throws RuntimeError 438 whose text names the feature and its package: "438: the label's text

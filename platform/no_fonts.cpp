@@ -39,4 +39,8 @@ TextInk MeasureInk(std::u16string_view, float, FontId, Spacing) {
   RaiseMissing(Missing::kFonts);
 }
 
+TextInk SetGlyphs(std::u16string_view, float, FontId, Spacing, std::vector<SetGlyph>&) {
+  RaiseMissing(Missing::kFonts);
+}
+
 }  // namespace stripemark::platform

@@ -9,6 +9,7 @@
 #include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -707,6 +708,24 @@ std::string SymbolDataOf(const Symbolic& symbolic, std::string data) {
   return data;
 }
 
+// A draw() keeps the interpreter lock when the shorter of the thread's last two draws of its
+// format took less than this. Handing the lock over costs a few context switches while other
+// threads wait for it (about 30 us a call with 8 threads drawing, measured: 8 threads of 18 us
+// draws took 1.9 times as long as one thread), so only a call several times that long gains from
+// letting the others run meanwhile; and the interpreter itself lets a thread keep the lock for
+// 5 ms. Two draws, so that one cut short by the machine's other work does not hand the lock over.
+constexpr auto kShortestReleasedDraw = std::chrono::microseconds(100);
+
+static_assert(std::size(kFormats) == static_cast<std::size_t>(Format::kZpl) + 1,
+              "a format's place in the table is its number");
+// How long the last two draw() calls of each format took on this thread; before them, a draw is
+// taken for a long one.
+struct RecentDraws {
+  std::chrono::steady_clock::duration last = std::chrono::steady_clock::duration::max();
+  std::chrono::steady_clock::duration before = std::chrono::steady_clock::duration::max();
+};
+thread_local std::array<RecentDraws, std::size(kFormats)> t_recent_draws;
+
 py::bytes DrawBytes(const TextArgument& given, const std::string& format, const std::string& kind,
                     const std::string& odd, const py::object& module_width,
                     const py::object& bar_height, bool label, const py::int_& font_size, bool bold,
@@ -719,11 +738,20 @@ py::bytes DrawBytes(const TextArgument& given, const std::string& format, const 
   const EncodeOptions& encoding = symbolic.encoding;
   const std::string data = TextOf("data", given.object);
   std::vector<std::uint8_t> bytes;
-  {
-    py::gil_scoped_release unlocked;
+  const auto draw = [&] {
     InTerms(&drawing, HintKind(symbolic),
             [&] { Draw(SymbolDataOf(symbolic, data), encoding, drawing.options, chosen, bytes); });
+  };
+  RecentDraws& recent = t_recent_draws[static_cast<std::size_t>(chosen)];
+  const auto start = std::chrono::steady_clock::now();
+  if (std::min(recent.last, recent.before) < kShortestReleasedDraw) {
+    draw();
+  } else {
+    py::gil_scoped_release unlocked;
+    draw();
   }
+  recent.before = recent.last;
+  recent.last = std::chrono::steady_clock::now() - start;
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
@@ -1294,7 +1322,10 @@ void DefineFunctions(py::module_& module) {
                 "The file bytes of the symbol of `data` (of the kind and odd-count policy "
                 "given, as for encode()), drawn and turned as the options say. `format` is "
                 "'png', 'bmp', 'svg', 'pdf', 'eps' or 'zpl' (any case); any other raises "
-                "Error 5.\n",
+                "Error 5. The interpreter lock is released while it draws, unless one of the "
+                "thread's last two draws of the format took less than 100 us: handing the lock "
+                "over would cost other threads more than they gain (draw_many releases it once "
+                "for many).\n",
                 py::arg("data"), py::kw_only(), py::arg("format") = "png",
                 py::arg("kind") = "digits", py::arg("odd") = "exact");
   DefineDrawing(
@@ -1331,12 +1362,14 @@ void DefineFunctions(py::module_& module) {
                 "policy given) and writes "
                 "it, as save() does, to the file `pattern` names for it: each run of '~' "
                 "stands for the item's number (the first is 1), zero-padded to the run's "
-                "length, and '{digits}' for its digits (kind='digits' only) ('labels/~~~~~.png' "
+                "length, '{digits}' for its digits (kind='digits' only) and '{shard:N}' for its "
+                "number modulo N, which spreads the files over N folders ('labels/~~~~~.png' "
                 "names the first "
                 "'labels/00001.png'); the format is the pattern's extension, and missing "
                 "folders of a file's path are made. `workers` threads draw and write the files "
-                "(1, the default, draws them one after another in order; 0 takes one per core, "
-                "at most 6, as the command's --batch does; at most 256), with the interpreter "
+                "(1, the default, draws them one after another in order; 0 takes 4 for each "
+                "folder the pattern reaches, at most one per core, as the command's --batch "
+                "does; at most 256), with the interpreter "
                 "lock released, taken again every 50 ms to run Python's signal handlers: "
                 "Ctrl-C stops the call within a fraction of a second, the files in flight "
                 "finished whole, and the KeyboardInterrupt carries a note of how many files "

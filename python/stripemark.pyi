@@ -148,7 +148,9 @@ def draw(
     bearer_width: int = ...,
     ratio: float = ...,
 ) -> bytes:
-    """The file bytes of the symbol of `data`, drawn and turned as the options say."""
+    """The file bytes of the symbol of `data`, drawn and turned as the options say. The
+    interpreter lock is released while it draws, unless one of the thread's last two draws of
+    the format took less than 100 us (draw_many releases it once for many)."""
 
 def save(
     data: str,
@@ -261,10 +263,12 @@ def save_many(
     ratio: float = ...,
 ) -> None:
     """Draws the symbol of each item of `data` and writes it whole to the file `pattern` names
-    for it ('~' a digit of the item's number from 1, '{digits}' its digits), in the format of
-    the pattern's extension, making missing folders; the same files as `stripemark --batch`.
-    `workers` threads draw and write them (1, the default, one after another; 0 one per core,
-    at most 6, as the command's -j; at most 256) with the interpreter lock released, taken
+    for it ('~' a digit of the item's number from 1, '{digits}' its digits, '{shard:N}' its
+    number modulo N, spreading the files over N folders), in the format of the pattern's
+    extension, making missing folders; the same files as `stripemark --batch`. `workers`
+    threads draw and write them (1, the default, one after another; 0 four for each folder the
+    pattern reaches, at most one per core, as the command's -j; at most 256) with the
+    interpreter lock released, taken
     again every 50 ms for Python's signal handlers: Ctrl-C stops the call, the files in flight
     finished, its KeyboardInterrupt noting how many files were written."""
 

@@ -4,15 +4,15 @@
 # What the stripemark command alone needs to build and run (scripts/demo).
 STRIPEMARK_COMMAND_PACKAGES=(
   g++ cmake make pkg-config
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-ocr-b
-  libisal-dev libcli11-dev libcairo2-dev libtomlplusplus-dev libpng-dev
+  libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core fonts-ocr-b
+  libisal-dev libcli11-dev libtomlplusplus-dev libpng-dev
 )
 # Everything: the whole build, the tests and their tools, the packages' checks.
 STRIPEMARK_PACKAGES=(
   "${STRIPEMARK_COMMAND_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   zbar-tools zxing-cpp-tools dmtx-utils netpbm librsvg2-bin libxml2-utils
-  ghostscript poppler-utils iso-codes hyperfine
+  ghostscript poppler-utils qpdf iso-codes hyperfine
   python3 python3-dev pybind11-dev python3-pybind11 python3-pytest python3-pil python3-numpy
   qt6-base-dev
   clang libclang-rt-14-dev clang-format

@@ -41,11 +41,17 @@ namespace stripemark {
 
 // The workers a batch may use, inclusive; anything else is refused with error 380.
 inline constexpr int kMinBatchWorkers = 1, kMaxBatchWorkers = 256;
-// The workers a batch uses by default: one per core, but no more than this many. The files of a
-// batch are made in one folder, whose lock lets one file in at a time: a few workers keep it
-// busy, and beyond about six the rest only queue for it (and, on a busy machine, slow it down).
-inline constexpr int kMaxDefaultBatchWorkers = 6;
-// One per core, at least kMinBatchWorkers and at most kMaxDefaultBatchWorkers.
+// The workers that one folder keeps busy. A folder's lock lets one file in at a time: with four
+// workers making files in one folder it is taken all the time, and a fifth finds it taken and
+// spins (the wall time stays, the system time grows with each one more).
+inline constexpr int kBatchWorkersPerFolder = 4;
+// The workers a batch of one folder uses by default (the earlier name of kBatchWorkersPerFolder).
+inline constexpr int kMaxDefaultBatchWorkers = kBatchWorkersPerFolder;
+// The workers a batch uses by default for a pattern whose names reach `folders` folders
+// (NamePattern::folders()): kBatchWorkersPerFolder for each folder, but no more than one per core,
+// and from kMinBatchWorkers to kMaxBatchWorkers.
+STRIPEMARK_EXPORT int DefaultBatchWorkers(long folders) noexcept;
+// DefaultBatchWorkers(1): the default for the files of one folder.
 STRIPEMARK_EXPORT int DefaultBatchWorkers() noexcept;
 
 // BatchItem, BatchReport and BatchSummary are plain records that the writer fills and the caller
@@ -117,6 +123,9 @@ class STRIPEMARK_EXPORT BatchWriter {
   // Called on the thread that runs the batch after each group of reports and, while it waits for
   // the workers, once every tick interval; false stops the batch as Reporter's false does.
   using Ticker = std::function<bool(const BatchSummary& so_far)>;
+  // Whether the source has an item at hand, one it gives without waiting. Called on the thread
+  // that runs the batch, before the source is asked for each item after the first of a group.
+  using Ready = std::function<bool()>;
 
   // The files of `pattern`, each drawn by `draw`. Error 5 when the pattern names the same file
   // for every item (NamePattern::varies() is false, as for "a~/../x.png").
@@ -130,7 +139,7 @@ class STRIPEMARK_EXPORT BatchWriter {
   ~BatchWriter();
 
   // The number of workers, kMinBatchWorkers to kMaxBatchWorkers (Error 380 outside), 0 for
-  // DefaultBatchWorkers(); 1 until set.
+  // DefaultBatchWorkers(pattern.folders()); 1 until set.
   BatchWriter& set_workers(int workers);
   int workers() const noexcept;
   // The batch stops, as when a hook answers false, once `*stop` is true; the caller may set it
@@ -144,6 +153,11 @@ class STRIPEMARK_EXPORT BatchWriter {
   BatchWriter& on_report(Reporter report);
   // `tick` and how often it is called while the batch waits (250 ms until set).
   BatchWriter& on_tick(Ticker tick, std::chrono::milliseconds interval);
+  // Items are handed to the workers a group at a time; when `ready` answers false, the items read
+  // so far go to the workers before the source is asked again, so that the items of a source
+  // that waits for them (lines from a pipe) are drawn as they come. Without it (the default) the
+  // source is taken never to wait long.
+  BatchWriter& set_source_ready(Ready ready);
 
   // Draws and writes every item `next` gives, and returns what became of them. Once the batch
   // stops, the source is not asked for more; the files in flight are finished.

@@ -4,16 +4,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -123,6 +126,37 @@ TEST(LineReaderTest, InputWithoutLineEndsEndsPastTheLimit) {
   EXPECT_EQ(reader.Next(number, text), LineKind::kEnd);
   EXPECT_EQ(reader.unended_line(), 2);
   EXPECT_EQ(reader.Next(number, text), LineKind::kEnd);
+  std::fclose(in);
+}
+
+TEST(LineReaderTest, AStopAskedBeforeAWaitForAPipeEndsTheInputThere) {
+  // As when SIGINT comes after the reader last looked at the flag and before it waits for a pipe
+  // that stays open: the input ends at once, not at the pipe's next bytes (written here, and the
+  // pipe closed, only if the reader is still waiting 10 s later).
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::FILE* in = fdopen(ends[0], "rb");
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(write(ends[1], "12\n", 3), 3);
+  std::atomic<int> stop{0};
+  LineReader reader(in);
+  reader.set_stop(&stop);
+  std::atomic<bool> done{false};
+  std::thread late_bytes([&] {
+    for (int waits = 0; waits < 1000 && !done.load(); ++waits) usleep(10000);
+    if (!done.load() && write(ends[1], "34\n", 3) != 3) ADD_FAILURE() << "write";
+    close(ends[1]);
+  });
+  long number = 0;
+  std::string text;
+  EXPECT_EQ(reader.Next(number, text), LineKind::kLine);
+  EXPECT_EQ(text, "12");
+  stop = SIGINT;
+  EXPECT_EQ(reader.Next(number, text), LineKind::kEnd) << text;
+  EXPECT_FALSE(reader.failed());
+  EXPECT_EQ(reader.lines(), 1);
+  done = true;
+  late_bytes.join();
   std::fclose(in);
 }
 
@@ -441,6 +475,57 @@ TEST(BatchCommandTest, LinesThatWouldWriteOneFileTwiceAreToldSo) {
   }
 }
 
+TEST(BatchCommandTest, AShardSpreadsTheLinesOverItsFoldersInTurn) {
+  // By the default workers (as many as the shards' folders take) and by one.
+  for (const std::vector<std::string>& jobs :
+       {std::vector<std::string>{}, std::vector<std::string>{"-j", "1"}}) {
+    TempFolder folder("batch_test.");
+    std::string lines;
+    for (int line = 1; line <= 10; ++line) lines += std::to_string(1000 + line) + "\n";
+    WriteAll(folder / "lines.txt", lines);
+    std::vector<std::string> arguments = {"--batch", "lines.txt", "-o", "out/{shard:4}/~~.bmp"};
+    arguments.insert(arguments.end(), jobs.begin(), jobs.end());
+    const CommandRun run = RunStripemark(arguments, folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    Tree expected = {{"out", NewFolder()}};
+    for (int line = 1; line <= 10; ++line) {
+      const std::string shard = std::to_string(line % 4);
+      char name[16];
+      std::snprintf(name, sizeof name, "%02d.bmp", line);
+      expected["out/" + shard] = NewFolder();
+      expected["out/" + shard + "/" + name] = NewFile(Draw(std::to_string(1000 + line)));
+    }
+    EXPECT_EQ(Written(folder), expected);
+  }
+}
+
+TEST(BatchCommandTest, ShardsThatResolveToOneFileAreToldSo) {
+  TempFolder folder("batch_test.");
+  WriteAll(folder / "lines.txt", "1234\n1234\n5678\n");
+  // Two spellings of one folder, by a ".." after the shard.
+  CommandRun run = RunStripemark(
+      {"--batch", "lines.txt", "-o", "{shard:2}/../{digits}.bmp", "-j", "3"}, folder.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("stripemark: line 2: writes '0/../1234.bmp' again, as line 1 does: "
+                          "skipped\n",
+                          0),
+            0u)
+      << run.err;
+  // A shard alone names as many files as it has folders: refused before anything is written.
+  run = RunStripemark({"--batch", "lines.txt", "-o", "{shard:2}/x.bmp"}, folder.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("names the same file for every line"), std::string::npos) << run.err;
+  run = RunStripemark({"--batch", "lines.txt", "-o", "{shard:0}/~.bmp"}, folder.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "stripemark: the pattern's '{shard:0}' is not '{shard:N}' with N, the count of "
+            "folders, from 1 to 9999\n");
+  // The folder on the way of lines 1 and 3 is made; line 2's is not, as it writes nothing.
+  const Tree expected = {
+      {"1", NewFolder()}, {"1234.bmp", NewFile(Draw("1234"))}, {"5678.bmp", NewFile(Draw("5678"))}};
+  EXPECT_EQ(Written(folder), expected);
+}
+
 TEST(BatchCommandTest, ALineRefusedForItsDataIsNamedAsNoFilesWriter) {
   TempFolder folder("batch_test.");
   WriteAll(folder / "lines.txt", "12a4\n12a4\n");
@@ -601,6 +686,76 @@ TEST(BatchCommandTest, ASignalFinishesTheFilesInFlightAndEndsWithTheSummary) {
     EXPECT_NE(err.find("stripemark: " + std::to_string(written.size()) + " written, 0 skipped, "),
               std::string::npos)
         << err;
+  }
+}
+
+TEST(BatchCommandTest, OneSignalEndsABatchWaitingOnAPipeThatStaysOpen) {
+  // Lines come through a pipe whose writer keeps it open: they are drawn as they come, and once
+  // the batch has written them all (or before any has come), a single SIGINT ends it with its
+  // summary.
+  for (const std::string lines : {"1234\n5678\n9012\n", ""}) {
+    SCOPED_TRACE(lines.empty() ? "no line" : "three lines");
+    TempFolder folder("batch_test.");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string err = folder / "err.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+      const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err_fd < 0 || chdir(folder.path().c_str()) != 0) _exit(127);
+      close(ends[1]);
+      dup2(ends[0], 0);
+      dup2(err_fd, 2);
+      execl(STRIPEMARK_BINARY, STRIPEMARK_BINARY, "--batch", "-", "-o", "out/~.bmp", "-j", "2",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(write(ends[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    // Until the batch has taken every byte from the pipe and waits for more (20 s at most).
+    const std::string waiting = "/proc/" + std::to_string(child) + "/wchan";
+    int unread = 1;
+    for (int polls = 0; polls < 2000; ++polls) {
+      if (ioctl(ends[0], FIONREAD, &unread) == 0 && unread == 0 &&
+          ReadAll(waiting).find("poll") != std::string::npos) {
+        break;
+      }
+      usleep(10000);
+    }
+    EXPECT_EQ(unread, 0);
+    if (!lines.empty()) {
+      for (int polls = 0; polls < 2000 && access((folder / "out/3.bmp").c_str(), F_OK) != 0;
+           ++polls) {
+        usleep(10000);
+      }
+      EXPECT_EQ(access((folder / "out/3.bmp").c_str(), F_OK), 0);
+    }
+    kill(child, SIGINT);
+    int status = 0;
+    pid_t ended = 0;
+    for (int polls = 0; polls < 2000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++polls) {
+      usleep(10000);
+    }
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+    close(ends[0]);
+    close(ends[1]);
+    ASSERT_EQ(ended, child) << "one SIGINT did not end the batch";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::string said = ReadAll(err);
+    EXPECT_NE(said.find("stripemark: stopped by SIGINT: "), std::string::npos) << said;
+    EXPECT_NE(said.find("nor was any line after line " + std::string(lines.empty() ? "0" : "3") +
+                        " read\n"),
+              std::string::npos)
+        << said;
+    const std::size_t summary = said.rfind("stripemark: ");
+    EXPECT_EQ(
+        said.find(std::string(lines.empty() ? "0" : "3") + " written, 0 skipped in ", summary),
+        summary + 12)
+        << said;
   }
 }
 

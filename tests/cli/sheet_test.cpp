@@ -98,7 +98,7 @@ TEST(SheetCommandTest, APageAloneTakesOneLabelThePageItsSize) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("2 labels on 2 pages, 0 skipped"), std::string::npos) << run.err;
   // 4 x 6 inches: 288 x 432 points.
-  EXPECT_NE(run.out.find("/MediaBox [ 0 0 288 432 ]"), std::string::npos);
+  EXPECT_NE(run.out.find("/MediaBox [0 0 288 432]"), std::string::npos);
 }
 
 TEST(SheetCommandTest, ABatchOfOnlyBadLinesWritesNoSheet) {
@@ -191,12 +191,12 @@ TEST(SheetCommandTest, ASignalStopsTheSheetWithAMessageAndNoFile) {
     std::string written = "1234\n5678\n12x4\n";
     written.resize(64 * 1024, '\n');
     ASSERT_EQ(write(lines, written.data(), written.size()), static_cast<ssize_t>(written.size()));
-    // The bad line's message comes once the signals are taken; then the sheet waits in its read
-    // of the pipe, which the signal cuts short.
+    // The bad line's message comes once the signals are taken; then the sheet waits for the pipe,
+    // a wait the signal cuts short.
     const std::string waiting = "/proc/" + std::to_string(child) + "/wchan";
     for (int polls = 0; polls < 600000; ++polls) {
       if (ReadAll(folder / "err.txt").find("line 3: ") != std::string::npos &&
-          ReadAll(waiting).find("pipe_read") != std::string::npos) {
+          ReadAll(waiting).find("poll") != std::string::npos) {
         break;
       }
       usleep(100);

@@ -2,11 +2,14 @@
 // workers; the held folders it makes; and its stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "stripemark/batch.h"
@@ -320,12 +323,60 @@ TEST(BatchWriterTest, WhatASourceThrowsComesOutOfRunWithTheWorkersDone) {
   EXPECT_EQ(writer.Run(items).written, 1);
 }
 
+TEST(BatchWriterTest, ItemsBeforeASourceThatWouldWaitAreWrittenFirst) {
+  // The source gives two items, then waits (up to 10 s) for their files before it ends: the
+  // items it has given are handed to the workers once it says it has nothing at hand.
+  const TempFolder folder("batch_writer_test.");
+  BatchWriter writer(NamePattern(folder / "~.bmp"), EncodeOptions{}, RenderOptions{}, Format::kBmp);
+  int given = 0;
+  bool seen_before_the_end = false;
+  writer.set_workers(2).set_source_ready([&] { return given < 2; });
+  const BatchSummary summary = writer.Run([&](BatchItem& item) {
+    if (given == 2) {
+      for (int waits = 0; waits < 1000 && !seen_before_the_end; ++waits) {
+        seen_before_the_end =
+            std::filesystem::exists(folder / "1.bmp") && std::filesystem::exists(folder / "2.bmp");
+        if (!seen_before_the_end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      return false;
+    }
+    item.number = ++given;
+    item.data = "1234";
+    return true;
+  });
+  EXPECT_TRUE(seen_before_the_end);
+  EXPECT_EQ(summary.written, 2);
+}
+
+TEST(BatchWriterTest, TheDefaultWorkersGrowWithTheFoldersThePatternReaches) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // One folder keeps kBatchWorkersPerFolder busy; more folders take more, up to the cores.
+  EXPECT_EQ(DefaultBatchWorkers(1), std::min(kBatchWorkersPerFolder, cores));
+  EXPECT_EQ(DefaultBatchWorkers(), DefaultBatchWorkers(1));
+  EXPECT_EQ(DefaultBatchWorkers(0), DefaultBatchWorkers(1));
+  EXPECT_EQ(DefaultBatchWorkers(kManyFolders), std::min(cores, kMaxBatchWorkers));
+  for (long folders = 1; folders < 64; ++folders) {
+    EXPECT_LE(DefaultBatchWorkers(folders), DefaultBatchWorkers(folders + 1)) << folders;
+    EXPECT_LE(DefaultBatchWorkers(folders), folders * kBatchWorkersPerFolder) << folders;
+    EXPECT_LE(DefaultBatchWorkers(folders), cores) << folders;
+  }
+  struct Case {
+    const char* pattern;
+    long folders;
+  };
+  for (const Case& c : {Case{"out/~~~~~.bmp", 1}, Case{"out/{shard:4}/~~~~~.bmp", 4},
+                        Case{"{shard:16}/~.bmp", 16}, Case{"out/{digits}/~.bmp", kManyFolders}}) {
+    BatchWriter writer(NamePattern(c.pattern), EncodeOptions{}, RenderOptions{}, Format::kBmp);
+    EXPECT_EQ(writer.set_workers(0).workers(), DefaultBatchWorkers(c.folders)) << c.pattern;
+  }
+}
+
 TEST(BatchWriterTest, RefusesWorkersOutOfRangeAndAPatternOfOneFile) {
   BatchWriter writer(NamePattern("~.bmp"), EncodeOptions{}, RenderOptions{}, Format::kBmp);
   EXPECT_EQ(writer.workers(), 1);
   EXPECT_EQ(writer.set_workers(0).workers(), DefaultBatchWorkers());
   EXPECT_GE(DefaultBatchWorkers(), kMinBatchWorkers);
-  EXPECT_LE(DefaultBatchWorkers(), kMaxDefaultBatchWorkers);
+  EXPECT_LE(DefaultBatchWorkers(), kBatchWorkersPerFolder);
   EXPECT_EQ(writer.set_workers(kMaxBatchWorkers).workers(), kMaxBatchWorkers);
   for (const int workers : {-1, kMaxBatchWorkers + 1}) {
     try {

@@ -254,5 +254,110 @@ TEST(SheetTest, WhatTheSinkThrowsComesOutOfTheCall) {
       Full);
 }
 
+// The whole sheet as one document.
+std::string SheetOf(const Sheet& sheet, const RenderOptions& options, int labels) {
+  std::string pdf;
+  SheetWriter writer(sheet, options, [&pdf](std::span<const std::uint8_t> bytes) {
+    pdf.append(bytes.begin(), bytes.end());
+  });
+  for (int n = 0; n < labels; ++n) writer.Add(Encode(DigitsOf(n)));
+  writer.Finish();
+  return pdf;
+}
+
+// How many times `part` occurs in `text`.
+long Count(const std::string& text, const std::string& part) {
+  long count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A sheet of several pages: the same bytes every time, one embedded face for the whole document
+// (the glyphs of every page in it), every label's text taken out by pdftotext in order, and
+// nothing wrong that qpdf finds.
+TEST(SheetTest, ASheetOfManyPagesIsOneWholeDocument) {
+  TempFolder folder("stripemark-sheet-");
+  const Sheet sheet = TestSheet();
+  const RenderOptions options = TestOptions();
+  constexpr int kLabels = 50;  // four full pages and two labels on a fifth
+  const std::string pdf = SheetOf(sheet, options, kLabels);
+  EXPECT_EQ(pdf, SheetOf(sheet, options, kLabels));
+  EXPECT_EQ(Count(pdf, "/Type /Page "), 5);
+  EXPECT_EQ(Count(pdf, "/Subtype /Type0"), 1);
+  EXPECT_EQ(Count(pdf, "/FontFile2"), 1);
+  const std::string file = folder / "sheet.pdf";
+  WriteAll(file, pdf);
+  if (Shell("command -v qpdf").status == 0) {
+    const testing_support::ShellRun check = Shell("qpdf --check " + Quoted(file) + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.out;
+  } else {
+    STRIPEMARK_NEED_READERS(false, "qpdf");
+  }
+  STRIPEMARK_NEED_READERS(Shell("command -v pdftotext").status == 0, "pdftotext");
+  const std::string text = Shell("pdftotext -q -raw " + Quoted(file) + " -").out;
+  std::istringstream words(text);
+  std::vector<std::string> labels;
+  for (std::string word; words >> word;) labels.push_back(word);
+  ASSERT_EQ(labels.size(), static_cast<std::size_t>(kLabels)) << text;
+  for (int n = 0; n < kLabels; ++n) EXPECT_EQ(labels[static_cast<std::size_t>(n)], DigitsOf(n));
+}
+
+// Colours and a transparent background, as a single symbol has them: the cells' background
+// painted or not, the bars in the foreground's colour.
+TEST(SheetTest, ColoursAndATransparentBackgroundAreTheSymbols) {
+  STRIPEMARK_NEED_READERS(Shell("command -v pdftocairo && command -v pngtopnm").status == 0,
+                          "poppler or netpbm");
+  TempFolder folder("stripemark-sheet-");
+  Sheet sheet = TestSheet();
+  RenderOptions options = TestOptions();
+  options.foreground(Colour{0x1F, 0x3A, 0x5C, true}).background(kTransparent);
+  WriteAll(folder / "clear.pdf", SheetOf(sheet, options, 3));
+  options.background(Colour{0xFF, 0xEE, 0xDD, true});
+  WriteAll(folder / "colour.pdf", SheetOf(sheet, options, 3));
+  ASSERT_EQ(Shell("pdftoppm -r 300 -singlefile " + Quoted(folder / "colour.pdf") + " " +
+                  Quoted(folder / "colour"))
+                .status,
+            0);
+  // The page's colours: white paper, the cells' background, the bars' colour.
+  const std::string ppm = ReadAll(folder / "colour.ppm");
+  std::istringstream in(ppm);
+  std::string magic;
+  int width = 0, height = 0, maxval = 0;
+  in >> magic >> width >> height >> maxval;
+  in.get();
+  const std::string pixels(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  const auto count = [&pixels](Colour colour) {
+    long found = 0;
+    for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
+      found += std::abs(static_cast<unsigned char>(pixels[i]) - colour.red) <= 2 &&
+                       std::abs(static_cast<unsigned char>(pixels[i + 1]) - colour.green) <= 2 &&
+                       std::abs(static_cast<unsigned char>(pixels[i + 2]) - colour.blue) <= 2
+                   ? 1
+                   : 0;
+    }
+    return found;
+  };
+  const long paper = count(kWhite), cells = count(options.background()),
+             bars = count(options.foreground());
+  EXPECT_GT(cells, bars);
+  EXPECT_GT(bars, 0);
+  EXPECT_GT(paper, cells);  // three cells of twelve
+  ASSERT_EQ(Shell("pdftocairo -png -transp -r 72 -singlefile " + Quoted(folder / "clear.pdf") +
+                  " " + Quoted(folder / "clear") + " && pngtopnm -alpha " +
+                  Quoted(folder / "clear.png") + " > " + Quoted(folder / "alpha.pgm"))
+                .status,
+            0);
+  const Grey alpha = ParsePgm(ReadAll(folder / "alpha.pgm"));
+  long opaque = 0;
+  for (const char byte : alpha.bytes) opaque += static_cast<unsigned char>(byte) > 0 ? 1 : 0;
+  // The bars and labels of three cells, and nothing else: far less than a cell's whole box.
+  EXPECT_GT(opaque, 0);
+  const SheetGrid grid = GridOf(sheet, options.dpi());
+  EXPECT_LT(opaque, static_cast<long>(grid.cell_width * grid.cell_height));
+}
+
 }  // namespace
 }  // namespace stripemark

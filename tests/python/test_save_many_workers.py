@@ -67,6 +67,23 @@ def test_workers_one_and_many_write_the_same_files(tmp_path):
         assert tree(tmp_path / str(workers)) == alone
 
 
+@pytest.mark.parametrize("workers", [1, 0])
+def test_a_shard_spreads_the_files_over_its_folders_as_the_commands_batch_does(tmp_path, workers):
+    items = ITEMS[:40]
+    lines = tmp_path / "lines.txt"
+    lines.write_text("\n".join(items) + "\n")
+    stripemark.save_many(items, tmp_path / "ours" / "{shard:16}" / "~~.png", workers=workers)
+    done = subprocess.run([str(command()), "--batch", str(lines), "-o",
+                           str(tmp_path / "theirs" / "{shard:16}" / "~~.png")],
+                          capture_output=True, env=child_env(), check=False)
+    assert done.returncode == 0, done.stderr.decode()
+    written = tree(tmp_path / "ours")
+    assert sorted(written) == sorted(f"{n % 16:02d}/{n:02d}.png" for n in range(1, 41))
+    assert written == tree(tmp_path / "theirs")
+    with pytest.raises(stripemark.Error, match=r"'\{shard:0\}' is not '\{shard:N\}'"):
+        stripemark.save_many(items, tmp_path / "{shard:0}" / "~.png", workers=workers)
+
+
 @pytest.mark.parametrize("workers", [-1, 257])
 def test_workers_out_of_range_are_refused_before_anything_is_written(tmp_path, workers):
     with pytest.raises(stripemark.Error, match=f"^workers={workers} is outside 0 to 256$") as raised:

@@ -87,7 +87,9 @@ def test_the_lock_is_held_through_plain_python():
 
 
 @pytest.mark.parametrize("call", [
-    lambda folder: [stripemark.draw("12345678901234567890", module_width=4, bar_height=300)
+    # A draw long enough to gain from the release (about 1 ms; the lock is kept after draws
+    # shorter than 100 us, see below).
+    lambda folder: [stripemark.draw("12345678901234567890", module_width=16, bar_height=1000)
                     for _ in range(40)],
     lambda folder: [stripemark.save("12345678901234567890", folder / "label.bmp", bar_height=300)
                     for _ in range(40)],
@@ -96,3 +98,14 @@ def test_the_lock_is_held_through_plain_python():
 ], ids=["draw", "save", "render"])
 def test_drawing_releases_the_lock(tmp_path, call):
     assert other_thread_ran_during(lambda: call(tmp_path))
+
+
+def test_long_draws_after_short_ones_release_the_lock():
+    # A draw of a few microseconds keeps the lock through the next two draws of its format on the
+    # thread (handing it over would cost the other threads more than they gain), but two long ones
+    # release it again from the draw after them.
+    for _ in range(40):
+        stripemark.draw("1234", format="bmp", label=False)
+    assert other_thread_ran_during(
+        lambda: [stripemark.draw("1234", format="bmp", module_width=16, bar_height=2000)
+                 for _ in range(4)])
