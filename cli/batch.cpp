@@ -420,10 +420,11 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
                  Shown(pattern_text).c_str());
     return 2;
   }
-  if (settings.encoding.kind() != DataKind::kDigits && pattern.may_repeat()) {
+  if (!DataIsDigits(settings) && pattern.may_repeat()) {
     std::fprintf(err,
-                 "stripemark: '{digits}' names files by a line's digits: with --text or --gs1, "
-                 "number them with '~'\n");
+                 "stripemark: '{digits}' names files by a line's digits: with --text, --gs1 or "
+                 "--barcode %s, number them with '~'\n",
+                 std::string(settings.barcode->name).c_str());
     return 2;
   }
   Format format;
@@ -434,9 +435,13 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
   const StopSignals stop_signals;
   BatchInput input;
   if (!input.Open(*settings.batch, err)) return 2;
-  WarnOfQuietZone(settings.rendering, err);
+  WarnOfQuietZone(settings.encoding.symbology(), settings.rendering, err);
   WarnOfPrinterResolution(format, settings.rendering, err);
-  BatchWriter writer(pattern, settings.encoding, settings.rendering, format);
+  // The options were checked with the symbology's own ranges when they were read.
+  BatchWriter writer(
+      pattern, [&settings, format](std::string_view data, std::vector<std::uint8_t>& out) {
+        Draw(SymbolData(data, settings), settings.encoding, settings.rendering, format, out);
+      });
   writer.set_workers(settings.jobs);  // 0 for the default
   BatchCommand command(settings, err);
   return command.Run(writer, *input.reader());

@@ -68,7 +68,16 @@ bool IsStandardOutput(std::string_view output) {
          output == "/proc/self/fd/1";
 }
 
-void WarnOfQuietZone(const RenderOptions& options, std::FILE* err) {
+void WarnOfQuietZone(Symbology symbology, const RenderOptions& options, std::FILE* err) {
+  const std::string warning = QuietZoneWarning(symbology, options);
+  if (!warning.empty()) {
+    // The library's words name its option: "quiet_zone=2 is below ...".
+    std::fprintf(err, "stripemark: warning: --%s\n",
+                 warning.substr(0, 10) == "quiet_zone" ? ("quiet-zone" + warning.substr(10)).c_str()
+                                                       : warning.c_str());
+    return;
+  }
+  if (symbology != Symbology::kCode128) return;  // the others refuse less than their own
   if (options.quiet_zone() == kAutoQuietZone || options.quiet_zone() >= kCode128QuietZone) return;
   std::fprintf(err,
                "stripemark: warning: a quiet zone of %d modules is less than the Code 128 minimum "
@@ -93,10 +102,11 @@ int RunDraw(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   const std::string& digits = settings.digits;
   const bool to_standard_output = IsStandardOutput(settings.output);
   std::string path = settings.output;
-  if (path.empty() && settings.encoding.kind() != DataKind::kDigits) {
+  if (path.empty() && !DataIsDigits(settings)) {
     std::fprintf(err,
-                 "stripemark: with --text or --gs1, name the file with -o: the data is no "
-                 "file name\n");
+                 "stripemark: with --text, --gs1 or --barcode %s, name the file with -o: the data "
+                 "is no file name\n",
+                 std::string(settings.barcode->name).c_str());
     return 2;
   }
   if (path.empty()) path = digits + Extension(settings.file_type.value_or(Format::kBmp));
@@ -105,12 +115,12 @@ int RunDraw(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
 
   std::vector<std::uint8_t> bytes;
   try {
-    Draw(digits, settings.encoding, settings.rendering, format, bytes);
+    Draw(SymbolData(digits, settings), settings.encoding, settings.rendering, format, bytes);
   } catch (const Error& error) {
     std::fprintf(err, "stripemark: %s\n", Described(error, settings).c_str());
     return 2;
   }
-  WarnOfQuietZone(settings.rendering, err);
+  WarnOfQuietZone(settings.encoding.symbology(), settings.rendering, err);
   WarnOfPrinterResolution(format, settings.rendering, err);
   if (TakesLeadingZero(digits, settings.encoding)) {
     std::fprintf(err,

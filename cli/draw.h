@@ -29,9 +29,9 @@ bool OutputFormat(const DrawSettings& settings, const std::string& path, Format&
 // (/dev/stdout, /dev/fd/1, /proc/self/fd/1), which is written as "-" is.
 bool IsStandardOutput(std::string_view output);
 
-// Prints the warning for a quiet zone below the Code 128 minimum, if it is.
-
-void WarnOfQuietZone(const RenderOptions& options, std::FILE* err);
+// Prints the warning for a quiet zone below what the symbology asks for (Code 128's minimum, QR
+// Code's four modules), if it is.
+void WarnOfQuietZone(Symbology symbology, const RenderOptions& options, std::FILE* err);
 
 // Prints the warning for a ZPL label at a resolution no ZPL printer has (--dpi 150), if it is.
 void WarnOfPrinterResolution(Format format, const RenderOptions& options, std::FILE* err);

@@ -7,6 +7,7 @@
 #include "cli/arguments.h"
 #include "cli/draw.h"
 #include "cli/options.h"
+#include "cli/symbologies.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark::cli {
@@ -26,6 +27,11 @@ int RunEncode(int count, char** arguments, std::FILE* out, std::FILE* err) {
   bool gs1 = false;
   app.add_flag("--text", text, "the data is any text Code 128 carries");
   app.add_flag("--gs1", gs1, "the data is GS1 element strings: (01)09501101530003(17)261231");
+  std::string barcode(kDefaultBarcode);
+  app.add_option("-b,--barcode", barcode,
+                 "the symbology, a linear one of the drawing command's --barcode (ITF and Code "
+                 "39 print n and w for their narrow and wide elements)")
+      ->type_name("NAME");
   std::string odd = "exact";
   app.add_option("--odd", odd,
                  "an odd count of digits: exact (as given), pad (also leading-zero) or refuse "
@@ -41,6 +47,19 @@ int RunEncode(int count, char** arguments, std::FILE* out, std::FILE* err) {
                                  " is none of exact, pad (or leading-zero) and refuse");
     }
     if (text && gs1) throw CLI::ValidationError("--text and --gs1 exclude each other");
+    const BarcodeInfo* named = BarcodeNamed(barcode);
+    if (named == nullptr || IsMatrix(named->symbology)) {
+      throw CLI::ValidationError("--barcode=" + Shown(barcode) + " is no linear symbology: " +
+                                 (named == nullptr
+                                      ? std::string("--barcode list names them")
+                                      : "a matrix symbol has no module widths (draw it instead)"));
+    }
+    for (const char* flag : {"--text", "--gs1", "--odd"}) {
+      const OwnOption& own = OwnOptionNamed(flag);
+      if (app.get_option(flag)->count() > 0 && !Belongs(own, *named)) {
+        throw CLI::ValidationError(NotItsOption(own, *named));
+      }
+    }
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), out);
     return 0;
@@ -51,7 +70,11 @@ int RunEncode(int count, char** arguments, std::FILE* out, std::FILE* err) {
 
   // The drawing command's settings for the data, so that the symbol and the words are its own.
   DrawSettings settings;
-  settings.encoding.kind(text ? DataKind::kText : gs1 ? DataKind::kGs1 : DataKind::kDigits);
+  settings.barcode = BarcodeNamed(barcode);  // checked
+  settings.encoding.symbology(settings.barcode->symbology);
+  settings.encoding.kind(text || settings.barcode->symbology == Symbology::kCode39 ? DataKind::kText
+                         : gs1 || settings.barcode->gs1                            ? DataKind::kGs1
+                                                        : DataKind::kDigits);
   settings.encoding.odd(odd == "refuse"                         ? OddDigits::kRefuse
                         : odd == "pad" || odd == "leading-zero" ? OddDigits::kLeadingZero
                                                                 : OddDigits::kExact);

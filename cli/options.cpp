@@ -18,9 +18,10 @@ namespace stripemark::cli {
 namespace {
 
 constexpr const char* kDescription =
-    "Draws Code 128 barcodes of digits, of any text (--text) or of GS1 element strings (--gs1),\n"
-    "with the data under the bars, and writes them as BMP, PNG, SVG, PDF, EPS or ZPL files, or\n"
-    "as PDF sheets of labels.";
+    "Draws barcodes (Code 128 unless --barcode names another: EAN, UPC, ITF, Code 39, QR Code,\n"
+    "Data Matrix and their GS1 forms) of digits, of any text (--text) or of GS1 element strings\n"
+    "(--gs1), with the data under the bars, and writes them as BMP, PNG, SVG, PDF, EPS or ZPL\n"
+    "files, or as PDF sheets of labels.";
 
 constexpr const char* kFooter =
     "Examples:\n"
@@ -29,6 +30,9 @@ constexpr const char* kFooter =
     "  stripemark --batch orders.txt -o 'labels/~~~~~.bmp'\n"
     "  stripemark --text 'AB-12 x' -o label.png\n"
     "  stripemark --gs1 '(01)09501101530003(17)261231(10)ABC123' -o case.png\n"
+    "  stripemark --barcode ean13 400638133393 --addon 12 -o retail.png\n"
+    "  stripemark --barcode qr -o a.png 'https://example.com'\n"
+    "  stripemark --gs1 --digital-link '(01)09506000134352(10)ABC' -o link.png\n"
     "\n"
     "DATA is digits 0 to 9 unless --text (any text of U+0000 to U+00FF; Latin-1 goes through\n"
     "FNC4, which many scanners read only when told to) or --gs1 (element strings, each AI in\n"
@@ -41,6 +45,11 @@ constexpr const char* kFooter =
     "digit of the line's number (zero-padded: 'lbl~~~~~.bmp' gives lbl00001.bmp for the first\n"
     "line) and '{digits}' for the line's digits; the default is ~~~~~.bmp. Missing folders are\n"
     "made. Blank lines are skipped; a bad line is reported with its number and skipped.\n"
+    "\n"
+    "Barcodes of --barcode (stripemark --barcode list says what each takes):\n"
+    "  %BARCODES%\n"
+    "Code 39, QR Code and Data Matrix take text without --text. The options of one symbology\n"
+    "(--addon, --ecc, --dm-size, ...) are refused for the others.\n"
     "\n"
     "Verbs (a first argument of small letters; each takes --help):\n"
     "  stripemark encode DATA...   print the module widths of each symbol\n"
@@ -104,7 +113,7 @@ void ReadNumberOption(const NumberOption& number) {
 // The options as given on the command line, before they are read into the settings.
 struct Given {
   int font_size = kAutoFontSize;
-  int quiet_zone = QuietZoneOf(Symbology::kCode128);
+  int quiet_zone = kAutoQuietZone;  // the symbology's own: Code 128's 10 by default
   int rotate = 0;
   int dpi = 0;
   std::vector<NumberOption> numbers;
@@ -125,6 +134,25 @@ struct Given {
   bool bold = false;
   bool text = false;
   bool gs1 = false;
+  // The options of some symbologies only (kOwnOptions).
+  std::string barcode = std::string(kDefaultBarcode);
+  CLI::Option* barcode_option = nullptr;
+  std::string addon;
+  std::string bearer = "default";
+  std::string ratio;
+  std::string ecc = "M";
+  std::string dm_shape = "square";
+  std::string dm_size;
+  int bearer_width = kAutoBearerWidth;
+  int qr_version = kAutoQrVersion;
+  int mask = kAutoQrMask;
+  bool check = false;
+  bool full_ascii = false;
+  bool no_stars = false;
+  bool margin_marks = false;
+  bool dmre = false;
+  bool digital_link = false;
+  std::string domain;  // --digital-link's DOMAIN, when given
 
   NumberOption& Number(std::string_view name) {
     for (NumberOption& number : numbers) {
@@ -156,8 +184,15 @@ CLI::Option* AddNumber(CLI::App& app, Given& given, std::string_view name, const
 void AddDataOptions(CLI::App& app, Given& given, DrawSettings& settings) {
   given.digits =
       app.add_option("DATA", settings.digits,
-                     "the digits 0 to 9 to encode (any text with --text, GS1 with --gs1)")
+                     "the data: digits 0 to 9 (any text with --text, GS1 with --gs1), or what "
+                     "--barcode takes")
           ->type_name("");
+  given.barcode_option =
+      app.add_option("-b,--barcode", given.barcode,
+                     "the symbology: " + BarcodeNames("or") +
+                         "; list tells what each takes (default: " + std::string(kDefaultBarcode) +
+                         ")")
+          ->type_name("NAME");
   given.output_option = app.add_option("-o,--output", settings.output,
                                        "the file ('-': standard output), or a batch's pattern")
                             ->type_name("FILE");
@@ -167,7 +202,13 @@ void AddDataOptions(CLI::App& app, Given& given, DrawSettings& settings) {
                  FormatList(false, "or") + " (default: the output's extension)")
       ->type_name("TYPE");
   app.add_flag("--text", given.text, "the data is any text Code 128 carries");
-  app.add_flag("--gs1", given.gs1, "the data is GS1 element strings: (01)09501101530003(17)261231");
+  app.add_flag("--gs1", given.gs1,
+               "the data is GS1 element strings: (01)09501101530003(17)261231 (GS1-128, or with "
+               "qr and datamatrix GS1 QR and GS1 DataMatrix)");
+  app.add_flag("--digital-link", given.digital_link,
+               "--digital-link [DOMAIN]: draw the GS1 element strings as their GS1 Digital Link "
+               "address in QR Code (or --barcode datamatrix), under DOMAIN (default: " +
+                   std::string(kGs1Resolver) + ")");
   app.add_option("--odd", given.odd,
                  "an odd count of digits: exact (as given), pad (a leading zero, as the PicBox "
                  "control encodes it; also leading-zero) or refuse (default: exact)")
@@ -204,7 +245,9 @@ void AddDrawingOptions(CLI::App& app, Given& given) {
             false);
   app.add_flag("--bold", given.bold, "the digits in bold");
   AddNumber(app, given, "--quiet-zone", "--quiet-zone",
-            "modules of white on each side, 10 the Code 128 minimum", true);
+            "modules of white on each side (default: the symbology's own, 10 for Code 128, 11 "
+            "left of EAN-13, 4 round QR Code, 1 round Data Matrix)",
+            false);
   AddNumber(app, given, "--rotate", "--rotate",
             "a clockwise turn of the whole image in degrees: 0, 90, 180 or 270", true);
   AddNumber(app, given, "--dpi", "--dpi",
@@ -226,8 +269,103 @@ void AddDrawingOptions(CLI::App& app, Given& given) {
       ->type_name("RRGGBB");
 }
 
+// The options of some symbologies only.
+void AddSymbologyOptions(CLI::App& app, Given& given) {
+  app.add_option("--addon", given.addon,
+                 "EAN-13, UPC-A, UPC-E: an add-on of 2 or 5 digits after the symbol")
+      ->type_name("DIGITS");
+  app.add_flag("--margin-marks", given.margin_marks,
+               "EAN-13, EAN-8: the light margin indicators, > (and < for EAN-8), in the quiet "
+               "zones");
+  app.add_option("--bearer", given.bearer,
+                 "ITF-14, ITF: bearer bars as a frame, bars above and below, or none (default: "
+                 "frame for itf14, none for itf)")
+      ->type_name("frame|bars|none");
+  AddNumber(app, given, "--bearer-width", "--bearer-width",
+            "ITF-14, ITF: the bearer bars' width in modules (default: 5 for itf14, 2 for itf)",
+            false);
+  app.add_option("--ratio", given.ratio,
+                 "ITF-14, ITF, Code 39: the wide elements' width in narrow ones, 2.25 to 3 for "
+                 "ITF (default 2.5), 2 to 3 for Code 39 (default 3)")
+      ->type_name("R");
+  app.add_flag("--check", given.check, "Code 39: append the modulo 43 check character");
+  app.add_flag("--full-ascii", given.full_ascii,
+               "Code 39: any ASCII, the characters beyond its 43 as pairs of them");
+  app.add_flag("--no-stars", given.no_stars,
+               "Code 39: leave the start and stop characters (*) out of the text");
+  app.add_option("--ecc", given.ecc, "QR Code: the error correction level (default: M)")
+      ->type_name("L|M|Q|H");
+  AddNumber(app, given, "--qr-version", "--qr-version",
+            "QR Code: the version (default: the smallest that holds the data)", false);
+  AddNumber(app, given, "--mask", "--mask", "QR Code: the mask (default: the one of least penalty)",
+            false);
+  app.add_option("--dm-shape", given.dm_shape,
+                 "Data Matrix: the shapes its size is chosen from (default: square)")
+      ->type_name("square|rect|any");
+  app.add_option("--dm-size", given.dm_size,
+                 "Data Matrix: the size, rows by columns, such as 16x48 (default: the smallest "
+                 "that holds the data)")
+      ->type_name("RxC");
+  app.add_flag("--dmre", given.dmre,
+               "Data Matrix: the rectangular sizes of DMRE may be chosen too (not every reader "
+               "takes them)");
+}
+
+// The symbology named, the options given for it, and their values' words. --digital-link without
+// --barcode draws QR Code.
+const BarcodeInfo& BarcodeOf(const Given& given) {
+  if (given.digital_link && given.barcode_option->count() == 0) return *BarcodeNamed("qr");
+  return *BarcodeNamed(given.barcode);  // checked
+}
+
+void CheckSymbologyOptions(const CLI::App& app, const Given& given) {
+  if (BarcodeNamed(given.barcode) == nullptr) {
+    throw CLI::ValidationError("--barcode=" + Shown(given.barcode) + " is none of " +
+                               BarcodeNames("and") + " (--barcode list tells what each takes)");
+  }
+  const BarcodeInfo& barcode = BarcodeOf(given);
+  for (const OwnOption& own : kOwnOptions) {
+    if (app.get_option(std::string(own.flag))->count() > 0 && !Belongs(own, barcode)) {
+      throw CLI::ValidationError(NotItsOption(own, barcode));
+    }
+  }
+  if (given.digital_link && !given.gs1) {
+    throw CLI::ValidationError(
+        "--digital-link draws GS1 element strings: give --gs1 with it (a Digital Link address "
+        "given as it is is text: --barcode qr)");
+  }
+  if (!given.addon.empty() && (given.addon.find_first_not_of("0123456789") != std::string::npos ||
+                               (given.addon.size() != 2 && given.addon.size() != 5))) {
+    throw CLI::ValidationError("--addon=" + Shown(given.addon) + " is not 2 or 5 digits");
+  }
+  if (given.bearer != "default" && given.bearer != "frame" && given.bearer != "bars" &&
+      given.bearer != "none") {
+    throw CLI::ValidationError("--bearer=" + Shown(given.bearer) +
+                               " is none of frame, bars and none");
+  }
+  if (given.ecc != "L" && given.ecc != "M" && given.ecc != "Q" && given.ecc != "H") {
+    throw CLI::ValidationError("--ecc=" + Shown(given.ecc) + " is none of L, M, Q and H");
+  }
+  if (given.dm_shape != "square" && given.dm_shape != "rect" && given.dm_shape != "any") {
+    throw CLI::ValidationError("--dm-shape=" + Shown(given.dm_shape) +
+                               " is none of square, rect and any");
+  }
+}
+
+// A size of Data Matrix, "RxC", or nothing.
+std::optional<DmSize> ReadDmSize(const std::string& text) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos || x == 0 || x + 1 == text.size() ||
+      text.find_first_not_of("0123456789xX") != std::string::npos || text.size() > 9) {
+    return std::nullopt;
+  }
+  const int rows = std::atoi(text.substr(0, x).c_str());
+  const int columns = std::atoi(text.substr(x + 1).c_str());
+  return DmSize{rows, columns};
+}
+
 // The checks of the options against each other, once they are parsed.
-void CheckCombinations(const Given& given, const DrawSettings& settings) {
+void CheckCombinations(const CLI::App& app, const Given& given, const DrawSettings& settings) {
   for (const NumberOption& number : given.numbers) {
     if (number.option->count() > 0) ReadNumberOption(number);
   }
@@ -250,6 +388,7 @@ void CheckCombinations(const Given& given, const DrawSettings& settings) {
                                " is none of exact, pad (or leading-zero) and refuse");
   }
   if (given.text && given.gs1) throw CLI::ValidationError("--text and --gs1 exclude each other");
+  CheckSymbologyOptions(app, given);
   if (given.output_option->count() > 0 && settings.output.empty()) {
     throw CLI::ValidationError(
         "-o: the name is empty: give a file's name (a batch's pattern), or '-' for standard "
@@ -337,8 +476,60 @@ bool ApplyGiven(const Given& given, DrawSettings& settings, std::FILE* err) {
       {"foreground", {"--fg", given.foreground}},
       {"background", {"--bg", given.background}},
   };
+  const BarcodeInfo& barcode = BarcodeOf(given);
+  settings.barcode = &barcode;
+  const Symbology symbology = barcode.symbology;
+  if (!given.ratio.empty()) {
+    char* end = nullptr;
+    const double ratio = std::strtod(given.ratio.c_str(), &end);
+    if (end == given.ratio.c_str() || *end != '\0' || !std::isfinite(ratio)) {
+      std::fprintf(err, "stripemark: --ratio: %s is not a number such as 2.5\n",
+                   Shown(given.ratio).c_str());
+      return false;
+    }
+    options.wide_ratio(ratio);
+  }
+  std::optional<DmSize> dm_size = kAutoDmSize;
+  if (!given.dm_size.empty() && !(dm_size = ReadDmSize(given.dm_size))) {
+    std::fprintf(err, "stripemark: --dm-size: %s is not rows x columns, such as 16x48\n",
+                 Shown(given.dm_size).c_str());
+    return false;
+  }
+  options
+      .bearer(given.bearer == "frame"  ? Bearer::kFrame
+              : given.bearer == "bars" ? Bearer::kBars
+              : given.bearer == "none" ? Bearer::kNone
+                                       : Bearer::kDefault)
+      .bearer_width(given.bearer_width)
+      .margin_indicators(given.margin_marks);
+  settings.encoding.symbology(symbology)
+      .check_character(given.check)
+      .full_ascii(given.full_ascii)
+      .stars_shown(!given.no_stars)
+      .qr_level(given.ecc == "L"   ? QrLevel::kL
+                : given.ecc == "Q" ? QrLevel::kQ
+                : given.ecc == "H" ? QrLevel::kH
+                                   : QrLevel::kM)
+      .qr_version(given.qr_version)
+      .qr_mask(given.mask)
+      .dm_shape(given.dm_shape == "rect"  ? DmShape::kRectangle
+                : given.dm_shape == "any" ? DmShape::kAny
+                                          : DmShape::kSquare)
+      .dm_size(*dm_size)
+      .dmre(given.dmre);
+  settings.addon = given.addon;
+  if (given.digital_link) {
+    settings.digital_link = given.domain.empty() ? std::string(kGs1Resolver) : given.domain;
+  }
+  settings.given.insert({
+      {"wide_ratio", {"--ratio", given.ratio}},
+      {"bearer_width", {"--bearer-width", given.Number("--bearer-width").text}},
+      {"qr_version", {"--qr-version", given.Number("--qr-version").text}},
+      {"qr_mask", {"--mask", given.Number("--mask").text}},
+      {"dm_size", {"--dm-size", given.dm_size}},
+  });
   try {
-    Validate(options);
+    Validate(options, symbology);
   } catch (const Error& error) {
     std::fprintf(err, "stripemark: %s\n", Described(error, settings).c_str());
     return false;
@@ -352,21 +543,33 @@ bool ApplyGiven(const Given& given, DrawSettings& settings, std::FILE* err) {
       .odd(given.odd == "refuse"  ? OddDigits::kRefuse
            : given.odd == "exact" ? OddDigits::kExact
                                   : OddDigits::kLeadingZero)
-      .kind(given.text  ? DataKind::kText
-            : given.gs1 ? DataKind::kGs1
-                        : DataKind::kDigits);
+      .kind((given.gs1 || barcode.gs1) && !given.digital_link ? DataKind::kGs1
+            : given.text || symbology == Symbology::kCode39 || IsMatrix(symbology)
+                ? DataKind::kText
+                : DataKind::kDigits);
   if (given.batch_option->count() > 0) settings.batch = given.batch;
   return true;
 }
 
 }  // namespace
 
+std::string SymbolData(std::string_view data, const DrawSettings& settings) {
+  if (!settings.digital_link.empty()) return DigitalLinkOf(data, settings.digital_link);
+  if (!settings.addon.empty()) return std::string(data) + " " + settings.addon;
+  return std::string(data);
+}
+
+bool DataIsDigits(const DrawSettings& settings) {
+  return settings.encoding.kind() == DataKind::kDigits;
+}
+
 std::string Described(const Error& error, const DrawSettings& settings) {
   const auto given = settings.given.find(error.option());
   std::string what = given == settings.given.end()
                          ? std::string(error.what())
                          : error.WhatWithOption(given->second.flag, given->second.text);
-  const bool digits = settings.encoding.kind() == DataKind::kDigits;
+  const bool digits = settings.encoding.kind() == DataKind::kDigits &&
+                      settings.encoding.symbology() == Symbology::kCode128;
   switch (error.cause()) {
     case Cause::kNotADigit:
       // Data that begins with an AI in parentheses is GS1's.
@@ -394,7 +597,14 @@ std::string Described(const Error& error, const DrawSettings& settings) {
 std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& settings, std::FILE* out,
                                       std::FILE* err) {
   CLI::App app(kDescription, "stripemark");
-  app.footer(kFooter);
+  std::string footer = kFooter;
+  std::string list = BarcodeList();
+  for (std::size_t at = list.find('\n'); at + 1 < list.size(); at = list.find('\n', at + 3)) {
+    list.replace(at, 1, "\n  ");
+  }
+  list.pop_back();
+  footer.replace(footer.find("%BARCODES%"), 10, list);
+  app.footer(footer);
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", std::string("stripemark ") + kVersion,
                        "print the version and exit");
@@ -421,16 +631,58 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
       {"--rotate", {}, nullptr, 0, 270, &given.rotate, 90, "0, 90, 180 or 270"},
       {"--dpi", {}, nullptr, kMinDpi, kMaxDpi, &given.dpi, 1, nullptr, "dpi"},
       {"--jobs", {}, nullptr, 1, kMaxJobs, &settings.jobs},
+      {"--bearer-width",
+       {},
+       nullptr,
+       kMinBearerWidth,
+       kMaxBearerWidth,
+       &given.bearer_width,
+       1,
+       nullptr,
+       "bearer_width"},
+      {"--qr-version",
+       {},
+       nullptr,
+       kMinQrVersion,
+       kMaxQrVersion,
+       &given.qr_version,
+       1,
+       nullptr,
+       "qr_version"},
+      {"--mask", {}, nullptr, kMinQrMask, kMaxQrMask, &given.mask, 1, nullptr, "qr_mask"},
   };
   AddDataOptions(app, given, settings);
   AddDrawingOptions(app, given);
+  AddSymbologyOptions(app, given);
   AddSheetOptions(app, settings.sheet);
+  // --digital-link=DOMAIN is the flag and its domain: CLI11 sees the flag alone.
+  std::vector<std::string> words(argv, argv + argc);
+  for (std::size_t i = 1; i < words.size() && words[i] != "--"; ++i) {
+    constexpr std::string_view kLink = "--digital-link=";
+    if (words[i].compare(0, kLink.size(), kLink) == 0) {
+      given.domain = words[i].substr(kLink.size());
+      words[i] = "--digital-link";
+    } else if (words[i] == "--digital-link" && i + 1 < words.size() &&
+               (words[i + 1].rfind("https://", 0) == 0 || words[i + 1].rfind("http://", 0) == 0)) {
+      // The domain as the next word: element strings never begin so.
+      given.domain = words[i + 1];
+      words.erase(words.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      --argc;
+    }
+  }
+  std::vector<char*> arguments;
+  for (std::string& word : words) arguments.push_back(word.data());
+  argv = arguments.data();
   try {
     if (const std::optional<std::string> wrong = CheckedArguments(app, argc, argv)) {
       throw CLI::ValidationError(*wrong);
     }
     app.parse(argc, argv);
-    CheckCombinations(given, settings);
+    if (given.barcode == "list") {
+      std::fputs(BarcodeList().c_str(), out);
+      return 0;
+    }
+    CheckCombinations(app, given, settings);
     CheckSheetOptions(app);
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), out);

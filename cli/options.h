@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/symbologies.h"
 #include "stripemark/stripemark.h"
 
 namespace stripemark::cli {
@@ -31,6 +32,13 @@ struct DrawSettings {
   // the odd-count policy (--odd), and how the symbols are drawn.
   EncodeOptions encoding;
   RenderOptions rendering;
+  // --barcode: the symbology by the command's name (code128 unless given).
+  const BarcodeInfo* barcode = &kBarcodes.front();
+  // --addon: an add-on's digits, drawn after every symbol's data; empty for none.
+  std::string addon;
+  // --digital-link [DOMAIN]: the data is GS1 element strings, drawn as their Digital Link URI
+  // under this domain; empty without the option.
+  std::string digital_link;
   // The command's spelling of each library option ("module_width") and the text it was given as,
   // for the library's messages in the command's terms.
   std::map<std::string, GivenOption, std::less<>> given;
@@ -41,6 +49,13 @@ struct DrawSettings {
   int jobs = 0;                      // -j; 0 for the default
   SheetRequest sheet;
 };
+
+// The data the library draws for `data` as given: with the add-on of --addon, or the Digital Link
+// URI of --digital-link. Throws the library's Error for element strings it refuses.
+std::string SymbolData(std::string_view data, const DrawSettings& settings);
+
+// True when the data is digits that may name a file (DATA.bmp, a batch's '{digits}').
+bool DataIsDigits(const DrawSettings& settings);
 
 // Workers a batch may use at most.
 inline constexpr int kMaxJobs = 256;

@@ -402,7 +402,7 @@ std::optional<int> AddLabels(const DrawSettings& settings, const Sheet& sheet, S
         std::fprintf(err, "stripemark: %s%s\n", LineOf(source, number).c_str(),
                      TooLongLine(digits).c_str());
       } else {
-        symbol.emplace(Encode(digits, settings.encoding));
+        symbol.emplace(Encode(SymbolData(digits, settings), settings.encoding));
       }
     } catch (const Error& error) {
       std::fprintf(err, "stripemark: %s%s\n", LineOf(source, number).c_str(),
@@ -461,7 +461,7 @@ int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   const bool to_standard_output = settings.output == "-";
   Source source(settings);
   if (!source.Open(err)) return 2;
-  WarnOfQuietZone(settings.rendering, err);
+  WarnOfQuietZone(settings.encoding.symbology(), settings.rendering, err);
   // SIGINT and SIGTERM stop the sheet between labels; the sheet is one file, and it is not written
   // with only some of its lines.
   const StopSignals stop_signals;

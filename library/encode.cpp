@@ -6,11 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "encoding/code128.h"
 #include "encoding/code39.h"
 #include "encoding/data_matrix.h"
+#include "encoding/digital_link.h"
 #include "encoding/ean_upc.h"
 #include "encoding/gs1.h"
 #include "encoding/itf.h"
@@ -673,6 +675,33 @@ Symbol Encode(std::string_view data, const EncodeOptions& options) {
   }
   library::Fail(platform::err::kInvalidCall, Cause::kNotForSymbology,
                 std::string(NameOf(symbology)) + " is not drawn yet");
+}
+
+std::string DigitalLinkOf(std::string_view element_strings, std::string_view domain) {
+  static_assert(kGs1Resolver == encoding::kGs1Resolver);
+  encoding::DigitalLink link =
+      library::AsLibraryErrors([&] { return encoding::ToDigitalLink(element_strings, domain); });
+  if (link.fault != encoding::DigitalLinkFault::kNone) {
+    library::Fail(platform::err::kInvalidCall, Cause::kNotCarried, link.error);
+  }
+  return std::move(link.uri);
+}
+
+const SymbologyName* SymbologyNamed(std::string_view name) noexcept {
+  for (const SymbologyName& entry : kSymbologyNames) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+std::string_view SymbologyNameOf(Symbology symbology, bool gs1) noexcept {
+  std::string_view own;
+  for (const SymbologyName& entry : kSymbologyNames) {
+    if (entry.symbology != symbology) continue;
+    if (entry.gs1 == gs1) return entry.name;
+    if (!entry.gs1) own = entry.name;
+  }
+  return own;
 }
 
 std::string_view NameOf(Symbology symbology) noexcept {

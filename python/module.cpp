@@ -127,15 +127,16 @@ class IsAFolderError(FileError, IsADirectoryError):
     """The path names a folder (error 75)."""
 
 
-def keywords_named(function):
+def keywords_named(function, more=()):
     """`function` refusing a keyword it does not take by its name, with the nearest it takes,
-    where pybind11 would say only "incompatible function arguments"."""
+    where pybind11 would say only "incompatible function arguments"; `more` are the keywords it
+    takes through **kwargs."""
     import difflib
     import functools
     import re
 
     signature = function.__doc__.split("\n", 1)[0].rsplit(") ->", 1)[0]
-    names = frozenset(re.findall(r"(?:\(|, )(\w+):", signature))
+    names = frozenset(re.findall(r"(?:\(|, )(\w+):", signature)) | frozenset(more)
 
     @functools.wraps(function)
     def call(*args, **keywords):
@@ -395,13 +396,13 @@ Drawing DrawingOf(const py::object& module_width, const py::object& bar_height, 
 // The keyword-only options every drawing function takes, with the library's defaults.
 auto OptionArguments() {
   const RenderOptions defaults;
-  return std::make_tuple(
-      py::arg("module_width") = 2, py::arg("bar_height") = 50,
-      py::arg("label") = defaults.human_readable(), py::arg("font_size") = defaults.font_size(),
-      py::arg("bold") = defaults.bold(), py::arg("quiet_zone") = QuietZoneOf(Symbology::kCode128),
-      py::arg("rotation") = 0, py::arg("dpi") = defaults.dpi(),
-      py::arg("fg") = ToString(defaults.foreground()),
-      py::arg("bg") = ToString(defaults.background()));
+  return std::make_tuple(py::arg("module_width") = 2, py::arg("bar_height") = 50,
+                         py::arg("label") = defaults.human_readable(),
+                         py::arg("font_size") = defaults.font_size(),
+                         py::arg("bold") = defaults.bold(), py::arg("quiet_zone") = kAutoQuietZone,
+                         py::arg("rotation") = 0, py::arg("dpi") = defaults.dpi(),
+                         py::arg("fg") = ToString(defaults.foreground()),
+                         py::arg("bg") = ToString(defaults.background()));
 }
 
 // A format by its name, in any case (the library's table); error 5 for any other name.
@@ -427,11 +428,284 @@ OddDigits OddNamed(const std::string& name) {
   RefuseArgument("odd", name, "'exact', 'pad' or 'refuse'");
 }
 
-// The kind of data and the odd-count policy, by their names.
-EncodeOptions EncodingOf(const std::string& kind, const std::string& odd) {
+// What a call's symbology keywords make: the symbology named by barcode=, its options, and what
+// becomes of the data (an add-on after it, or its Digital Link address).
+struct Symbolic {
+  const SymbologyName* barcode = &kSymbologyNames[0];
   EncodeOptions encoding;
-  encoding.kind(KindNamed(kind)).odd(OddNamed(odd));
-  return encoding;
+  std::string addon;
+  std::string digital_link;  // the domain; empty without digital_link=
+};
+
+// Which calls take a keyword: those that encode, those that draw, or both.
+enum class Part { kEncoding, kDrawing };
+
+// A keyword of some symbologies only: the symbologies it belongs to (a bit each), whether it goes
+// with their GS1 forms too, which calls take it, its values and default for the docstring, and
+// what it sets.
+struct SymbologyKeyword {
+  const char* name;
+  std::uint32_t symbologies;
+  bool gs1_too;
+  Part part;
+  const char* doc;
+  void (*apply)(const py::handle& value, Symbolic& symbolic, Drawing& drawing);
+};
+
+constexpr std::uint32_t Bit(Symbology symbology) {
+  return std::uint32_t{1} << static_cast<int>(symbology);
+}
+
+// A keyword's value of the type it takes; TypeError naming it otherwise.
+template <typename Type>
+Type ValueOf(const char* name, const py::handle& value, const char* type_name) {
+  // bool is an int in Python: an int keyword refuses it, as a bool keyword refuses an int.
+  const bool is_bool = py::isinstance<py::bool_>(value);
+  bool fits = false;
+  if constexpr (std::is_same_v<Type, bool>) {
+    fits = is_bool;
+  } else if constexpr (std::is_same_v<Type, py::int_>) {
+    fits = py::isinstance<py::int_>(value) && !is_bool;
+  } else if constexpr (std::is_same_v<Type, double>) {
+    fits = (py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)) && !is_bool;
+  } else {
+    fits = py::isinstance<py::str>(value);
+  }
+  if (!fits) {
+    throw py::type_error(std::string(name) + " takes " + type_name + ", not " +
+                         py::str(value.get_type().attr("__name__")).cast<std::string>());
+  }
+  if constexpr (std::is_same_v<Type, py::int_>) {
+    return value.cast<py::int_>();
+  } else {
+    return value.cast<Type>();
+  }
+}
+
+// One of the names a str keyword takes, as its index; error 5 naming it otherwise.
+std::size_t ChoiceOf(const char* name, const py::handle& value,
+                     std::initializer_list<const char*> names) {
+  const std::string given = ValueOf<std::string>(name, value, "a str");
+  std::string listed;
+  std::size_t index = 0;
+  for (const char* one : names) {
+    if (given == one) return index;
+    listed += (index == 0                  ? "'"
+               : index + 1 == names.size() ? " or '"
+                                           : ", '") +
+              std::string(one) + "'";
+    ++index;
+  }
+  RefuseArgument(name, given, listed);
+}
+
+const SymbologyKeyword kSymbologyKeywords[] = {
+    {"addon", Bit(Symbology::kEan13) | Bit(Symbology::kUpcA) | Bit(Symbology::kUpcE), true,
+     Part::kEncoding, "an add-on of 2 or 5 digits, a str (default none)",
+     [](const py::handle& value, Symbolic& symbolic, Drawing&) {
+       symbolic.addon = ValueOf<std::string>("addon", value, "a str");
+       if (symbolic.addon.find_first_not_of("0123456789") != std::string::npos ||
+           (symbolic.addon.size() != 2 && symbolic.addon.size() != 5)) {
+         RefuseArgument("addon", symbolic.addon, "2 or 5 digits");
+       }
+     }},
+    {"margin_marks", Bit(Symbology::kEan13) | Bit(Symbology::kEan8), true, Part::kDrawing,
+     "the light margin indicators, '>' (and '<' for EAN-8) in the quiet zones (default False)",
+     [](const py::handle& value, Symbolic&, Drawing& drawing) {
+       drawing.options.margin_indicators(ValueOf<bool>("margin_marks", value, "a bool"));
+     }},
+    {"bearer", Bit(Symbology::kItf14) | Bit(Symbology::kItf), true, Part::kDrawing,
+     "'frame', 'bars' or 'none' (default a frame for itf14, none for itf)",
+     [](const py::handle& value, Symbolic&, Drawing& drawing) {
+       constexpr Bearer kBearers[] = {Bearer::kFrame, Bearer::kBars, Bearer::kNone};
+       drawing.options.bearer(kBearers[ChoiceOf("bearer", value, {"frame", "bars", "none"})]);
+     }},
+    {"bearer_width", Bit(Symbology::kItf14) | Bit(Symbology::kItf), true, Part::kDrawing,
+     "the bearer bars' width in modules, 1 to 20, itf14 from 2 (default 5 for itf14, 2 for itf)",
+     [](const py::handle& value, Symbolic&, Drawing& drawing) {
+       drawing.options.bearer_width(IntOf(ValueOf<py::int_>("bearer_width", value, "an int")));
+       drawing.given["bearer_width"] = {"bearer_width", py::repr(value).cast<std::string>()};
+     }},
+    {"ratio", Bit(Symbology::kItf14) | Bit(Symbology::kItf) | Bit(Symbology::kCode39), true,
+     Part::kDrawing,
+     "the wide elements' width in narrow ones, 2.25 to 3 for ITF (default 2.5), 2 to 3 for Code "
+     "39 (default 3)",
+     [](const py::handle& value, Symbolic&, Drawing& drawing) {
+       drawing.options.wide_ratio(ValueOf<double>("ratio", value, "a float"));
+       drawing.given["wide_ratio"] = {"ratio", py::repr(value).cast<std::string>()};
+     }},
+    {"check", Bit(Symbology::kCode39), true, Part::kEncoding,
+     "append the modulo 43 check character (default False)",
+     [](const py::handle& value, Symbolic& symbolic, Drawing&) {
+       symbolic.encoding.check_character(ValueOf<bool>("check", value, "a bool"));
+     }},
+    {"full_ascii", Bit(Symbology::kCode39), true, Part::kEncoding,
+     "any ASCII, the characters beyond its 43 as pairs of them (default False)",
+     [](const py::handle& value, Symbolic& symbolic, Drawing&) {
+       symbolic.encoding.full_ascii(ValueOf<bool>("full_ascii", value, "a bool"));
+     }},
+    {"stars", Bit(Symbology::kCode39), true, Part::kEncoding,
+     "the start and stop characters (*) in the label (default True)",
+     [](const py::handle& value, Symbolic& symbolic, Drawing&) {
+       symbolic.encoding.stars_shown(ValueOf<bool>("stars", value, "a bool"));
+     }},
+    {"ecc", Bit(Symbology::kQrCode), true, Part::kEncoding,
+     "the error correction level, 'L', 'M', 'Q' or 'H' (default 'M')",
+     [](const py::handle& value, Symbolic& symbolic, Drawing&) {
+       constexpr QrLevel kLevels[] = {QrLevel::kL, QrLevel::kM, QrLevel::kQ, QrLevel::kH};
+       symbolic.encoding.qr_level(kLevels[ChoiceOf("ecc", value, {"L", "M", "Q", "H"})]);
+     }},
+    {"qr_version", Bit(Symbology::kQrCode), true, Part::kEncoding,
+     "the version, 1 to 40 (default the smallest that holds the data)",
+     [](const py::handle& value, Symbolic& symbolic, Drawing& drawing) {
+       symbolic.encoding.qr_version(IntOf(ValueOf<py::int_>("qr_version", value, "an int")));
+       drawing.given["qr_version"] = {"qr_version", py::repr(value).cast<std::string>()};
+     }},
+    {"mask", Bit(Symbology::kQrCode), true, Part::kEncoding,
+     "the mask, 0 to 7 (default the one of least penalty)",
+     [](const py::handle& value, Symbolic& symbolic, Drawing& drawing) {
+       symbolic.encoding.qr_mask(IntOf(ValueOf<py::int_>("mask", value, "an int")));
+       drawing.given["qr_mask"] = {"mask", py::repr(value).cast<std::string>()};
+     }},
+    {"dm_shape", Bit(Symbology::kDataMatrix), true, Part::kEncoding,
+     "the shapes the size is chosen from, 'square', 'rect' or 'any' (default 'square')",
+     [](const py::handle& value, Symbolic& symbolic, Drawing&) {
+       constexpr DmShape kShapes[] = {DmShape::kSquare, DmShape::kRectangle, DmShape::kAny};
+       symbolic.encoding.dm_shape(kShapes[ChoiceOf("dm_shape", value, {"square", "rect", "any"})]);
+     }},
+    {"dm_size", Bit(Symbology::kDataMatrix), true, Part::kEncoding,
+     "the size, rows by columns, a tuple (16, 48) (default the smallest that holds the data)",
+     [](const py::handle& value, Symbolic& symbolic, Drawing& drawing) {
+       const bool pair = py::isinstance<py::tuple>(value) && py::len(value) == 2;
+       if (!pair) {
+         throw py::type_error("dm_size takes a tuple (rows, columns), not " +
+                              py::str(value.get_type().attr("__name__")).cast<std::string>());
+       }
+       const py::tuple size = value.cast<py::tuple>();
+       symbolic.encoding.dm_size({IntOf(ValueOf<py::int_>("dm_size", size[0], "ints")),
+                                  IntOf(ValueOf<py::int_>("dm_size", size[1], "ints"))});
+       drawing.given["dm_size"] = {"dm_size", py::repr(value).cast<std::string>()};
+     }},
+    {"dmre", Bit(Symbology::kDataMatrix), true, Part::kEncoding,
+     "the rectangular sizes of DMRE may be chosen too (default False)",
+     [](const py::handle& value, Symbolic& symbolic, Drawing&) {
+       symbolic.encoding.dmre(ValueOf<bool>("dmre", value, "a bool"));
+     }},
+    {"digital_link", Bit(Symbology::kQrCode) | Bit(Symbology::kDataMatrix), false, Part::kEncoding,
+     "True, or a domain such as 'https://example.com': kind='gs1' element strings drawn as "
+     "their GS1 Digital Link address (default False; barcode='qr' when no barcode is named)",
+     [](const py::handle& value, Symbolic& symbolic, Drawing&) {
+       if (py::isinstance<py::bool_>(value)) {
+         symbolic.digital_link = value.cast<bool>() ? std::string(kGs1Resolver) : "";
+       } else {
+         symbolic.digital_link = ValueOf<std::string>("digital_link", value, "a bool or a str");
+       }
+     }},
+};
+
+// "'qr' and 'gs1-qr'": the names of kSymbologyNames a keyword belongs to.
+std::string NamesOf(const SymbologyKeyword& keyword) {
+  std::vector<std::string> names;
+  for (const SymbologyName& entry : kSymbologyNames) {
+    if ((keyword.symbologies & Bit(entry.symbology)) != 0 && (keyword.gs1_too || !entry.gs1)) {
+      names.push_back("'" + std::string(entry.name) + "'");
+    }
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    joined += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return joined;
+}
+
+// Applies the keywords of `part` the call gave to `symbolic` and `drawing`, for the symbology
+// `barcode`: error 5 for one that belongs to another ("ecc belongs to barcode 'qr' and 'gs1-qr',
+// not 'ean13'").
+void ApplyKeywords(const py::kwargs& keywords, Part part, const SymbologyName& barcode,
+                   Symbolic& symbolic, Drawing& drawing) {
+  for (const SymbologyKeyword& keyword : kSymbologyKeywords) {
+    if (keyword.part != part || !keywords.contains(keyword.name)) continue;
+    const bool belongs =
+        (keyword.symbologies & Bit(barcode.symbology)) != 0 && (keyword.gs1_too || !barcode.gs1);
+    if (!belongs) {
+      throw Error(ErrorCode::kInvalidCall, Cause::kNotForSymbology,
+                  std::string(keyword.name) + " belongs to barcode " + NamesOf(keyword) +
+                      ", not '" + std::string(barcode.name) + "'");
+    }
+    keyword.apply(keywords[keyword.name], symbolic, drawing);
+  }
+}
+
+// The symbology of barcode= (with digital_link= and no barcode, QR Code), its options, and the
+// kind and odd-count policy: the encoding of a call; with `drawing`, its drawing keywords too,
+// checked with the symbology's own ranges.
+Symbolic SymbolicOf(const py::kwargs& keywords, const std::string& kind, const std::string& odd,
+                    Drawing& drawing, bool draws) {
+  Symbolic symbolic;
+  InTerms(&drawing, DataKind::kDigits, [&] {
+    if (keywords.contains("barcode")) {
+      const std::string name = ValueOf<std::string>("barcode", keywords["barcode"], "a str");
+      symbolic.barcode = SymbologyNamed(name);
+      if (symbolic.barcode == nullptr) {
+        std::string names;
+        for (const SymbologyName& entry : kSymbologyNames) {
+          names += (names.empty()                                                        ? "'"
+                    : entry.name == kSymbologyNames[std::size(kSymbologyNames) - 1].name ? " or '"
+                                                                                         : ", '") +
+                   std::string(entry.name) + "'";
+        }
+        RefuseArgument("barcode", name, names);
+      }
+    } else if (keywords.contains("digital_link")) {
+      symbolic.barcode = SymbologyNamed("qr");
+    }
+    const SymbologyName& barcode = *symbolic.barcode;
+    DataKind data_kind = KindNamed(kind);
+    if (barcode.gs1) {
+      if (data_kind == DataKind::kText) {
+        RefuseArgument("kind", kind,
+                       "'digits' or 'gs1' with barcode='" + std::string(barcode.name) +
+                           "', whose data is GS1 element strings");
+      }
+      data_kind = DataKind::kGs1;
+    }
+    // Code 39, QR Code and Data Matrix take text as their own data.
+    if (data_kind == DataKind::kDigits &&
+        (barcode.symbology == Symbology::kCode39 || IsMatrix(barcode.symbology))) {
+      data_kind = DataKind::kText;
+    }
+    if (odd != "exact" && barcode.symbology != Symbology::kCode128) {
+      throw Error(ErrorCode::kInvalidCall, Cause::kNotForSymbology,
+                  "odd belongs to barcode 'code128', not '" + std::string(barcode.name) + "'");
+    }
+    symbolic.encoding.symbology(barcode.symbology).kind(data_kind).odd(OddNamed(odd));
+    ApplyKeywords(keywords, Part::kEncoding, barcode, symbolic, drawing);
+    if (!symbolic.digital_link.empty()) {
+      if (data_kind != DataKind::kGs1) {
+        RefuseArgument("kind", kind, "'gs1' with digital_link: it draws GS1 element strings");
+      }
+      symbolic.encoding.kind(DataKind::kText);  // the address
+    }
+    if (draws) {
+      ApplyKeywords(keywords, Part::kDrawing, barcode, symbolic, drawing);
+      Validate(drawing.options, barcode.symbology);
+    }
+  });
+  return symbolic;
+}
+
+// The kind whose hints a refusal of the data takes: Code 128's alone have any (kind='text' for
+// characters that are not digits).
+DataKind HintKind(const Symbolic& symbolic) {
+  return symbolic.encoding.symbology() == Symbology::kCode128 ? symbolic.encoding.kind()
+                                                              : DataKind::kText;
+}
+
+// The data the library draws for an item: with its add-on, or as its Digital Link address.
+std::string SymbolDataOf(const Symbolic& symbolic, std::string data) {
+  if (!symbolic.digital_link.empty()) return DigitalLinkOf(data, symbolic.digital_link);
+  if (!symbolic.addon.empty()) data += " " + symbolic.addon;
+  return data;
 }
 
 // A draw() keeps the interpreter lock when the shorter of the thread's last two draws of its
@@ -456,16 +730,17 @@ py::bytes DrawBytes(const TextArgument& given, const std::string& format, const 
                     const std::string& odd, const py::object& module_width,
                     const py::object& bar_height, bool label, const py::int_& font_size, bool bold,
                     const py::int_& quiet_zone, const py::int_& rotation, const py::int_& dpi,
-                    const std::string& fg, const std::string& bg) {
+                    const std::string& fg, const std::string& bg, const py::kwargs& keywords) {
   const Format chosen = FormatCalled(format);
-  const Drawing drawing = DrawingOf(module_width, bar_height, label, font_size, bold, quiet_zone,
-                                    rotation, dpi, fg, bg);
-  const EncodeOptions encoding = EncodingOf(kind, odd);
+  Drawing drawing = DrawingOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                              rotation, dpi, fg, bg);
+  const Symbolic symbolic = SymbolicOf(keywords, kind, odd, drawing, true);
+  const EncodeOptions& encoding = symbolic.encoding;
   const std::string data = TextOf("data", given.object);
   std::vector<std::uint8_t> bytes;
   const auto draw = [&] {
-    InTerms(&drawing, encoding.kind(),
-            [&] { Draw(data, encoding, drawing.options, chosen, bytes); });
+    InTerms(&drawing, HintKind(symbolic),
+            [&] { Draw(SymbolDataOf(symbolic, data), encoding, drawing.options, chosen, bytes); });
   };
   RecentDraws& recent = t_recent_draws[static_cast<std::size_t>(chosen)];
   const auto start = std::chrono::steady_clock::now();
@@ -484,29 +759,41 @@ void SaveFile(const TextArgument& given, const PathArgument& named, const std::s
               const std::string& odd, const py::object& module_width, const py::object& bar_height,
               bool label, const py::int_& font_size, bool bold, const py::int_& quiet_zone,
               const py::int_& rotation, const py::int_& dpi, const std::string& fg,
-              const std::string& bg) {
-  const Drawing drawing = DrawingOf(module_width, bar_height, label, font_size, bold, quiet_zone,
-                                    rotation, dpi, fg, bg);
-  const EncodeOptions encoding = EncodingOf(kind, odd);
+              const std::string& bg, const py::kwargs& keywords) {
+  Drawing drawing = DrawingOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                              rotation, dpi, fg, bg);
+  const Symbolic symbolic = SymbolicOf(keywords, kind, odd, drawing, true);
+  const EncodeOptions& encoding = symbolic.encoding;
   const std::string data = TextOf("data", given.object);
   const std::filesystem::path path = PathOf("path", named);
   py::gil_scoped_release unlocked;
-  InTerms(&drawing, encoding.kind(), [&] { Save(data, path, encoding, drawing.options); });
+  InTerms(&drawing, HintKind(symbolic),
+          [&] { Save(SymbolDataOf(symbolic, data), path, encoding, drawing.options); });
 }
 
-Symbol EncodeData(const TextArgument& given, const std::string& kind, const std::string& odd) {
-  const EncodeOptions encoding = EncodingOf(kind, odd);
+Symbol EncodeData(const TextArgument& given, const std::string& kind, const std::string& odd,
+                  const py::kwargs& keywords) {
+  Drawing drawing;  // for the words of the encoding keywords
+  const Symbolic symbolic = SymbolicOf(keywords, kind, odd, drawing, false);
   const std::string data = TextOf("data", given.object);
   py::gil_scoped_release unlocked;
-  return InTerms(nullptr, encoding.kind(), [&] { return Encode(data, encoding); });
+  return InTerms(&drawing, HintKind(symbolic),
+                 [&] { return Encode(SymbolDataOf(symbolic, data), symbolic.encoding); });
 }
 
 Bitmap RenderSymbol(const Symbol& symbol, const py::object& module_width,
                     const py::object& bar_height, bool label, const py::int_& font_size, bool bold,
                     const py::int_& quiet_zone, const py::int_& rotation, const py::int_& dpi,
-                    const std::string& fg, const std::string& bg) {
-  const Drawing drawing = DrawingOf(module_width, bar_height, label, font_size, bold, quiet_zone,
-                                    rotation, dpi, fg, bg);
+                    const std::string& fg, const std::string& bg, const py::kwargs& keywords) {
+  Drawing drawing = DrawingOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                              rotation, dpi, fg, bg);
+  // The drawing keywords of the symbol's own symbology.
+  Symbolic symbolic;
+  InTerms(&drawing, DataKind::kDigits, [&] {
+    const SymbologyName* barcode =
+        SymbologyNamed(SymbologyNameOf(symbol.symbology(), symbol.gs1()));
+    ApplyKeywords(keywords, Part::kDrawing, *barcode, symbolic, drawing);
+  });
   py::gil_scoped_release unlocked;
   return InTerms(&drawing, DataKind::kDigits, [&] { return Render(symbol, drawing.options); });
 }
@@ -551,11 +838,12 @@ py::list DrawMany(const py::iterable& data, const std::string& format, const std
                   const std::string& odd, const py::object& module_width,
                   const py::object& bar_height, bool label, const py::int_& font_size, bool bold,
                   const py::int_& quiet_zone, const py::int_& rotation, const py::int_& dpi,
-                  const std::string& fg, const std::string& bg) {
+                  const std::string& fg, const std::string& bg, const py::kwargs& keywords) {
   const Format chosen = FormatCalled(format);
-  const Drawing drawing = DrawingOf(module_width, bar_height, label, font_size, bold, quiet_zone,
-                                    rotation, dpi, fg, bg);
-  const EncodeOptions encoding = EncodingOf(kind, odd);
+  Drawing drawing = DrawingOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                              rotation, dpi, fg, bg);
+  const Symbolic symbolic = SymbolicOf(keywords, kind, odd, drawing, true);
+  const EncodeOptions& encoding = symbolic.encoding;
   const std::vector<std::string> items = ItemsOf(data);
   // The files one after another in one buffer, each drawn into a buffer used again for the next,
   // so that drawing many takes no allocation per symbol beyond what Draw itself makes.
@@ -578,8 +866,9 @@ py::list DrawMany(const py::iterable& data, const std::string& format, const std
         }
       }
       try {
-        InTerms(&drawing, encoding.kind(),
-                [&] { Draw(items[i], encoding, drawing.options, chosen, file); });
+        InTerms(&drawing, HintKind(symbolic), [&] {
+          Draw(SymbolDataOf(symbolic, items[i]), encoding, drawing.options, chosen, file);
+        });
       } catch (const Error& error) {
         throw ItemError(i, error);  // the failure in words, as draw() gives it
       }
@@ -615,7 +904,8 @@ constexpr std::size_t kItemsPerChecker = 2048;
 // the same file before anything is written; the data is checked by up to `workers` threads, each
 // a run of the items.
 void CheckMany(const std::vector<std::string>& items, const NamePattern& names,
-               const EncodeOptions& encoding, int workers) {
+               const Symbolic& symbolic, int workers) {
+  const EncodeOptions& encoding = symbolic.encoding;
   const std::size_t checkers = std::clamp<std::size_t>(items.size() / kItemsPerChecker, 1,
                                                        static_cast<std::size_t>(workers));
   const std::size_t share = (items.size() + checkers - 1) / checkers;
@@ -624,7 +914,8 @@ void CheckMany(const std::vector<std::string>& items, const NamePattern& names,
     const std::size_t end = std::min(items.size(), (checker + 1) * share);
     for (std::size_t i = checker * share; i < end; ++i) {
       try {
-        InTerms(nullptr, encoding.kind(), [&] { Encode(items[i], encoding); });
+        InTerms(nullptr, HintKind(symbolic),
+                [&] { Encode(SymbolDataOf(symbolic, items[i]), encoding); });
       } catch (const Error& error) {
         failures[checker] = std::make_exception_ptr(ItemError(i, error));
         return;
@@ -721,10 +1012,11 @@ void SaveMany(const py::iterable& data, const PathArgument& named_pattern, const
               const std::string& odd, int workers, const py::object& module_width,
               const py::object& bar_height, bool label, const py::int_& font_size, bool bold,
               const py::int_& quiet_zone, const py::int_& rotation, const py::int_& dpi,
-              const std::string& fg, const std::string& bg) {
-  const Drawing drawing = DrawingOf(module_width, bar_height, label, font_size, bold, quiet_zone,
-                                    rotation, dpi, fg, bg);
-  const EncodeOptions encoding = EncodingOf(kind, odd);
+              const std::string& fg, const std::string& bg, const py::kwargs& keywords) {
+  Drawing drawing = DrawingOf(module_width, bar_height, label, font_size, bold, quiet_zone,
+                              rotation, dpi, fg, bg);
+  const Symbolic symbolic = SymbolicOf(keywords, kind, odd, drawing, true);
+  const EncodeOptions& encoding = symbolic.encoding;
   const std::filesystem::path pattern = PathOf("pattern", named_pattern);
   const std::string shown = Shown(pattern.string());
   Format format;
@@ -741,18 +1033,25 @@ void SaveMany(const py::iterable& data, const PathArgument& named_pattern, const
   }
   // Only digits may name files: other data may hold a slash or anything else.
   if (names.may_repeat() && encoding.kind() != DataKind::kDigits) {
-    RefuseNames("the pattern " + shown +
-                " names files by the items' digits ('{digits}'): with kind='" + kind +
-                "' put '~' (a digit of the item's number) in its place");
+    RefuseNames("the pattern " + shown + " names files by the items' digits ('{digits}'): with " +
+                (symbolic.encoding.symbology() == Symbology::kCode128
+                     ? "kind='" + kind + "'"
+                     : "barcode='" + std::string(symbolic.barcode->name) + "'") +
+                " put '~' (a digit of the item's number) in its place");
   }
-  BatchWriter writer(names, encoding, drawing.options, format);
+  // The options were checked with the symbology's own ranges (SymbolicOf).
+  BatchWriter writer(
+      names, [&symbolic, &drawing, format](std::string_view item, std::vector<std::uint8_t>& out) {
+        Draw(SymbolDataOf(symbolic, std::string(item)), symbolic.encoding, drawing.options, format,
+             out);
+      });
   writer.set_workers(workers);
   const std::vector<std::string> items = ItemsOf(data);
   {
     py::gil_scoped_release unlocked;
-    CheckMany(items, names, encoding, writer.workers());
+    CheckMany(items, names, symbolic, writer.workers());
   }
-  WriteMany(writer, items, drawing, encoding.kind());
+  WriteMany(writer, items, drawing, HintKind(symbolic));
 }
 
 // The options' part of a docstring: their ranges and defaults, from the library's own.
@@ -808,9 +1107,10 @@ std::string OptionsDoc() {
          flag(defaults.bold()) +
          ")\n"
          "  quiet_zone    modules of white on each side, " +
-         range(kMinQuietZone, kMaxQuietZone) + " (default " +
+         range(kMinQuietZone, kMaxQuietZone) + ", or " + std::to_string(kAutoQuietZone) +
+         " (the default) for the symbology's own: " +
          std::to_string(QuietZoneOf(Symbology::kCode128)) +
-         "; 10 is the Code 128 minimum)\n"
+         " for Code 128, its minimum, 11 left of EAN-13, 4 round QR Code, 1 round Data Matrix\n"
          "  rotation      0, 90, 180 or 270 degrees clockwise, the whole image turned (default 0)\n"
          "  dpi           the printer's resolution, for sizes on paper and the font, and written "
          "into the file, " +
@@ -824,12 +1124,50 @@ std::string OptionsDoc() {
          "that scanners may not read draws with a UserWarning.";
 }
 
+// The symbology keywords' part of a docstring, from their table: barcode= and those of `part`.
+std::string SymbologyDoc(bool drawing, bool encoding) {
+  std::string doc = "\nSymbology keywords (keyword-only):\n";
+  if (encoding) {
+    doc += "  barcode       the symbology: ";
+    for (const SymbologyName& entry : kSymbologyNames) {
+      if (entry.name != kSymbologyNames[0].name) doc += ", ";
+      doc += "'" + std::string(entry.name) + "'";
+    }
+    doc += " (default 'code128'); what each takes:\n";
+    for (const SymbologyName& entry : kSymbologyNames) {
+      doc += "      " + std::string(entry.name) + ": " + std::string(entry.takes) + "\n";
+    }
+  }
+  for (const SymbologyKeyword& keyword : kSymbologyKeywords) {
+    if ((keyword.part == Part::kDrawing ? drawing : encoding) == false) continue;
+    std::string name = keyword.name;
+    name.resize(std::max<std::size_t>(name.size() + 1, 14), ' ');
+    doc += "  " + name + NamesOf(keyword) + ": " + keyword.doc + "\n";
+  }
+  return doc +
+         "A keyword given with a barcode it does not belong to raises Error 5 naming those it "
+         "belongs to.\n";
+}
+
+// The names of the symbology keywords a call takes, for the wrapper that names a keyword a
+// function does not take.
+py::tuple SymbologyKeywordNames(bool drawing, bool encoding) {
+  py::list names;
+  if (encoding) names.append("barcode");
+  for (const SymbologyKeyword& keyword : kSymbologyKeywords) {
+    if ((keyword.part == Part::kDrawing ? drawing : encoding)) names.append(keyword.name);
+  }
+  return py::tuple(names);
+}
+
 // Defines a module function whose leading arguments come first and the options after them; its
 // docstring ends with the options' ranges.
 template <typename Function, typename... Leading>
 void DefineDrawing(py::module_& module, const char* name, Function function, const char* doc,
                    Leading... leading) {
-  const std::string full_doc = std::string(doc) + FormatsDoc() + OptionsDoc();
+  const bool encodes = std::string_view(name) != "render";
+  const std::string full_doc =
+      std::string(doc) + FormatsDoc() + OptionsDoc() + SymbologyDoc(true, encodes);
   std::apply(
       [&](auto... options) {
         module.def(name, function, full_doc.c_str(), leading..., options...);
@@ -1044,17 +1382,20 @@ void DefineFunctions(py::module_& module) {
                 "more than one worker, some after it may be written too).\n",
                 py::arg("data"), py::arg("pattern"), py::kw_only(), py::arg("kind") = "digits",
                 py::arg("odd") = "exact", py::arg("workers") = 1);
-  module.def("encode", &EncodeData,
-             "The symbol of `data`, in the fewest symbol characters Code 128 allows. kind='digits' "
-             "(the characters 0 to 9; any other raises Error 13), 'text' (any text of U+0000 to "
-             "U+00FF; Latin-1 goes through FNC4, which many scanners read only when told to) or "
-             "'gs1' (element strings, each AI in parentheses: '(01)09501101530003(17)261231'). An "
-             "odd count of digits is encoded as given (odd='exact'), with a leading zero as the "
-             "PicBox control does (odd='pad'; a scanner then reads the zero too, the label stays "
-             "as given) or refused with Error 5 (odd='refuse'). Bad data raises Error 5 naming "
-             "the value, what is wrong and the character's position; more than 1000 characters "
-             "raise Error 6.",
-             py::arg("data"), py::kw_only(), py::arg("kind") = "digits", py::arg("odd") = "exact");
+  const std::string encode_doc =
+      "The symbol of `data`, in the fewest symbol characters Code 128 allows. kind='digits' "
+      "(the characters 0 to 9; any other raises Error 13), 'text' (any text of U+0000 to "
+      "U+00FF; Latin-1 goes through FNC4, which many scanners read only when told to) or "
+      "'gs1' (element strings, each AI in parentheses: '(01)09501101530003(17)261231'). An "
+      "odd count of digits is encoded as given (odd='exact'), with a leading zero as the "
+      "PicBox control does (odd='pad'; a scanner then reads the zero too, the label stays "
+      "as given) or refused with Error 5 (odd='refuse'). Bad data raises Error 5 naming "
+      "the value, what is wrong and the character's position; more than 1000 characters "
+      "raise Error 6. Other symbologies with barcode= (see draw()) and their encoding "
+      "keywords.\n" +
+      SymbologyDoc(false, true);
+  module.def("encode", &EncodeData, encode_doc.c_str(), py::arg("data"), py::kw_only(),
+             py::arg("kind") = "digits", py::arg("odd") = "exact");
   DefineDrawing(module, "render", &RenderSymbol,
                 "The image of an encoded symbol: quiet zones, bars and label, turned "
                 "as `rotation` says.\n",
@@ -1088,6 +1429,8 @@ PYBIND11_MODULE(stripemark, module) {
   DefineTypes(module);
   DefineFunctions(module);
   for (const char* name : {"draw", "save", "draw_many", "save_many", "encode", "render"}) {
-    module.attr(name) = ErrorClass("keywords_named")(module.attr(name));  // made with the classes
+    const std::string_view named = name;
+    module.attr(name) = ErrorClass("keywords_named")(  // made with the classes
+        module.attr(name), SymbologyKeywordNames(named != "encode", named != "render"));
   }
 }

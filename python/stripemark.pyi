@@ -1,6 +1,8 @@
-"""Code 128 barcodes of digits, of any text or of GS1 element strings (GS1-128), drawn with
-their text under the bars, turned, and encoded as PNG, BMP, SVG, PDF, EPS or ZPL bytes: the same
-bytes as the C++ library.
+"""Code 128 barcodes of digits, of any text or of GS1 element strings (GS1-128), and with
+barcode= EAN-13, EAN-8, UPC-A, UPC-E, ITF-14, Interleaved 2 of 5, Code 39, QR Code and Data
+Matrix (and their GS1 forms), drawn with their text, turned, and encoded as PNG, BMP, SVG, PDF,
+EPS or ZPL bytes: the same bytes as the C++ library. The keywords of one symbology (ecc=,
+addon=, ...) given with another raise Error 5 naming those they belong to.
 
 Formats (the C++ library's table, kFormats): 'png' (raster, transparency), 'bmp' (raster),
 'svg' (vector, transparency), 'pdf' (vector, transparency), 'eps' (vector, transparency), 'zpl'
@@ -43,6 +45,22 @@ Format = Literal["png", "bmp", "svg", "pdf", "eps", "zpl"]
 
 Kind = Literal["digits", "text", "gs1"]
 Odd = Literal["exact", "pad", "leading-zero", "refuse"]
+# The symbologies by name (barcode=), the C++ library's table kSymbologyNames.
+Barcode = Literal[
+    "code128",
+    "gs1-128",
+    "ean13",
+    "ean8",
+    "upca",
+    "upce",
+    "itf14",
+    "itf",
+    "code39",
+    "qr",
+    "gs1-qr",
+    "datamatrix",
+    "gs1-datamatrix",
+]
 
 class Symbol:
     """An encoded symbol: what it carries, its label and its module-width string. Made by
@@ -108,11 +126,27 @@ def draw(
     label: bool = True,
     font_size: int = 0,
     bold: bool = False,
-    quiet_zone: int = 10,
+    quiet_zone: int = -1,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
     fg: str = "000000",
     bg: str = "FFFFFF",
+    barcode: Barcode = "code128",
+    addon: str = ...,
+    check: bool = False,
+    full_ascii: bool = False,
+    stars: bool = True,
+    ecc: Literal["L", "M", "Q", "H"] = "M",
+    qr_version: int = ...,
+    mask: int = ...,
+    dm_shape: Literal["square", "rect", "any"] = "square",
+    dm_size: tuple[int, int] = ...,
+    dmre: bool = False,
+    digital_link: Union[bool, str] = False,
+    margin_marks: bool = False,
+    bearer: Literal["frame", "bars", "none"] = ...,
+    bearer_width: int = ...,
+    ratio: float = ...,
 ) -> bytes:
     """The file bytes of the symbol of `data`, drawn and turned as the options say. The
     interpreter lock is released while it draws, unless one of the thread's last two draws of
@@ -129,11 +163,27 @@ def save(
     label: bool = True,
     font_size: int = 0,
     bold: bool = False,
-    quiet_zone: int = 10,
+    quiet_zone: int = -1,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
     fg: str = "000000",
     bg: str = "FFFFFF",
+    barcode: Barcode = "code128",
+    addon: str = ...,
+    check: bool = False,
+    full_ascii: bool = False,
+    stars: bool = True,
+    ecc: Literal["L", "M", "Q", "H"] = "M",
+    qr_version: int = ...,
+    mask: int = ...,
+    dm_shape: Literal["square", "rect", "any"] = "square",
+    dm_size: tuple[int, int] = ...,
+    dmre: bool = False,
+    digital_link: Union[bool, str] = False,
+    margin_marks: bool = False,
+    bearer: Literal["frame", "bars", "none"] = ...,
+    bearer_width: int = ...,
+    ratio: float = ...,
 ) -> None:
     """Draws the symbol of `data` and writes it whole to `path`, in the format of its
     extension (.png, .bmp, .svg, .pdf, .eps, .zpl, any case); a file that cannot be written
@@ -151,11 +201,27 @@ def draw_many(
     label: bool = True,
     font_size: int = 0,
     bold: bool = False,
-    quiet_zone: int = 10,
+    quiet_zone: int = -1,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
     fg: str = "000000",
     bg: str = "FFFFFF",
+    barcode: Barcode = "code128",
+    addon: str = ...,
+    check: bool = False,
+    full_ascii: bool = False,
+    stars: bool = True,
+    ecc: Literal["L", "M", "Q", "H"] = "M",
+    qr_version: int = ...,
+    mask: int = ...,
+    dm_shape: Literal["square", "rect", "any"] = "square",
+    dm_size: tuple[int, int] = ...,
+    dmre: bool = False,
+    digital_link: Union[bool, str] = False,
+    margin_marks: bool = False,
+    bearer: Literal["frame", "bars", "none"] = ...,
+    bearer_width: int = ...,
+    ratio: float = ...,
 ) -> List[bytes]:
     """The file bytes of the symbol of each item of `data`, as draw() gives them, in order; the
     interpreter lock is released once for all of them, taken again every 50 ms for Python's
@@ -174,11 +240,27 @@ def save_many(
     label: bool = True,
     font_size: int = 0,
     bold: bool = False,
-    quiet_zone: int = 10,
+    quiet_zone: int = -1,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
     fg: str = "000000",
     bg: str = "FFFFFF",
+    barcode: Barcode = "code128",
+    addon: str = ...,
+    check: bool = False,
+    full_ascii: bool = False,
+    stars: bool = True,
+    ecc: Literal["L", "M", "Q", "H"] = "M",
+    qr_version: int = ...,
+    mask: int = ...,
+    dm_shape: Literal["square", "rect", "any"] = "square",
+    dm_size: tuple[int, int] = ...,
+    dmre: bool = False,
+    digital_link: Union[bool, str] = False,
+    margin_marks: bool = False,
+    bearer: Literal["frame", "bars", "none"] = ...,
+    bearer_width: int = ...,
+    ratio: float = ...,
 ) -> None:
     """Draws the symbol of each item of `data` and writes it whole to the file `pattern` names
     for it ('~' a digit of the item's number from 1, '{digits}' its digits, '{shard:N}' its
@@ -190,7 +272,24 @@ def save_many(
     again every 50 ms for Python's signal handlers: Ctrl-C stops the call, the files in flight
     finished, its KeyboardInterrupt noting how many files were written."""
 
-def encode(data: str, *, kind: Kind = "digits", odd: Odd = "exact") -> Symbol:
+def encode(
+    data: str,
+    *,
+    kind: Kind = "digits",
+    odd: Odd = "exact",
+    barcode: Barcode = "code128",
+    addon: str = ...,
+    check: bool = False,
+    full_ascii: bool = False,
+    stars: bool = True,
+    ecc: Literal["L", "M", "Q", "H"] = "M",
+    qr_version: int = ...,
+    mask: int = ...,
+    dm_shape: Literal["square", "rect", "any"] = "square",
+    dm_size: tuple[int, int] = ...,
+    dmre: bool = False,
+    digital_link: Union[bool, str] = False,
+) -> Symbol:
     """The symbol of `data` in the fewest symbol characters: digits (an odd count as given,
     padded with a leading zero, or refused), any text of U+0000 to U+00FF, or GS1 element
     strings."""
@@ -203,10 +302,14 @@ def render(
     label: bool = True,
     font_size: int = 0,
     bold: bool = False,
-    quiet_zone: int = 10,
+    quiet_zone: int = -1,
     rotation: Literal[0, 90, 180, 270] = 0,
     dpi: int = 0,
     fg: str = "000000",
     bg: str = "FFFFFF",
+    margin_marks: bool = False,
+    bearer: Literal["frame", "bars", "none"] = ...,
+    bearer_width: int = ...,
+    ratio: float = ...,
 ) -> Bitmap:
     """The image of an encoded symbol: quiet zones, bars and label, turned as `rotation` says."""

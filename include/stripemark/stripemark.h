@@ -85,6 +85,47 @@ STRIPEMARK_EXPORT std::string_view NameOf(Symbology symbology) noexcept;
 // True for the symbologies drawn as a matrix of modules (QR Code, Data Matrix).
 STRIPEMARK_EXPORT bool IsMatrix(Symbology symbology) noexcept;
 
+// The names front ends give the symbologies and their GS1 forms ("ean13", "gs1-qr"), one table for
+// the command's --barcode, Python's barcode= and the studio's choice: the symbology, whether the
+// data is GS1 element strings (DataKind::kGs1), what the data is, in a few words, and data it
+// draws.
+struct SymbologyName {
+  std::string_view name;
+  Symbology symbology;
+  bool gs1;
+  std::string_view takes;
+  std::string_view example;
+};
+inline constexpr SymbologyName kSymbologyNames[] = {
+    {"code128", Symbology::kCode128, false,
+     "digits, any text or GS1 element strings, as the kind of data says", "0123456789"},
+    {"gs1-128", Symbology::kCode128, true, "GS1 element strings, at most 48 characters",
+     "(01)09501101530003(17)261231"},
+    {"ean13", Symbology::kEan13, false,
+     "12 digits (the check digit computed) or 13; an add-on of 2 or 5", "400638133393"},
+    {"ean8", Symbology::kEan8, false, "7 digits (the check digit computed) or 8", "9638507"},
+    {"upca", Symbology::kUpcA, false,
+     "11 digits (the check digit computed) or 12; an add-on of 2 or 5", "03600029145"},
+    {"upce", Symbology::kUpcE, false,
+     "7 or 8 digits, number system 0 or 1 first, or the UPC-A it suppresses; an add-on", "0425261"},
+    {"itf14", Symbology::kItf14, false, "13 digits (the check digit computed) or 14",
+     "1540014128876"},
+    {"itf", Symbology::kItf, false, "an even count of digits, 2 to 80", "12345678"},
+    {"code39", Symbology::kCode39, false,
+     "text of 0-9, A-Z, space and - . $ / + % (any ASCII with full ASCII)", "CODE 39"},
+    {"qr", Symbology::kQrCode, false, "any text (UTF-8)", "https://example.com"},
+    {"gs1-qr", Symbology::kQrCode, true, "GS1 element strings",
+     "(01)09506000134352(17)261231(10)ABC"},
+    {"datamatrix", Symbology::kDataMatrix, false, "any text (UTF-8)", "Data Matrix"},
+    {"gs1-datamatrix", Symbology::kDataMatrix, true, "GS1 element strings",
+     "(01)09506000134352(17)261231(10)ABC"},
+};
+// The entry of a name of kSymbologyNames (as written there, small letters), or nullptr.
+STRIPEMARK_EXPORT const SymbologyName* SymbologyNamed(std::string_view name) noexcept;
+// The name of a symbology in kSymbologyNames: its own, or with `gs1` its GS1 form's where it has
+// one ("gs1-qr"); "" for a value of none.
+STRIPEMARK_EXPORT std::string_view SymbologyNameOf(Symbology symbology, bool gs1 = false) noexcept;
+
 // What the data is. Each symbology reads its data its own way, and the kind says which of its
 // ways: the default kind, kDigits, always means "the symbology's own data", so that a symbology
 // chosen with no kind takes what its users expect.
@@ -538,6 +579,15 @@ class STRIPEMARK_EXPORT OutputFolder {
 // Cause::kWrongCheckDigit). An option outside its range is error 380 naming it, whatever the
 // symbology; options of another symbology than the one chosen are not used.
 STRIPEMARK_EXPORT Symbol Encode(std::string_view data, const EncodeOptions& options = {});
+// GS1 Digital Link: the web address of GS1 element strings, "(01)09506000134352(10)ABC(17)261231"
+// under `domain` giving "https://id.gs1.org/01/09506000134352/10/ABC?17=261231" (the primary key
+// and its qualifiers in the path, the other element strings in the query), to be drawn as text in
+// QR Code or Data Matrix. `domain` is an http:// or https:// address with a host. Error 5
+// (Cause::kNotCarried) naming the AI and the reason for element strings a Digital Link does not
+// take, or naming the domain.
+inline constexpr std::string_view kGs1Resolver = "https://id.gs1.org";
+STRIPEMARK_EXPORT std::string DigitalLinkOf(std::string_view element_strings,
+                                            std::string_view domain = kGs1Resolver);
 // The symbol's image: quiet zones, bars, label, turned as options.rotation() says.
 STRIPEMARK_EXPORT Bitmap Render(const Symbol& symbol, const RenderOptions& options = {});
 

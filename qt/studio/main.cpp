@@ -36,6 +36,11 @@ struct StudioParser {
                             QStringLiteral("The data: digits, or text with --text, or GS1 element "
                                            "strings with --gs1."),
                             QStringLiteral("D")};
+  QCommandLineOption barcode{
+      QStringList{QStringLiteral("b"), QStringLiteral("barcode")},
+      QStringLiteral("The symbology: code128 (the default), gs1-128, ean13, ean8, upca, upce, "
+                     "itf14, itf, code39, qr, gs1-qr, datamatrix or gs1-datamatrix."),
+      QStringLiteral("NAME")};
   QCommandLineOption text{QStringLiteral("text"), QStringLiteral("The data is any text.")};
   QCommandLineOption gs1{QStringLiteral("gs1"),
                          QStringLiteral("The data is GS1 element strings, (AI)data...")};
@@ -79,11 +84,12 @@ struct StudioParser {
 
   StudioParser() {
     parser.setApplicationDescription(QStringLiteral(
-        "Draws Code 128 barcodes of digits, of any text or of GS1 element strings."));
+        "Draws Code 128 barcodes of digits, of any text or of GS1 element strings, and the other "
+        "symbologies of --barcode."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({digits, text, gs1, odd, module_width, bar_height, font_size, bold, no_label,
-                       rotate, turned, dpi, x_dim, fg, bg, grab_file});
+    parser.addOptions({digits, barcode, text, gs1, odd, module_width, bar_height, font_size, bold,
+                       no_label, rotate, turned, dpi, x_dim, fg, bg, grab_file});
   }
 };
 
@@ -112,6 +118,19 @@ bool TakeData(const StudioParser& given, StudioOptions& options) {
   }
   if (parser.isSet(given.text)) options.kind = stripemark::DataKind::kText;
   if (parser.isSet(given.gs1)) options.kind = stripemark::DataKind::kGs1;
+  if (parser.isSet(given.barcode)) {
+    const QString name = parser.value(given.barcode);
+    const stripemark::SymbologyName* entry = stripemark::SymbologyNamed(name.toStdString());
+    if (entry == nullptr) {
+      std::fprintf(stderr,
+                   "stripemark-studio: --barcode takes a name of `stripemark --barcode "
+                   "list`, not '%s'\n",
+                   qPrintable(name));
+      return false;
+    }
+    options.symbology = entry->symbology;
+    if (entry->gs1) options.kind = stripemark::DataKind::kGs1;
+  }
   if (!parser.isSet(given.odd)) return true;
   const QString policy = parser.value(given.odd);
   if (policy == QStringLiteral("exact")) {

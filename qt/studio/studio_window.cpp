@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -95,16 +96,31 @@ Geometry GeometryOf(const StudioOptions& options) {
 std::optional<std::pair<EncodeOptions, RenderOptions>> TypedOptions(const StudioOptions& options,
                                                                     QString& why) {
   std::pair<EncodeOptions, RenderOptions> typed;
-  typed.first.kind(options.kind).odd(options.odd);
+  typed.first.symbology(options.symbology)
+      .kind(options.kind)
+      .odd(options.odd)
+      .check_character(options.check_character)
+      .full_ascii(options.full_ascii)
+      .stars_shown(options.stars_shown)
+      .qr_level(options.qr_level)
+      .qr_version(options.qr_version)
+      .qr_mask(options.qr_mask)
+      .dm_shape(options.dm_shape)
+      .dmre(options.dmre);
   RenderOptions& rendering = typed.second;
   rendering.module_width(options.module_width)
       .bar_height(options.bar_height)
       .human_readable(options.label)
       .font_size(options.font_size)
       .bold(options.bold)
-      .quiet_zone(kQuietModules)
+      // Code 128's are the control's; the other symbologies have their own.
+      .quiet_zone(options.symbology == Symbology::kCode128 ? kQuietModules : kAutoQuietZone)
       .rotation(options.turned ? Rotation::k90 : Rotation::k0)
-      .dpi(options.dpi);
+      .dpi(options.dpi)
+      .wide_ratio(options.wide_ratio)
+      .bearer(options.bearer)
+      .bearer_width(options.bearer_width)
+      .margin_indicators(options.margin_marks);
   std::string reason;
   const auto parsed = [&](const QString& text, const char* name, auto parse) {
     const auto value = parse(text.trimmed().toStdString(), &reason);
@@ -134,12 +150,35 @@ std::optional<std::pair<EncodeOptions, RenderOptions>> TypedOptions(const Studio
   if (!background) return std::nullopt;
   rendering.foreground(*foreground).background(*background);
   try {
-    Validate(rendering);
+    Validate(rendering, options.symbology);
   } catch (const Error& error) {
     why = QString::fromUtf8(error.what());
     return std::nullopt;
   }
   return typed;
+}
+
+// The data the typed library draws: the field's, and the add-on after a space where one is given
+// to a symbology that takes it.
+std::string TypedData(const StudioOptions& options) {
+  std::string data = options.digits.toStdString();
+  const bool takes_addon = options.symbology == Symbology::kEan13 ||
+                           options.symbology == Symbology::kUpcA ||
+                           options.symbology == Symbology::kUpcE;
+  if (takes_addon && !options.addon.trimmed().isEmpty()) {
+    data += " " + options.addon.trimmed().toStdString();
+  }
+  return data;
+}
+
+// The name a person knows an entry of kSymbologyNames by: "EAN-13", "GS1 DataMatrix".
+QString ShownName(const SymbologyName& entry) {
+  const QString name = QString::fromUtf8(NameOf(entry.symbology).data(),
+                                         static_cast<int>(NameOf(entry.symbology).size()));
+  if (!entry.gs1) return name;
+  if (entry.symbology == Symbology::kCode128) return QStringLiteral("GS1-128");
+  if (entry.symbology == Symbology::kDataMatrix) return QStringLiteral("GS1 DataMatrix");
+  return QStringLiteral("GS1 ") + name;
 }
 
 }  // namespace
@@ -177,6 +216,14 @@ StudioWindow::StudioWindow(const StudioOptions& options,
 void StudioWindow::MakeFields() {
   digits_ = new QLineEdit(this);
   digits_->setPlaceholderText(QStringLiteral("digits, text or (AI)data"));
+  barcode_ = new QComboBox(this);
+  for (const SymbologyName& entry : kSymbologyNames) {
+    barcode_->addItem(ShownName(entry));
+    barcode_->setItemData(
+        barcode_->count() - 1,
+        QString::fromUtf8(entry.takes.data(), static_cast<int>(entry.takes.size())),
+        Qt::ToolTipRole);
+  }
   kind_ = new QComboBox(this);
   kind_->addItem(QStringLiteral("Digits"));
   kind_->addItem(QStringLiteral("Text"));
@@ -214,6 +261,36 @@ void StudioWindow::MakeFields() {
   bg_->setEditable(true);
   bg_->addItems(
       {QStringLiteral("FFFFFF"), QStringLiteral("transparent"), QStringLiteral("FFF8E0")});
+  addon_ = new QLineEdit(this);
+  addon_->setPlaceholderText(QStringLiteral("none; or 2 or 5 digits"));
+  margin_marks_ = new QCheckBox(QStringLiteral("Light margin indicators (> and <)"), this);
+  bearer_ = new QComboBox(this);
+  bearer_->addItems({QStringLiteral("The symbology's own"), QStringLiteral("None"),
+                     QStringLiteral("A frame"), QStringLiteral("Bars above and below")});
+  bearer_width_ = new QSpinBox(this);
+  bearer_width_->setRange(kAutoBearerWidth, kMaxBearerWidth);
+  bearer_width_->setSuffix(QStringLiteral(" modules"));
+  bearer_width_->setSpecialValueText(QStringLiteral("the symbology's own"));
+  wide_ratio_ = new QDoubleSpinBox(this);
+  wide_ratio_->setRange(kAutoWideRatio, kMaxItfRatio);
+  wide_ratio_->setSingleStep(0.25);
+  wide_ratio_->setSpecialValueText(QStringLiteral("the symbology's own"));
+  check_character_ = new QCheckBox(QStringLiteral("Modulo 43 check character"), this);
+  full_ascii_ = new QCheckBox(QStringLiteral("Full ASCII"), this);
+  stars_shown_ = new QCheckBox(QStringLiteral("* in the text"), this);
+  qr_level_ = new QComboBox(this);
+  qr_level_->addItems({QStringLiteral("L (7%)"), QStringLiteral("M (15%)"),
+                       QStringLiteral("Q (25%)"), QStringLiteral("H (30%)")});
+  qr_version_ = new QSpinBox(this);
+  qr_version_->setRange(kAutoQrVersion, kMaxQrVersion);
+  qr_version_->setSpecialValueText(QStringLiteral("the smallest that holds the data"));
+  qr_mask_ = new QSpinBox(this);
+  qr_mask_->setRange(kAutoQrMask, kMaxQrMask);
+  qr_mask_->setSpecialValueText(QStringLiteral("the one of least penalty"));
+  dm_shape_ = new QComboBox(this);
+  dm_shape_->addItems(
+      {QStringLiteral("Square"), QStringLiteral("Rectangular"), QStringLiteral("Either")});
+  dmre_ = new QCheckBox(QStringLiteral("DMRE sizes too"), this);
   save_ = new QPushButton(QStringLiteral("Save as..."), this);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("status"));
@@ -228,9 +305,28 @@ void StudioWindow::MakeFields() {
 
 void StudioWindow::LayOutFields() {
   auto* form = new QFormLayout;
+  form_ = form;
+  form->addRow(QStringLiteral("Symbology"), barcode_);
   form->addRow(QStringLiteral("Data"), digits_);
   form->addRow(QStringLiteral("Kind"), kind_);
   form->addRow(QStringLiteral("Odd count"), odd_);
+  form->addRow(QStringLiteral("Add-on"), addon_);
+  form->addRow(QString(), margin_marks_);
+  form->addRow(QStringLiteral("Bearer bars"), bearer_);
+  form->addRow(QStringLiteral("Bearer width"), bearer_width_);
+  form->addRow(QStringLiteral("Wide to narrow"), wide_ratio_);
+  auto* code39_row = new QHBoxLayout;
+  code39_row->addWidget(check_character_);
+  code39_row->addWidget(full_ascii_);
+  code39_row->addWidget(stars_shown_);
+  code39_row->addStretch();
+  form->addRow(QStringLiteral("Code 39"), code39_row);
+  code39_row_ = code39_row;
+  form->addRow(QStringLiteral("Error correction"), qr_level_);
+  form->addRow(QStringLiteral("Version"), qr_version_);
+  form->addRow(QStringLiteral("Mask"), qr_mask_);
+  form->addRow(QStringLiteral("Shape"), dm_shape_);
+  form->addRow(QString(), dmre_);
   form->addRow(QStringLiteral("Module width"), module_width_);
   form->addRow(QStringLiteral("Bar height"), bar_height_);
   auto* font_row = new QHBoxLayout;
@@ -269,6 +365,21 @@ void StudioWindow::LayOutFields() {
 }
 
 void StudioWindow::Connect() {
+  connect(barcode_, &QComboBox::currentIndexChanged, this, [this] {
+    ShowSymbologyRows();
+    ScheduleRender();
+  });
+  connect(addon_, &QLineEdit::textChanged, this, &StudioWindow::ScheduleRender);
+  for (QCheckBox* box : {margin_marks_, check_character_, full_ascii_, stars_shown_, dmre_}) {
+    connect(box, &QCheckBox::toggled, this, &StudioWindow::ScheduleRender);
+  }
+  for (QComboBox* box : {bearer_, qr_level_, dm_shape_}) {
+    connect(box, &QComboBox::currentIndexChanged, this, &StudioWindow::ScheduleRender);
+  }
+  for (QSpinBox* box : {bearer_width_, qr_version_, qr_mask_}) {
+    connect(box, &QSpinBox::valueChanged, this, &StudioWindow::ScheduleRender);
+  }
+  connect(wide_ratio_, &QDoubleSpinBox::valueChanged, this, &StudioWindow::ScheduleRender);
   connect(digits_, &QLineEdit::textChanged, this, &StudioWindow::ScheduleRender);
   connect(kind_, &QComboBox::currentIndexChanged, this, &StudioWindow::ScheduleRender);
   connect(odd_, &QComboBox::currentIndexChanged, this, &StudioWindow::ScheduleRender);
@@ -291,7 +402,27 @@ void StudioWindow::Connect() {
 StudioOptions StudioWindow::options() const {
   StudioOptions options;
   options.digits = digits_->text();
-  options.kind = static_cast<DataKind>(kind_->currentIndex());
+  const SymbologyName& entry = kSymbologyNames[std::max(0, barcode_->currentIndex())];
+  options.symbology = entry.symbology;
+  // The kind is Code 128's choice; the other symbologies take their own data, or GS1's.
+  options.kind =
+      entry.gs1                                ? DataKind::kGs1
+      : entry.symbology == Symbology::kCode128 ? static_cast<DataKind>(kind_->currentIndex())
+      : entry.symbology == Symbology::kCode39 || IsMatrix(entry.symbology) ? DataKind::kText
+                                                                           : DataKind::kDigits;
+  options.addon = addon_->text();
+  options.margin_marks = margin_marks_->isChecked();
+  options.bearer = static_cast<Bearer>(bearer_->currentIndex());
+  options.bearer_width = bearer_width_->value();
+  options.wide_ratio = wide_ratio_->value();
+  options.check_character = check_character_->isChecked();
+  options.full_ascii = full_ascii_->isChecked();
+  options.stars_shown = stars_shown_->isChecked();
+  options.qr_level = static_cast<QrLevel>(qr_level_->currentIndex());
+  options.qr_version = qr_version_->value();
+  options.qr_mask = qr_mask_->value();
+  options.dm_shape = static_cast<DmShape>(dm_shape_->currentIndex());
+  options.dmre = dmre_->isChecked();
   options.odd = static_cast<OddDigits>(odd_->currentIndex());
   options.module_width = module_width_->value();
   options.bar_height = bar_height_->value();
@@ -308,14 +439,58 @@ StudioOptions StudioWindow::options() const {
 }
 
 void StudioWindow::SetOptions(const StudioOptions& options) {
-  const QSignalBlocker blockers[] = {
-      QSignalBlocker(digits_),       QSignalBlocker(kind_),       QSignalBlocker(odd_),
-      QSignalBlocker(module_width_), QSignalBlocker(bar_height_), QSignalBlocker(font_size_),
-      QSignalBlocker(bold_),         QSignalBlocker(label_),      QSignalBlocker(orientation_),
-      QSignalBlocker(dpi_),          QSignalBlocker(x_dim_),      QSignalBlocker(print_height_),
-      QSignalBlocker(fg_),           QSignalBlocker(bg_)};
+  const QSignalBlocker blockers[] = {QSignalBlocker(digits_),
+                                     QSignalBlocker(kind_),
+                                     QSignalBlocker(odd_),
+                                     QSignalBlocker(module_width_),
+                                     QSignalBlocker(bar_height_),
+                                     QSignalBlocker(font_size_),
+                                     QSignalBlocker(bold_),
+                                     QSignalBlocker(label_),
+                                     QSignalBlocker(orientation_),
+                                     QSignalBlocker(dpi_),
+                                     QSignalBlocker(x_dim_),
+                                     QSignalBlocker(print_height_),
+                                     QSignalBlocker(fg_),
+                                     QSignalBlocker(bg_),
+                                     QSignalBlocker(barcode_),
+                                     QSignalBlocker(addon_),
+                                     QSignalBlocker(margin_marks_),
+                                     QSignalBlocker(bearer_),
+                                     QSignalBlocker(bearer_width_),
+                                     QSignalBlocker(wide_ratio_),
+                                     QSignalBlocker(check_character_),
+                                     QSignalBlocker(full_ascii_),
+                                     QSignalBlocker(stars_shown_),
+                                     QSignalBlocker(qr_level_),
+                                     QSignalBlocker(qr_version_),
+                                     QSignalBlocker(qr_mask_),
+                                     QSignalBlocker(dm_shape_),
+                                     QSignalBlocker(dmre_)};
   digits_->setText(options.digits);
+  // Code 128's GS1 is its kind; QR Code's and Data Matrix's their GS1 entries.
+  const bool gs1_entry = options.kind == DataKind::kGs1 && IsMatrix(options.symbology);
+  for (int i = 0; i < static_cast<int>(std::size(kSymbologyNames)); ++i) {
+    const SymbologyName& entry = kSymbologyNames[i];
+    if (entry.symbology == options.symbology && entry.gs1 == gs1_entry) {
+      barcode_->setCurrentIndex(i);
+      break;
+    }
+  }
   kind_->setCurrentIndex(static_cast<int>(options.kind));
+  addon_->setText(options.addon);
+  margin_marks_->setChecked(options.margin_marks);
+  bearer_->setCurrentIndex(static_cast<int>(options.bearer));
+  bearer_width_->setValue(options.bearer_width);
+  wide_ratio_->setValue(options.wide_ratio);
+  check_character_->setChecked(options.check_character);
+  full_ascii_->setChecked(options.full_ascii);
+  stars_shown_->setChecked(options.stars_shown);
+  qr_level_->setCurrentIndex(static_cast<int>(options.qr_level));
+  qr_version_->setValue(options.qr_version);
+  qr_mask_->setValue(options.qr_mask);
+  dm_shape_->setCurrentIndex(static_cast<int>(options.dm_shape));
+  dmre_->setChecked(options.dmre);
   odd_->setCurrentIndex(static_cast<int>(options.odd));
   module_width_->setValue(options.module_width);
   bar_height_->setValue(options.bar_height);
@@ -328,7 +503,34 @@ void StudioWindow::SetOptions(const StudioOptions& options) {
   print_height_->setText(options.print_height);
   fg_->setCurrentText(options.fg);
   bg_->setCurrentText(options.bg);
+  ShowSymbologyRows();
   ScheduleRender();
+}
+
+void StudioWindow::ShowSymbologyRows() {
+  const SymbologyName& entry = kSymbologyNames[std::max(0, barcode_->currentIndex())];
+  const Symbology s = entry.symbology;
+  const bool code128 = s == Symbology::kCode128 && !entry.gs1;
+  const bool addon = s == Symbology::kEan13 || s == Symbology::kUpcA || s == Symbology::kUpcE;
+  const bool ean = s == Symbology::kEan13 || s == Symbology::kEan8;
+  const bool itf = s == Symbology::kItf14 || s == Symbology::kItf;
+  const bool code39 = s == Symbology::kCode39;
+  const bool qr = s == Symbology::kQrCode;
+  const bool dm = s == Symbology::kDataMatrix;
+  const std::pair<QWidget*, bool> rows[] = {{kind_, code128},
+                                            {odd_, code128},
+                                            {addon_, addon},
+                                            {margin_marks_, ean},
+                                            {bearer_, itf},
+                                            {bearer_width_, itf},
+                                            {wide_ratio_, itf || code39},
+                                            {qr_level_, qr},
+                                            {qr_version_, qr},
+                                            {qr_mask_, qr},
+                                            {dm_shape_, dm},
+                                            {dmre_, dm}};
+  for (const auto& [field, shown] : rows) form_->setRowVisible(field, shown);
+  form_->setRowVisible(code39_row_, code39);
 }
 
 void StudioWindow::ScheduleRender() {
@@ -435,7 +637,8 @@ void StudioWindow::ShowPreview(QWidget* preview) {
 bool StudioWindow::ControlDraws(const StudioOptions& options) {
   // Digits the control would refuse (as "12a4" while it is typed) are the typed library's to
   // refuse, in words on the status line rather than the control's box.
-  return options.kind == DataKind::kDigits && options.module_width <= kMaxControlModuleWidth &&
+  return options.symbology == Symbology::kCode128 && options.kind == DataKind::kDigits &&
+         options.module_width <= kMaxControlModuleWidth &&
          (options.odd == OddDigits::kLeadingZero || options.digits.size() % 2 == 0) &&
          ControlModules(options.digits) > 0;
 }
@@ -451,7 +654,7 @@ bool StudioWindow::RenderTyped(const StudioOptions& options) {
   }
   try {
     const Bitmap image =
-        stripemark::Render(Encode(options.digits.toStdString(), printing->first), printing->second);
+        stripemark::Render(Encode(TypedData(options), printing->first), printing->second);
     const QImage picture(image.data().data(), image.width(), image.height(), image.width(),
                          QImage::Format_Grayscale8);
     typed_preview_->setPixmap(QPixmap::fromImage(picture.copy()));
@@ -518,8 +721,8 @@ bool StudioWindow::SaveAs(const QString& path) {
       return false;
     }
     try {
-      stripemark::Save(shown.digits.toStdString(), QFile::encodeName(path).toStdString(),
-                       printing->first, printing->second);
+      stripemark::Save(TypedData(shown), QFile::encodeName(path).toStdString(), printing->first,
+                       printing->second);
       SetStatus(QStringLiteral("Saved %1").arg(path));
       return true;
     } catch (const stripemark::Error& error) {

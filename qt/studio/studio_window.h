@@ -15,7 +15,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
+class QFormLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -25,6 +28,8 @@ namespace stripemark::qt {
 
 struct StudioOptions {
   QString digits = QStringLiteral("0123456789");  // the data, of `kind`
+  // The symbology, by its entry of the library's kSymbologyNames (a GS1 form's takes kGs1 data).
+  Symbology symbology = Symbology::kCode128;
   DataKind kind = DataKind::kDigits;
   OddDigits odd = OddDigits::kExact;
   // The command's defaults: the library's module width and bar height, and the label's size that
@@ -43,6 +48,20 @@ struct StudioOptions {
   QString print_height;
   QString fg = QStringLiteral("000000");
   QString bg = QStringLiteral("FFFFFF");
+  // The options of one symbology, each used by its own alone (the library's defaults).
+  QString addon;                        // EAN-13, UPC-A, UPC-E: 2 or 5 digits, or empty
+  bool margin_marks = false;            // EAN-13, EAN-8
+  Bearer bearer = Bearer::kDefault;     // ITF-14, ITF
+  int bearer_width = kAutoBearerWidth;  // ITF-14, ITF
+  double wide_ratio = kAutoWideRatio;   // ITF-14, ITF, Code 39
+  bool check_character = false;         // Code 39
+  bool full_ascii = false;              // Code 39
+  bool stars_shown = true;              // Code 39
+  QrLevel qr_level = QrLevel::kM;       // QR Code
+  int qr_version = kAutoQrVersion;      // QR Code
+  int qr_mask = kAutoQrMask;            // QR Code
+  DmShape dm_shape = DmShape::kSquare;  // Data Matrix
+  bool dmre = false;                    // Data Matrix
 };
 
 class StudioWindow : public QWidget {
@@ -97,7 +116,11 @@ class StudioWindow : public QWidget {
   bool RenderTyped(const StudioOptions& options);
   void ShowPreview(QWidget* preview);
 
+  // Shows the rows of the options that belong to the symbology chosen, and hides the others.
+  void ShowSymbologyRows();
+
   QLineEdit* digits_;
+  QComboBox* barcode_;  // the entries of kSymbologyNames, in its order
   QComboBox* kind_;
   QComboBox* odd_;
   QSpinBox* module_width_;
@@ -111,6 +134,21 @@ class StudioWindow : public QWidget {
   QLineEdit* print_height_;
   QComboBox* fg_;
   QComboBox* bg_;
+  QLineEdit* addon_;
+  QCheckBox* margin_marks_;
+  QComboBox* bearer_;
+  QSpinBox* bearer_width_;
+  QDoubleSpinBox* wide_ratio_;
+  QCheckBox* check_character_;
+  QCheckBox* full_ascii_;
+  QCheckBox* stars_shown_;
+  QComboBox* qr_level_;
+  QSpinBox* qr_version_;
+  QSpinBox* qr_mask_;
+  QComboBox* dm_shape_;
+  QCheckBox* dmre_;
+  QFormLayout* form_ = nullptr;
+  QLayout* code39_row_ = nullptr;  // its three choices
   QPushButton* save_;
   QLabel* status_;
   QString status_text_;  // without the printing note

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "stripemark/stripemark.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -117,6 +118,27 @@ TEST_F(DocsInStep, EveryVerbAndItsOptionsAreInTheManualAndTheCompletion) {
       EXPECT_TRUE(CompletionOffers(verb_case, option)) << verb << " " << option;
     }
   }
+}
+
+TEST_F(DocsInStep, EveryNameOfTheBarcodeListIsInTheManualAndTheCompletion) {
+  const CommandRun list = RunStripemark({"--barcode", "list"}, folder_.path());
+  ASSERT_EQ(list.status, 0);
+  const std::size_t section = manual_.find(".Ss Symbologies");
+  ASSERT_NE(section, std::string::npos);
+  const std::string symbologies =
+      manual_.substr(section, manual_.find(".Ss ", section + 1) - section);
+  const std::size_t own = completion_.find("    -b | --barcode)");
+  ASSERT_NE(own, std::string::npos);
+  const std::string barcode_case = completion_.substr(own, completion_.find(";;", own) - own);
+  std::istringstream lines(list.out);
+  int names = 0;
+  for (std::string line; std::getline(lines, line); ++names) {
+    const std::string name = line.substr(0, line.find(' '));
+    EXPECT_NE(symbologies.find(".It Cm " + name + "\n"), std::string::npos) << name;
+    EXPECT_TRUE(CompletionOffers(barcode_case, name)) << name << " is not offered";
+  }
+  EXPECT_GE(names, kSymbologyCount) << list.out;  // each of the library's, and the GS1 forms
+  EXPECT_TRUE(CompletionOffers(barcode_case, "list"));
 }
 
 }  // namespace

@@ -47,6 +47,33 @@ TEST(EncodeCommandTest, PrintsTheLibrarysSymbolOfEachArgumentForTheOptionsGiven)
   }
 }
 
+TEST(EncodeCommandTest, PrintsTheModulesOfEveryLinearSymbology) {
+  const testing_support::TempFolder folder("encode_test.");
+  for (const SymbologyName& entry : kSymbologyNames) {
+    if (IsMatrix(entry.symbology)) continue;
+    const std::string name(entry.name), example(entry.example);
+    const EncodeOptions options =
+        EncodeOptions()
+            .symbology(entry.symbology)
+            .kind(entry.gs1                               ? DataKind::kGs1
+                  : entry.symbology == Symbology::kCode39 ? DataKind::kText
+                                                          : DataKind::kDigits);
+    const CommandRun run = RunStripemark({"encode", "-b", name, example}, folder.path());
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    EXPECT_EQ(run.out, Encode(example, options).modules() + "\n") << name;
+    EXPECT_GT(run.out.size(), 10u) << name;
+  }
+  const CommandRun matrix = RunStripemark({"encode", "-b", "qr", "x"}, folder.path());
+  EXPECT_EQ(matrix.status, 2);
+  EXPECT_EQ(matrix.err,
+            "stripemark encode: --barcode='qr' is no linear symbology: a matrix symbol has no "
+            "module widths (draw it instead)\n");
+  const CommandRun text = RunStripemark({"encode", "-b", "ean13", "--text", "1"}, folder.path());
+  EXPECT_EQ(text.status, 2);
+  EXPECT_EQ(text.err,
+            "stripemark encode: --text belongs to code128, code39, qr and datamatrix, not ean13\n");
+}
+
 TEST(EncodeCommandTest, GivesTheDigitsExactlyUnlessPaddingIsAskedFor) {
   const testing_support::TempFolder folder("encode_test.");
   // Code set C for the pairs, and for an odd count one change of code set for the last digit;

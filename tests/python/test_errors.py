@@ -258,8 +258,10 @@ def test_a_file_name_of_surrogate_escapes_is_its_bytes(tmp_path):
     (lambda: stripemark.encode("12", kinds="text"),
      "encode() got an unexpected keyword argument 'kinds' (did you mean 'kind'?)"),
     (lambda: stripemark.draw("12", colour="FF0000"),
-     "draw() got an unexpected keyword argument 'colour' (it takes bar_height, bg, bold, data, "
-     "dpi, fg, font_size, format, kind, label, module_width, odd, quiet_zone, rotation)"),
+     "draw() got an unexpected keyword argument 'colour' (it takes addon, bar_height, barcode, "
+     "bearer, bearer_width, bg, bold, check, data, digital_link, dm_shape, dm_size, dmre, dpi, "
+     "ecc, fg, font_size, format, full_ascii, kind, label, margin_marks, mask, module_width, odd, "
+     "qr_version, quiet_zone, ratio, rotation, stars)"),
 ])
 def test_an_unknown_keyword_is_named(action, text):
     with pytest.raises(TypeError) as raised:

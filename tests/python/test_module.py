@@ -46,6 +46,13 @@ def runtime_signature(function):
     return ast.parse(f"def {first_line}: pass").body[0]
 
 
+def symbology_keywords(function):
+    """The names the docstring's section of symbology keywords lists."""
+    doc = function.__doc__
+    section = doc[doc.index("Symbology keywords (keyword-only):"):]
+    return set(re.findall(r"^  (\w+) ", section, re.M))
+
+
 def test_the_stub_names_what_the_module_holds():
     assert set(stub_functions()) | set(stub_classes()) == public_names(stripemark)
     annotated = {node.target.id for node in STUB.body if isinstance(node, ast.AnnAssign)}
@@ -55,8 +62,13 @@ def test_the_stub_names_what_the_module_holds():
 
 @pytest.mark.parametrize("name", ["draw", "save", "encode", "render"])
 def test_stub_functions_take_the_modules_parameters_and_defaults(name):
-    assert parameters(stub_functions()[name]) == parameters(
-        runtime_signature(getattr(stripemark, name)))
+    # The symbology keywords come through **kwargs: the stub names them where the signature has
+    # **kwargs, and the docstring's section lists them.
+    keywords = symbology_keywords(getattr(stripemark, name))
+    assert keywords, name
+    stub = [p for p in parameters(stub_functions()[name]) if p[0] not in keywords]
+    assert stub == parameters(runtime_signature(getattr(stripemark, name)))
+    assert {p[0] for p in parameters(stub_functions()[name])} >= keywords
 
 
 @pytest.mark.parametrize("name", ["Symbol", "Bitmap"])
@@ -70,8 +82,13 @@ def test_the_option_defaults_are_the_libraries():
     documented = dict(re.findall(r"^  (\w+) .*\(default (\w+)", stripemark.draw.__doc__, re.M))
     signature = {name: default
                  for name, _, default in parameters(runtime_signature(stripemark.draw))}
+    stub = {name: default for name, _, default in parameters(stub_functions()["draw"])}
     for name, default in documented.items():
-        assert str(signature[name]) == default, name
+        # A symbology keyword's default is the stub's, where it is a value (not "...").
+        given = signature[name] if name in signature else stub[name]
+        if given is not Ellipsis:
+            assert str(given) == default, name
+    assert "check" in documented and "quiet_zone" in signature
 
 
 def documented_objects():

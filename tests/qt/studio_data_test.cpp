@@ -1,6 +1,7 @@
 // The studio's kinds of data and odd-count policy: what its window shows and what it saves reads
 // back as the data given; bad data is refused in the status line and nothing is saved.
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QtTest>
 #include <memory>
@@ -9,8 +10,10 @@
 #include "runtime/notifier.h"
 #include "support/temp_folder.h"
 
+using stripemark::Bearer;
 using stripemark::DataKind;
 using stripemark::OddDigits;
+using stripemark::Symbology;
 using stripemark::platform::RecordingNotifier;
 using stripemark::qt::StudioOptions;
 using stripemark::qt::StudioWindow;
@@ -37,6 +40,17 @@ QByteArray Read(const QString& path) {
     convert.waitForFinished(60000);
   }
   return Run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), readable});
+}
+
+// What ZXingReader reads in a picture, told its format: "Text" lines without their quotes.
+QByteArray ZxingRead(const QString& path, const QString& format) {
+  const QByteArray out =
+      Run(QStringLiteral("ZXingReader"), {QStringLiteral("-format"), format, path});
+  QByteArray text;
+  for (const QByteArray& line : out.split('\n')) {
+    if (line.startsWith("Text:")) text = line.mid(5).trimmed().chopped(1).mid(1);
+  }
+  return text;
 }
 
 }  // namespace
@@ -116,6 +130,103 @@ class StudioDataTest : public QObject {
     const QString file = QString::fromStdString(folder.path() + "/symbol.png");
     QVERIFY(!window.SaveAs(file));
     QVERIFY(!QFile::exists(file));
+  }
+
+  void everySymbologyIsSavedAsChosen_data() {
+    QTest::addColumn<int>("symbology");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("addon");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("read");
+    const auto row = [](const char* name, Symbology symbology, DataKind kind, const char* data,
+                        const char* addon, const char* format, const char* read) {
+      QTest::newRow(name) << static_cast<int>(symbology) << static_cast<int>(kind)
+                          << QString::fromUtf8(data) << QString::fromUtf8(addon)
+                          << QString::fromUtf8(format) << QByteArray(read);
+    };
+    row("ean13 with an add-on", Symbology::kEan13, DataKind::kDigits, "400638133393", "12",
+        "EAN-13", "4006381333931 12");
+    row("upce", Symbology::kUpcE, DataKind::kDigits, "0425261", "", "UPC-E", "04252614");
+    row("itf14", Symbology::kItf14, DataKind::kDigits, "1540014128876", "", "ITF",
+        "15400141288763");
+    row("code39", Symbology::kCode39, DataKind::kText, "CODE 39", "", "Code39", "CODE 39");
+    row("qr", Symbology::kQrCode, DataKind::kText, "https://example.com", "", "QRCode",
+        "https://example.com");
+    row("gs1 datamatrix", Symbology::kDataMatrix, DataKind::kGs1,
+        "(01)09506000134352(17)261231(10)ABC", "", "DataMatrix", "01095060001343521726123110ABC");
+  }
+
+  void everySymbologyIsSavedAsChosen() {
+    QFETCH(int, symbology);
+    QFETCH(int, kind);
+    QFETCH(QString, data);
+    QFETCH(QString, addon);
+    QFETCH(QString, format);
+    QFETCH(QByteArray, read);
+    auto notices = std::make_shared<RecordingNotifier>();
+    StudioOptions options;
+    options.symbology = static_cast<Symbology>(symbology);
+    options.kind = static_cast<DataKind>(kind);
+    options.digits = data;
+    options.addon = addon;
+    StudioWindow window(options, notices);
+    QVERIFY2(window.Render(), qPrintable(window.status()));
+    // The window gives back what it was set to.
+    QCOMPARE(static_cast<int>(window.options().symbology), symbology);
+    QCOMPARE(static_cast<int>(window.options().kind), kind);
+    TempFolder folder("studio-symbology-");
+    const QString file = QString::fromStdString(folder.path() + "/symbol.png");
+    QVERIFY(window.SaveAs(file));
+    QVERIFY(notices->notices().empty());
+    QCOMPARE(ZxingRead(file, format), read);
+  }
+
+  void onlyTheOptionsOfTheSymbologyChosenAreShown() {
+    StudioOptions options;
+    options.symbology = Symbology::kItf;
+    options.digits = QStringLiteral("12345678");
+    options.bearer = Bearer::kFrame;
+    StudioWindow window(options, std::make_shared<RecordingNotifier>());
+    window.show();
+    const auto shown = [&](const QString& label) {
+      for (QLabel* field : window.findChildren<QLabel*>()) {
+        if (field->text() == label) return field->isVisible();
+      }
+      return false;
+    };
+    QVERIFY(shown(QStringLiteral("Bearer bars")));
+    QVERIFY(shown(QStringLiteral("Wide to narrow")));
+    QVERIFY(!shown(QStringLiteral("Error correction")));
+    QVERIFY(!shown(QStringLiteral("Code 39")));
+    QVERIFY(!shown(QStringLiteral("Add-on")));
+    QVERIFY(!shown(QStringLiteral("Odd count")));
+    QCOMPARE(window.options().bearer, Bearer::kFrame);
+    options.symbology = Symbology::kQrCode;
+    window.SetOptions(options);
+    QVERIFY(shown(QStringLiteral("Error correction")));
+    QVERIFY(!shown(QStringLiteral("Bearer bars")));
+    options.symbology = Symbology::kCode39;
+    window.SetOptions(options);
+    QVERIFY(shown(QStringLiteral("Code 39")));
+    QVERIFY(shown(QStringLiteral("Wide to narrow")));
+    QVERIFY(!shown(QStringLiteral("Bearer bars")));
+    options.symbology = Symbology::kCode128;
+    window.SetOptions(options);
+    QVERIFY(shown(QStringLiteral("Odd count")));
+    QVERIFY(!shown(QStringLiteral("Error correction")));
+  }
+
+  void anOptionOfTheSymbologyRefusedIsSaidInTheLibrarysWords() {
+    StudioOptions options;
+    options.symbology = Symbology::kItf14;
+    options.digits = QStringLiteral("1540014128876");
+    options.bearer_width = 1;
+    StudioWindow window(options, std::make_shared<RecordingNotifier>());
+    QVERIFY(!window.Render());
+    QVERIFY2(
+        window.status().contains(QStringLiteral("bearer_width=1 is outside 2 to 20 for ITF-14")),
+        qPrintable(window.status()));
   }
 
   void anOddCountCanBeRefused() {
