@@ -588,17 +588,6 @@ void CheckInside(const std::string& where, const Box& box, int64_t width, int64_
   FailLayout(where, why);
 }
 
-// The symbologies a barcode element names, and what each sets of the encoding.
-struct SymbologyName {
-  std::string_view name;
-  DataKind kind;
-  bool kind_is_fixed;  // false: the key `kind` chooses digits or text
-};
-constexpr SymbologyName kSymbologies[] = {
-    {"code128", DataKind::kText, false},
-    {"gs1-128", DataKind::kGs1, true},
-};
-
 BarcodeElement ReadBarcode(const Reader& reader, const toml::table& table,
                            const std::string& element, const std::string& where) {
   CheckKeys(
@@ -610,26 +599,29 @@ BarcodeElement ReadBarcode(const Reader& reader, const toml::table& table,
   barcode.y = LengthKey(reader, table, "y", where);
   barcode.data = TemplateKey(reader, table, "data", element);
   const std::string symbology = StringKey(reader, table, "symbology", element, "code128");
-  const SymbologyName* found = nullptr;
-  for (const SymbologyName& one : kSymbologies) {
-    if (one.name == symbology) found = &one;
-  }
+  // The names the command's --barcode takes; code128 alone lets `kind` choose its data.
+  const SymbologyName* found = SymbologyNamed(symbology);
   if (found == nullptr) {
+    std::string names;
+    for (const SymbologyName& one : kSymbologyNames) {
+      names += names.empty() ? "" : &one == std::end(kSymbologyNames) - 1 ? " and " : ", ";
+      names += one.name;
+    }
     FailLayout(reader.At(*Get(table, "symbology"), element),
-               "symbology = " + Shown(symbology) + " is none of code128 and gs1-128");
+               "symbology = " + Shown(symbology) + " is none of " + names);
   }
-  DataKind kind = found->kind;
+  const bool code128 = found->symbology == Symbology::kCode128 && !found->gs1;
+  DataKind kind = found->gs1 ? DataKind::kGs1 : code128 ? DataKind::kText : DataKind::kDigits;
   if (const toml::node* node = Get(table, "kind")) {
     const std::string text = StringKey(reader, table, "kind", element, std::nullopt);
-    if (found->kind_is_fixed || (text != "digits" && text != "text" && text != "gs1")) {
+    if (!code128 || (text != "digits" && text != "text" && text != "gs1")) {
       FailLayout(reader.At(*node, element),
-                 found->kind_is_fixed
-                     ? "kind is for code128 (" + symbology + " is always GS1)"
-                     : "kind = " + Shown(text) + " is none of digits, text and gs1");
+                 !code128 ? "kind is for code128 (" + symbology + " reads its own data)"
+                          : "kind = " + Shown(text) + " is none of digits, text and gs1");
     }
     kind = text == "digits" ? DataKind::kDigits : text == "gs1" ? DataKind::kGs1 : DataKind::kText;
   }
-  barcode.encoding.kind(kind);
+  barcode.encoding.symbology(found->symbology).kind(kind);
   const std::string odd = StringKey(reader, table, "odd", element, "exact");
   if (odd != "exact" && odd != "pad" && odd != "refuse") {
     FailLayout(reader.At(*Get(table, "odd"), element),
@@ -662,10 +654,10 @@ BarcodeElement ReadBarcode(const Reader& reader, const toml::table& table,
   barcode.rendering.bold(BoolKey(reader, table, "bold", element, false));
   barcode.rendering.font_size(static_cast<int>(
       NumberKey(reader, table, "font_size", element, kAutoFontSize, kAutoFontSize, kMaxFontSize)));
-  barcode.rendering.quiet_zone(static_cast<int>(
-      NumberKey(reader, table, "quiet_zone", element, 10, kMinQuietZone, kMaxQuietZone)));
+  barcode.rendering.quiet_zone(static_cast<int>(NumberKey(
+      reader, table, "quiet_zone", element, kAutoQuietZone, kMinQuietZone, kMaxQuietZone)));
   barcode.rendering.rotation(RotationKey(reader, table, element));
-  AsLibraryErrors([&] { Validate(barcode.rendering); });
+  AsLibraryErrors([&] { Validate(barcode.rendering, found->symbology); });
   const bool boxed = Get(table, "box_width") != nullptr || Get(table, "box_height") != nullptr;
   if (boxed) {
     barcode.box_width = LengthKey(reader, table, "box_width", where);

@@ -123,7 +123,10 @@ TEST(LabelLayoutTest, RefusesWhatCannotBeDrawnAtItsLine) {
       {"a symbology not drawn",
        head + "[[element]]\ntype = \"barcode\"\nx = 0\ny = 0\n"
               "data = \"12\"\nsymbology = \"aztec\"\n",
-       "test.toml:11", "symbology = 'aztec' is none of code128 and gs1-128", 5},
+       "test.toml:11",
+       "symbology = 'aztec' is none of code128, gs1-128, ean13, ean8, upca, upce, itf14, itf, "
+       "code39, qr, gs1-qr, datamatrix and gs1-datamatrix",
+       5},
       {"a field not closed",
        head + "[[element]]\ntype = \"text\"\nx = 0\ny = 0\ntext = \"{name\"\n", "test.toml:10",
        "a '{' without its '}'", 5},
@@ -293,6 +296,33 @@ TEST(LabelBarcodeTest, PlacedByItsTopLeftOrCentredInItsBox) {
     EXPECT_EQ(std::string(error.what()).rfind("test.toml:6: element 1 (barcode): ", 0), 0u)
         << error.what();
   }
+}
+
+// Every symbology the command names draws in a label what Render draws of it, at its place.
+TEST(LabelBarcodeTest, EverySymbologyDrawsAsRenderDrawsIt) {
+  for (const SymbologyName& name : kSymbologyNames) {
+    SCOPED_TRACE(std::string(name.name));
+    const bool code128 = name.symbology == Symbology::kCode128 && !name.gs1;
+    const EncodeOptions encoding = EncodeOptions()
+                                       .symbology(name.symbology)
+                                       .kind(name.gs1  ? DataKind::kGs1
+                                             : code128 ? DataKind::kText
+                                                       : DataKind::kDigits);
+    const RenderOptions options = RenderOptions().module_width(1).bar_height(40).dpi(203);
+    const Bitmap symbol = Render(Encode(name.example, encoding), options);
+    const Bitmap label = Layout("[[element]]\ntype = \"barcode\"\nsymbology = \"" +
+                                std::string(name.name) + "\"\nx_dim = 1\nheight = 40\ndata = \"" +
+                                std::string(name.example) + "\"\nx = 7\ny = 9\n")
+                             .Draw({});
+    EXPECT_TRUE(HoldsAt(label, symbol, 7, 9));
+  }
+  // The data's kind is code128's to choose alone.
+  const Error error = Refusal(std::string(kHead) +
+                              "[[element]]\ntype = \"barcode\"\nsymbology = \"ean13\"\n"
+                              "kind = \"text\"\nx = 0\ny = 0\ndata = \"400638133393\"\n");
+  EXPECT_NE(std::string(error.what()).find("kind is for code128 (ean13 reads its own data)"),
+            std::string::npos)
+      << error.what();
 }
 
 TEST(LabelTextTest, TheInkLiesInItsBoxAsAligned) {
