@@ -35,4 +35,9 @@ bool SheetOf(const SheetRequest& request, int dpi, Sheet& sheet, std::FILE* err)
 // (nothing is written then): a sheet or a size that is none, a symbol larger than its label.
 int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err);
 
+// `stripemark sheets [FILTER]`: lists the label products (brand and part, grid, label size and
+// description), those whose name or description holds FILTER (any case) when one is given. Exit
+// status 0 when one or more are listed, 1 when none matches, 2 for bad arguments or no label stock.
+int RunSheets(int argc, char** argv, std::FILE* out, std::FILE* err);
+
 }  // namespace stripemark::cli

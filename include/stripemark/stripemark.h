@@ -388,7 +388,8 @@ inline constexpr int kMaxZplFieldBytes = 99999;
 STRIPEMARK_EXPORT std::vector<std::uint8_t> ToZpl(const Bitmap& bitmap);
 
 // A label sheet: PDF pages of the page size, each a grid of `columns` x `rows` cells of the label's
-// size, `margin_x` from the page's left and right edges and `margin_y` from its top and bottom,
+// size, `margin_x` from the page's left and right edges and `margin_y` from its top and bottom (or
+// margin_right and margin_bottom where given),
 // `gap_x` and `gap_y` between neighbouring cells. Lengths on paper are exact; lengths in dots
 // count at the options' resolution (kScreenDpi when none). A label size of 0 takes the whole share
 // of its cell: (page - 2 margins - gaps) / columns (or rows). Refused with error 380: a page,
@@ -406,6 +407,10 @@ struct Sheet {
   Length margin_y = 0;
   Length gap_x = 0;
   Length gap_y = 0;
+  // The right and bottom margins where they are not margin_x and margin_y (label stock whose
+  // first label is not as far from the left edge as the last one from the right).
+  std::optional<Length> margin_right;
+  std::optional<Length> margin_bottom;
 };
 inline constexpr int kMaxSheetColumns = 100, kMaxSheetRows = 100;
 inline constexpr double kMaxPageSide = 14400.0;  // points: 200 inches, PDF's largest page
