@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <span>
 
 #include "cli/batch.h"
@@ -89,6 +90,37 @@ void WarnOfPrinterResolution(Format format, const RenderOptions& options, std::F
                dpi);
 }
 
+// The dots ZPL's files are meant for when the image has no resolution of its own.
+constexpr int kZplDefaultDpi = 203;
+// The print head most ZPL printers have: 4 inches of dots.
+constexpr int kHeadInches = 4;
+
+void WarnOfLabelWidth(const DrawSettings& settings, const std::vector<std::uint8_t>& zpl,
+                      std::FILE* err) {
+  const std::string_view text(reinterpret_cast<const char*>(zpl.data()), zpl.size());
+  const std::size_t at = text.find("^PW");
+  if (at == std::string_view::npos) return;
+  int width = 0;
+  std::from_chars(text.data() + at + 3, text.data() + text.size(), width);
+  const int dpi = settings.rendering.dpi() > 0 ? settings.rendering.dpi() : kZplDefaultDpi;
+  const double mm_a_dot = 25.4 / dpi;
+  int limit = kHeadInches * dpi;
+  std::string what = "a 4-inch print head's";
+  if (settings.label_width) {
+    const std::optional<int> dots = ToDots(*settings.label_width, dpi);
+    if (!dots) return;  // a width of no dot: nothing is narrower
+    limit = *dots;
+    what = "--label-width " + ToString(*settings.label_width) + ",";
+  }
+  if (width <= limit) return;
+  std::fprintf(err,
+               "stripemark: warning: the symbol is %d dots wide (%.1f mm at %d dpi), wider than "
+               "%s %d dots (%.1f mm): the printer cuts it off; give a smaller --x-dim or "
+               "--quiet-zone%s\n",
+               width, width * mm_a_dot, dpi, what.c_str(), limit, limit * mm_a_dot,
+               settings.label_width ? "" : ", or --label-width for a wider label or head");
+}
+
 int RunDraw(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   const std::string& digits = settings.digits;
   const bool to_standard_output = IsStandardOutput(settings.output);
@@ -112,6 +144,7 @@ int RunDraw(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   }
   WarnOfQuietZone(settings.rendering, err);
   WarnOfPrinterResolution(format, settings.rendering, err);
+  if (format == Format::kZpl) WarnOfLabelWidth(settings, bytes, err);
   if (TakesLeadingZero(digits, settings.encoding)) {
     std::fprintf(err,
                  "stripemark: %s has an odd number of digits: the symbol encodes a leading zero, "

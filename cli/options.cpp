@@ -120,6 +120,7 @@ struct Given {
   std::string background = "FFFFFF";
   std::string odd = "exact";
   std::string batch;
+  std::string label_width;
   bool no_text = false;
   bool bold = false;
   bool text = false;
@@ -314,6 +315,16 @@ bool ApplyGiven(const Given& given, DrawSettings& settings, std::FILE* err) {
       !TakeColour("--bg", given.background, background, err)) {
     return false;
   }
+  if (!given.label_width.empty()) {
+    Length label_width;
+    if (!TakeSize("--label-width", given.label_width, label_width, err)) return false;
+    if (label_width.value() <= 0) {
+      std::fprintf(err, "stripemark: --label-width: %s is no width: give more than 0\n",
+                   Shown(given.label_width).c_str());
+      return false;
+    }
+    settings.label_width = label_width;
+  }
   options.module_width(module_width)
       .bar_height(bar_height)
       .human_readable(!given.no_text)
@@ -422,6 +433,10 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   AddDataOptions(app, given, settings);
   AddDrawingOptions(app, given);
   AddSheetOptions(app, settings.sheet);
+  app.add_option("--label-width", given.label_width,
+                 "the width of the ZPL printer's labels or head, such as 104mm or 832 (dots): a "
+                 ".zpl symbol wider is warned of (default: a 4-inch head, 812 dots at 203 dpi)")
+      ->type_name("SIZE");
   try {
     if (const std::optional<std::string> wrong = CheckedArguments(app, argc, argv)) {
       throw CLI::ValidationError(*wrong);

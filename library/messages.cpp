@@ -193,12 +193,12 @@ Error UnknownLabelStock(std::string_view name, const std::vector<std::string>& n
                                        : ", ") +
             Shown(nearest[n]);
   }
-  return Error(ErrorCode::kInvalidCall, Cause::kUnknownLabelStock,
+  return Error(ErrorCode::kInvalidCall, Cause::kUnknownStock,
                what + " ('stripemark sheets' lists them all)");
 }
 
 Error UnusableLabelStock(std::string_view name, std::string_view why) {
-  return Error(ErrorCode::kInvalidCall, Cause::kUnusableLabelStock,
+  return Error(ErrorCode::kInvalidCall, Cause::kUnusableStock,
                Shown(name) + " cannot be a sheet: " + std::string(why));
 }
 

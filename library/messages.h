@@ -49,9 +49,9 @@ std::string ZplFieldTooLarge(int width, int height, std::int64_t field_bytes);
 // Error 53 (Cause::kNoLabelStock) of a label-stock folder that is not there or holds no templates,
 // naming the package that installs it.
 Error LabelStockMissing(std::string_view folder);
-// Error 5 (Cause::kUnknownLabelStock) of a product name that is none, with the nearest names.
+// Error 5 (Cause::kUnknownStock) of a product name that is none, with the nearest names.
 Error UnknownLabelStock(std::string_view name, const std::vector<std::string>& nearest);
-// Error 5 (Cause::kUnusableLabelStock) of a product that cannot be a sheet, and why.
+// Error 5 (Cause::kUnusableStock) of a product that cannot be a sheet, and why.
 Error UnusableLabelStock(std::string_view name, std::string_view why);
 
 }  // namespace stripemark::library

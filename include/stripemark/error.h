@@ -31,33 +31,33 @@ enum class ErrorCode : int {
 
 // What is wrong, finer than the number where one number covers several things.
 enum class Cause {
-  kUnspecified,         // no finer cause than the number (an Error made from a number alone)
-  kNoData,              // 5: no data at all
-  kNotADigit,           // 13: a character of digits that is not a digit 0 to 9
-  kNotCarried,          // 5: a character Code 128 does not carry
-  kNotUtf8,             // 5: text (or a label) that is not UTF-8
-  kTooLong,             // 6: more characters than a symbol takes
-  kOddCountRefused,     // 5: an odd count of digits, refused by OddDigits::kRefuse
-  kGs1Rule,             // 5: GS1 element strings that break a GS1 rule
-  kNotASymbol,          // 5: a hand-made Symbol whose widths are no Code 128 symbol
-  kUnknownExtension,    // 5: a file name whose extension is of no format
-  kNotInFormat,         // 5: a label that a format cannot carry (a control character in SVG)
-  kOutOfRange,          // 380: an option's value outside its range (option() names it)
-  kTooLarge,            // 6 or 380: an image over the pixel budget, a ZPL field over ZPL's limit,
-                        // a symbol larger than its label on a sheet
-  kFinished,            // 5: a sheet added to after Finish
-  kFolderMissing,       // 76: the file's folder does not exist
-  kPermissionDenied,    // 70: the file or its folder may not be written
-  kDiskFull,            // 61: no room left on the device
-  kIsAFolder,           // 75: the path names a folder
-  kNotAFile,            // 75: a device, a pipe, an empty path or a path too long
-  kDeviceFailed,        // 57: the device failed to write (an input/output error)
-  kNoFont,              // 53: no font for the label
-  kOutOfMemory,         // 7
-  kTooManyOpen,         // 67: the process (or the system) has as many files open as it may
-  kNoLabelStock,        // 53: the label-stock database (glabels-data) is not installed
-  kUnknownLabelStock,   // 5: a label product that is not in the database
-  kUnusableLabelStock,  // 5: a product whose labels are not rectangles on one grid
+  kUnspecified,       // no finer cause than the number (an Error made from a number alone)
+  kNoData,            // 5: no data at all
+  kNotADigit,         // 13: a character of digits that is not a digit 0 to 9
+  kNotCarried,        // 5: a character Code 128 does not carry
+  kNotUtf8,           // 5: text (or a label) that is not UTF-8
+  kTooLong,           // 6: more characters than a symbol takes
+  kOddCountRefused,   // 5: an odd count of digits, refused by OddDigits::kRefuse
+  kGs1Rule,           // 5: GS1 element strings that break a GS1 rule
+  kNotASymbol,        // 5: a hand-made Symbol whose widths are no Code 128 symbol
+  kUnknownExtension,  // 5: a file name whose extension is of no format
+  kNotInFormat,       // 5: a label that a format cannot carry (a control character in SVG)
+  kOutOfRange,        // 380: an option's value outside its range (option() names it)
+  kTooLarge,          // 6 or 380: an image over the pixel budget, a ZPL field over ZPL's limit,
+                      // a symbol larger than its label on a sheet
+  kFinished,          // 5: a sheet added to after Finish
+  kFolderMissing,     // 76: the file's folder does not exist
+  kPermissionDenied,  // 70: the file or its folder may not be written
+  kDiskFull,          // 61: no room left on the device
+  kIsAFolder,         // 75: the path names a folder
+  kNotAFile,          // 75: a device, a pipe, an empty path or a path too long
+  kDeviceFailed,      // 57: the device failed to write (an input/output error)
+  kNoFont,            // 53: no font for the label
+  kOutOfMemory,       // 7
+  kTooManyOpen,       // 67: the process (or the system) has as many files open as it may
+  kNoLabelStock,      // 53: the label-stock templates (Debian's glabels-data) are not there
+  kUnknownStock,      // 5: a label product that is not among them
+  kUnusableStock,     // 5: a product whose labels are not rectangles on one grid
 };
 
 // A value as the library's messages show it: in single quotes; control bytes, backslashes and

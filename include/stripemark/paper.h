@@ -153,8 +153,8 @@ STRIPEMARK_EXPORT std::vector<LabelStock> LabelStocks(
     const std::filesystem::path& folder = kLabelStockFolder);
 
 // The product named "BRAND PART" (any case, spaces as any run of spaces). Error 53
-// (Cause::kNoLabelStock) as LabelStocks; error 5 with Cause::kUnknownLabelStock, naming the
-// nearest products, for a name that is none; error 5 with Cause::kUnusableLabelStock, with the
+// (Cause::kNoLabelStock) as LabelStocks; error 5 with Cause::kUnknownStock, naming the
+// nearest products, for a name that is none; error 5 with Cause::kUnusableStock, with the
 // reason, for one that is not usable.
 STRIPEMARK_EXPORT LabelStock
 FindLabelStock(std::string_view name, const std::filesystem::path& folder = kLabelStockFolder);
