@@ -104,20 +104,27 @@ void WarnOfLabelWidth(const DrawSettings& settings, const std::vector<std::uint8
   std::from_chars(text.data() + at + 3, text.data() + text.size(), width);
   const int dpi = settings.rendering.dpi() > 0 ? settings.rendering.dpi() : kZplDefaultDpi;
   const double mm_a_dot = 25.4 / dpi;
+  char size[96];
   int limit = kHeadInches * dpi;
-  std::string what = "a 4-inch print head's";
+  std::snprintf(size, sizeof size, "a 4-inch print head's %d dots (%.1f mm)", limit,
+                limit * mm_a_dot);
+  std::string what = size;
   if (settings.label_width) {
     const std::optional<int> dots = ToDots(*settings.label_width, dpi);
     if (!dots) return;  // a width of no dot: nothing is narrower
     limit = *dots;
-    what = "--label-width " + ToString(*settings.label_width) + ",";
+    if (settings.label_width->on_paper()) {
+      std::snprintf(size, sizeof size, ", %d dots", limit);
+    } else {
+      std::snprintf(size, sizeof size, " (%.1f mm)", limit * mm_a_dot);
+    }
+    what = "--label-width " + ToString(*settings.label_width) + size;
   }
   if (width <= limit) return;
   std::fprintf(err,
                "stripemark: warning: the symbol is %d dots wide (%.1f mm at %d dpi), wider than "
-               "%s %d dots (%.1f mm): the printer cuts it off; give a smaller --x-dim or "
-               "--quiet-zone%s\n",
-               width, width * mm_a_dot, dpi, what.c_str(), limit, limit * mm_a_dot,
+               "%s: the printer cuts it off; give a smaller --x-dim or --quiet-zone%s\n",
+               width, width * mm_a_dot, dpi, what.c_str(),
                settings.label_width ? "" : ", or --label-width for a wider label or head");
 }
 
