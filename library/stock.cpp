@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -337,6 +338,84 @@ double Points(const Length& length) {
   return PointsOf(length);
 }
 
+// Templates give their lengths rounded: labels a little longer than their step (Avery L7161's
+// 132.6 pt labels 132.5 pt apart), or the last one a little past the page's edge. Up to this many
+// points (1 mm), the labels are taken that much shorter where they are, their corners staying on
+// the template's steps; beyond, the product is refused.
+constexpr double kRoundingSlack = kPointsPerInch / 25.4;
+
+// "0.35 mm".
+std::string MmText(double points) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", points * 25.4 / kPointsPerInch);
+  std::string shown = text;
+  while (shown.back() == '0') shown.pop_back();
+  if (shown.back() == '.') shown.pop_back();
+  return shown + " mm";
+}
+
+// One direction of a product's sheet in points: the labels' size, the gap between them and the
+// margin at the far edge (right or bottom).
+struct Axis {
+  double label = 0.0;
+  double gap = 0.0;
+  double far = 0.0;
+};
+
+// Why a product's grid cannot be a sheet, thrown by AxisOf and caught within this file.
+struct Unfit {
+  std::string why;
+};
+
+Axis AxisOf(double page, double origin, double label, double step, int count, bool across) {
+  const auto refuse = [](const std::string& why) { throw Unfit{why}; };
+  if (origin < -1e-6)
+    refuse(std::string("its first label begins off its page's ") + (across ? "left" : "top") +
+           " edge");
+  Axis axis{label, count > 1 ? step - label : 0.0, 0.0};
+  if (axis.gap < 0.0) {
+    if (-axis.gap > kRoundingSlack) {
+      refuse("its labels overlap by " + MmText(-axis.gap) + (across ? " across" : " down"));
+    }
+    axis.label = step;
+    axis.gap = 0.0;
+  }
+  axis.far = page - origin - count * axis.label - (count - 1) * axis.gap;
+  if (axis.far < 0.0) {
+    if (-axis.far > kRoundingSlack) {
+      refuse("its labels run " + MmText(-axis.far) + " past its page's " +
+             (across ? "right" : "bottom") + " edge");
+    }
+    axis.label += axis.far;
+    if (count > 1) axis.gap -= axis.far;
+    axis.far = 0.0;
+  }
+  return axis;
+}
+
+// The sheet of a product read as usable; Unfit when its grid cannot be one.
+Sheet GridSheetOf(const LabelStock& stock) {
+  const Axis across = AxisOf(Points(stock.page_width), Points(stock.x0), Points(stock.label_width),
+                             Points(stock.dx), stock.columns, true);
+  const Axis down = AxisOf(Points(stock.page_height), Points(stock.y0), Points(stock.label_height),
+                           Points(stock.dy), stock.rows, false);
+  const auto length = [](double points) { return Length::Inches(points / kPointsPerInch); };
+  Sheet sheet;
+  sheet.page_width = stock.page_width;
+  sheet.page_height = stock.page_height;
+  sheet.columns = stock.columns;
+  sheet.rows = stock.rows;
+  sheet.label_width = length(across.label);
+  sheet.label_height = length(down.label);
+  sheet.margin_x = stock.x0;
+  sheet.margin_y = stock.y0;
+  sheet.gap_x = length(across.gap);
+  sheet.gap_y = length(down.gap);
+  sheet.margin_right = length(across.far);
+  sheet.margin_bottom = length(down.far);
+  return sheet;
+}
+
 }  // namespace
 
 std::vector<LabelStock> LabelStocks(const std::filesystem::path& folder) {
@@ -371,6 +450,15 @@ std::vector<LabelStock> LabelStocks(const std::filesystem::path& folder) {
     if (copy.description.empty()) copy.description = original.description;
     stock = std::move(copy);
   }
+  for (LabelStock& stock : stocks) {
+    if (!stock.usable) continue;
+    try {
+      GridSheetOf(stock);
+    } catch (const Unfit& unfit) {
+      stock.usable = false;
+      stock.why = unfit.why;
+    }
+  }
   return stocks;
 }
 
@@ -400,35 +488,11 @@ LabelStock FindLabelStock(std::string_view name, const std::filesystem::path& fo
 
 Sheet SheetOf(const LabelStock& stock) {
   if (!stock.usable) throw library::UnusableLabelStock(stock.name(), stock.why);
-  Sheet sheet;
-  sheet.page_width = stock.page_width;
-  sheet.page_height = stock.page_height;
-  sheet.columns = stock.columns;
-  sheet.rows = stock.rows;
-  sheet.label_width = stock.label_width;
-  sheet.label_height = stock.label_height;
-  sheet.margin_x = stock.x0;
-  sheet.margin_y = stock.y0;
-  // A single row or column has no step: its gap is none.
-  const double label_width = Points(stock.label_width), label_height = Points(stock.label_height);
-  const double gap_x = stock.columns > 1 ? Points(stock.dx) - label_width : 0.0;
-  const double gap_y = stock.rows > 1 ? Points(stock.dy) - label_height : 0.0;
-  if (gap_x < -1e-6 || gap_y < -1e-6) {
-    throw library::UnusableLabelStock(stock.name(),
-                                      "its labels overlap (a step shorter than a label)");
+  try {
+    return GridSheetOf(stock);
+  } catch (const Unfit& unfit) {
+    throw library::UnusableLabelStock(stock.name(), unfit.why);
   }
-  sheet.gap_x = Length::Inches(std::max(gap_x, 0.0) / kPointsPerInch);
-  sheet.gap_y = Length::Inches(std::max(gap_y, 0.0) / kPointsPerInch);
-  const double right = Points(stock.page_width) - Points(stock.x0) - stock.columns * label_width -
-                       (stock.columns - 1) * std::max(gap_x, 0.0);
-  const double bottom = Points(stock.page_height) - Points(stock.y0) - stock.rows * label_height -
-                        (stock.rows - 1) * std::max(gap_y, 0.0);
-  if (right < -1e-6 || bottom < -1e-6) {
-    throw library::UnusableLabelStock(stock.name(), "its labels run off its page");
-  }
-  sheet.margin_right = Length::Inches(std::max(right, 0.0) / kPointsPerInch);
-  sheet.margin_bottom = Length::Inches(std::max(bottom, 0.0) / kPointsPerInch);
-  return sheet;
 }
 
 }  // namespace stripemark

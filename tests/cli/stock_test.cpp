@@ -71,7 +71,7 @@ TEST(StockCommandTest, SheetsListsTheProductsAFilterHolds) {
             "and a sheet's labels are rectangles)\n");
   const CommandRun all = RunStripemark({"sheets"}, folder.path());
   EXPECT_EQ(all.status, 0);
-  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 6) << all.out;
+  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 8) << all.out;
   const CommandRun none = RunStripemark({"sheets", "nothing such"}, folder.path());
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "");

@@ -107,11 +107,21 @@ TEST(LabelStockTest, AProductIsReadToTheGridOfItsTemplate) {
   EXPECT_NEAR(Mm(*tall.margin_bottom), (6 - 0.4 - 5.25) * 25.4, 1e-9);
 
   const std::vector<LabelStock> all = LabelStocks(kFixture);
-  ASSERT_EQ(all.size(), 6u);
+  ASSERT_EQ(all.size(), 8u);
   EXPECT_EQ(all[2].name(), "Testa Labs Q 2");
   EXPECT_EQ(all[3].shape, "round");
   EXPECT_NEAR(Mm(all[3].label_width), 40, 1e-9);    // the diameter
   EXPECT_NEAR(Mm(all[3].page_width), 215.9, 1e-9);  // named by its pwg_size
+
+  // Labels a little longer than their step are taken as long as the step, their corners where
+  // the template puts them.
+  const LabelStock rounded = FindLabelStock("Testa OV", kFixture);
+  EXPECT_NEAR(PointsOf(rounded.label_height), 100.3, 1e-9);  // as the template has it
+  const Sheet trimmed = SheetOf(rounded);
+  EXPECT_NEAR(PointsOf(trimmed.label_height), 100, 1e-9);
+  EXPECT_NEAR(PointsOf(trimmed.gap_y), 0, 1e-9);
+  EXPECT_NEAR(PointsOf(trimmed.margin_y), 20, 1e-9);
+  EXPECT_NEAR(PointsOf(*trimmed.margin_bottom), Pt(297) - 20 - 800, 1e-9);
 }
 
 TEST(LabelStockTest, RefusesWithTheReason) {
@@ -132,6 +142,8 @@ TEST(LabelStockTest, RefusesWithTheReason) {
        "'Testa T10' is no label product; the nearest are 'Testa T100', 'Testa R40' and "
        "'Testa T100-B' ('stripemark sheets' lists them all)"},
       {"T100", "", 5, "'T100' is no label product; the nearest are 'Testa T100', "},
+      {"Testa OFF", "", 5,
+       "'Testa OFF' cannot be a sheet: its labels run 5 mm past its page's right edge"},
       {"Testa T100", "/nonexistent", 53,
        "no label stock: '/nonexistent' holds no templates (Debian's glabels-data package installs "
        "them: apt-get install glabels-data)"},
@@ -150,6 +162,9 @@ TEST(LabelStockTest, RefusesWithTheReason) {
     EXPECT_EQ(error.cause(), Cause::kNoLabelStock);
     EXPECT_EQ(error.path(), "/nonexistent");
   }
+  const LabelStock off = LabelStocks(kFixture)[7];
+  EXPECT_FALSE(off.usable);  // a listing says so too
+  EXPECT_EQ(off.why, "its labels run 5 mm past its page's right edge");
   LabelStock round = LabelStocks(kFixture)[3];
   int thrown = 0;
   EXPECT_NE(WordsOf([&] { SheetOf(round); }, thrown).find("its labels are round"),
