@@ -165,7 +165,7 @@ constexpr const char* kPageHint =
 
 // The label product of --sheet into `sheet`, which then takes none of the other sheet options;
 // false after a message.
-bool TakeProduct(const SheetRequest& request, Sheet& sheet, std::FILE* err) {
+bool TakeProduct(const SheetRequest& request, UnevenSheet& sheet, std::FILE* err) {
   try {
     sheet = SheetOf(FindLabelStock(request.page, StockFolder()));
   } catch (const Error& error) {
@@ -196,9 +196,10 @@ bool TakeProduct(const SheetRequest& request, Sheet& sheet, std::FILE* err) {
 
 // The page of --sheet into `sheet`; false after a message. `product` tells a label product's
 // sheet, which is whole already.
-bool TakePage(const SheetRequest& request, Sheet& sheet, bool& product, std::FILE* err) {
+bool TakePage(const SheetRequest& request, UnevenSheet& uneven, bool& product, std::FILE* err) {
   std::string why;
   product = false;
+  Sheet& sheet = uneven.sheet;
   const auto page = std::find_if(std::begin(kPages), std::end(kPages),
                                  [&](const Page& known) { return known.name == request.page; });
   if (page != std::end(kPages)) {
@@ -208,7 +209,7 @@ bool TakePage(const SheetRequest& request, Sheet& sheet, bool& product, std::FIL
     std::tie(sheet.page_width, sheet.page_height) = *size;
   } else if (!request.page.empty() && (request.page.front() < '0' || request.page.front() > '9')) {
     product = true;
-    return TakeProduct(request, sheet, err);
+    return TakeProduct(request, uneven, err);
   } else {
     const std::string reason = request.page.find('x') == std::string::npos ? "" : " (" + why + ")";
     Refuse(err, "--sheet", request.page, "not a page" + reason + ": " + kPageHint);
@@ -356,14 +357,17 @@ void ReportMisfit(const SheetRequest& request, const Sheet& sheet, const SheetGr
 
 }  // namespace
 
-bool SheetOf(const SheetRequest& request, int dpi, Sheet& sheet, std::FILE* err) {
-  sheet = Sheet();
+bool SheetOf(const SheetRequest& request, int dpi, UnevenSheet& uneven, std::FILE* err) {
+  uneven = UnevenSheet();
+  Sheet& sheet = uneven.sheet;
   bool product = false;
-  if (!TakePage(request, sheet, product, err)) return false;
-  if (!product && (!TakeSpacing(request, sheet, err) || !TakeGrid(request, dpi, sheet, err))) {
-    return false;
+  if (!TakePage(request, uneven, product, err)) return false;
+  if (!product) {
+    if (!TakeSpacing(request, sheet, err) || !TakeGrid(request, dpi, sheet, err)) return false;
+    uneven.margin_right = sheet.margin_x;
+    uneven.margin_bottom = sheet.margin_y;
   }
-  const SheetGrid grid = GridOf(sheet, dpi);
+  const SheetGrid grid = GridOf(uneven, dpi);
   if (!grid.fits) ReportMisfit(request, sheet, grid, dpi, err);
   return grid.fits;
 }
@@ -440,7 +444,7 @@ struct SheetCounts {
 
 // Adds a label for each line of `source`. The exit status when the sheet stops early (too many
 // bad lines in a row, a symbol larger than its label, a failure to write), nothing otherwise.
-std::optional<int> AddLabels(const DrawSettings& settings, const Sheet& sheet, Source& source,
+std::optional<int> AddLabels(const DrawSettings& settings, const UnevenSheet& sheet, Source& source,
                              SheetWriter& writer, SheetCounts& counts, std::FILE* err) {
   long number = 0, bad_in_a_row = 0, first_bad = 0;
   std::string digits;
@@ -506,7 +510,7 @@ void CopyOut(std::FILE* spool, std::FILE* out) {
 
 int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   const auto start = std::chrono::steady_clock::now();
-  Sheet sheet;
+  UnevenSheet sheet;
   if (!SheetOf(settings.sheet, settings.rendering.dpi(), sheet, err)) return 2;
   if (OutputRefused(settings, err)) return 2;
   const bool to_standard_output = settings.output == "-";

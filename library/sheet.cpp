@@ -59,6 +59,11 @@ double PointsOf(const Length& length, int dpi) {
 }
 
 SheetGrid GridOf(const Sheet& sheet, int dpi) {
+  return GridOf(UnevenSheet{sheet, sheet.margin_x, sheet.margin_y}, dpi);
+}
+
+SheetGrid GridOf(const UnevenSheet& uneven, int dpi) {
+  const Sheet& sheet = uneven.sheet;
   SheetGrid grid;
   grid.page_width = PointsOf(sheet.page_width, dpi);
   grid.page_height = PointsOf(sheet.page_height, dpi);
@@ -68,8 +73,8 @@ SheetGrid GridOf(const Sheet& sheet, int dpi) {
   grid.gap_y = PointsOf(sheet.gap_y, dpi);
   const double label_width = PointsOf(sheet.label_width, dpi);
   const double label_height = PointsOf(sheet.label_height, dpi);
-  const double right = PointsOf(sheet.margin_right.value_or(sheet.margin_x), dpi);
-  const double bottom = PointsOf(sheet.margin_bottom.value_or(sheet.margin_y), dpi);
+  const double right = PointsOf(uneven.margin_right, dpi);
+  const double bottom = PointsOf(uneven.margin_bottom, dpi);
   const bool valid =
       grid.page_width > 0.0 && grid.page_height > 0.0 && InRange(grid.page_width, kMaxPageSide) &&
       InRange(grid.page_height, kMaxPageSide) && sheet.columns >= 1 &&
@@ -97,8 +102,8 @@ SheetGrid GridOf(const Sheet& sheet, int dpi) {
 
 #if STRIPEMARK_HAVE_CAIRO
 struct SheetWriter::State {
-  State(const Sheet& sheet_in, const RenderOptions& options_in)
-      : sheet(sheet_in),
+  State(const UnevenSheet& sheet_in, const RenderOptions& options_in)
+      : sheet(sheet_in.sheet),
         options(options_in),
         grid(GridOf(sheet_in, options_in.dpi())),
         output(Write, this),
@@ -171,12 +176,19 @@ struct SheetWriter::State {
 };
 
 SheetWriter::SheetWriter(const Sheet& sheet, const RenderOptions& options, Sink sink)
+    : SheetWriter(UnevenSheet{sheet, sheet.margin_x, sheet.margin_y}, options, std::move(sink)) {}
+
+SheetWriter::SheetWriter(const Sheet& sheet, const RenderOptions& options,
+                         const std::filesystem::path& path)
+    : SheetWriter(UnevenSheet{sheet, sheet.margin_x, sheet.margin_y}, options, path) {}
+
+SheetWriter::SheetWriter(const UnevenSheet& sheet, const RenderOptions& options, Sink sink)
     : state_(std::make_unique<State>(sheet, options)) {
   state_->sink = std::move(sink);
   state_->Open();
 }
 
-SheetWriter::SheetWriter(const Sheet& sheet, const RenderOptions& options,
+SheetWriter::SheetWriter(const UnevenSheet& sheet, const RenderOptions& options,
                          const std::filesystem::path& path)
     : state_(std::make_unique<State>(sheet, options)) {
   state_->path = path;
@@ -197,6 +209,14 @@ SheetWriter::SheetWriter(const Sheet&, const RenderOptions&, Sink) {
 }
 
 SheetWriter::SheetWriter(const Sheet&, const RenderOptions&, const std::filesystem::path&) {
+  library::AsLibraryErrors([] { platform::RaiseMissing(platform::Missing::kCairo); });
+}
+
+SheetWriter::SheetWriter(const UnevenSheet&, const RenderOptions&, Sink) {
+  library::AsLibraryErrors([] { platform::RaiseMissing(platform::Missing::kCairo); });
+}
+
+SheetWriter::SheetWriter(const UnevenSheet&, const RenderOptions&, const std::filesystem::path&) {
   library::AsLibraryErrors([] { platform::RaiseMissing(platform::Missing::kCairo); });
 }
 #endif

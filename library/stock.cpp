@@ -394,13 +394,14 @@ Axis AxisOf(double page, double origin, double label, double step, int count, bo
 }
 
 // The sheet of a product read as usable; Unfit when its grid cannot be one.
-Sheet GridSheetOf(const LabelStock& stock) {
+UnevenSheet GridSheetOf(const LabelStock& stock) {
   const Axis across = AxisOf(Points(stock.page_width), Points(stock.x0), Points(stock.label_width),
                              Points(stock.dx), stock.columns, true);
   const Axis down = AxisOf(Points(stock.page_height), Points(stock.y0), Points(stock.label_height),
                            Points(stock.dy), stock.rows, false);
   const auto length = [](double points) { return Length::Inches(points / kPointsPerInch); };
-  Sheet sheet;
+  UnevenSheet uneven;
+  Sheet& sheet = uneven.sheet;
   sheet.page_width = stock.page_width;
   sheet.page_height = stock.page_height;
   sheet.columns = stock.columns;
@@ -411,9 +412,9 @@ Sheet GridSheetOf(const LabelStock& stock) {
   sheet.margin_y = stock.y0;
   sheet.gap_x = length(across.gap);
   sheet.gap_y = length(down.gap);
-  sheet.margin_right = length(across.far);
-  sheet.margin_bottom = length(down.far);
-  return sheet;
+  uneven.margin_right = length(across.far);
+  uneven.margin_bottom = length(down.far);
+  return uneven;
 }
 
 }  // namespace
@@ -486,7 +487,7 @@ LabelStock FindLabelStock(std::string_view name, const std::filesystem::path& fo
   throw library::UnknownLabelStock(name, nearest);
 }
 
-Sheet SheetOf(const LabelStock& stock) {
+UnevenSheet SheetOf(const LabelStock& stock) {
   if (!stock.usable) throw library::UnusableLabelStock(stock.name(), stock.why);
   try {
     return GridSheetOf(stock);

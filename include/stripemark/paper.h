@@ -124,7 +124,7 @@ STRIPEMARK_EXPORT std::string DescribeContrast(Colour bars, Colour background);
 // package installs (its XML templates, read when asked, never cached), such as "Avery L7160".
 inline constexpr char kLabelStockFolder[] = "/usr/share/libglabels-3.0/templates";
 
-struct Sheet;
+struct UnevenSheet;
 
 // A product of the database as its template describes it: lengths as given there (points,
 // millimetres or inches), a product named as equivalent to another taking that one's description
@@ -160,7 +160,10 @@ STRIPEMARK_EXPORT LabelStock
 FindLabelStock(std::string_view name, const std::filesystem::path& folder = kLabelStockFolder);
 
 // The sheet of a usable product: its page, grid and label size, the first label at the left and
-// top margins and the steps' rest as the gaps.
-STRIPEMARK_EXPORT Sheet SheetOf(const LabelStock& stock);
+// top margins, the steps' rest as the gaps and the page's rest as the right and bottom margins.
+// Templates round their lengths: labels up to 1 mm longer than their step, or past the page's edge,
+// are taken that much shorter (their corners where the template puts them); beyond, error 5 with
+// Cause::kUnusableStock, as for a product that is not usable.
+STRIPEMARK_EXPORT UnevenSheet SheetOf(const LabelStock& stock);
 
 }  // namespace stripemark

@@ -388,8 +388,7 @@ inline constexpr int kMaxZplFieldBytes = 99999;
 STRIPEMARK_EXPORT std::vector<std::uint8_t> ToZpl(const Bitmap& bitmap);
 
 // A label sheet: PDF pages of the page size, each a grid of `columns` x `rows` cells of the label's
-// size, `margin_x` from the page's left and right edges and `margin_y` from its top and bottom (or
-// margin_right and margin_bottom where given),
+// size, `margin_x` from the page's left and right edges and `margin_y` from its top and bottom,
 // `gap_x` and `gap_y` between neighbouring cells. Lengths on paper are exact; lengths in dots
 // count at the options' resolution (kScreenDpi when none). A label size of 0 takes the whole share
 // of its cell: (page - 2 margins - gaps) / columns (or rows). Refused with error 380: a page,
@@ -407,10 +406,15 @@ struct Sheet {
   Length margin_y = 0;
   Length gap_x = 0;
   Length gap_y = 0;
-  // The right and bottom margins where they are not margin_x and margin_y (label stock whose
-  // first label is not as far from the left edge as the last one from the right).
-  std::optional<Length> margin_right;
-  std::optional<Length> margin_bottom;
+};
+// A sheet whose right and bottom margins are not its left and top ones, as makers lay out label
+// stock (the first label nearer the left edge than the last one is to the right): `sheet`'s
+// margin_x and margin_y are its left and top margins. A type of its own, so that Sheet keeps its
+// layout for the programs built with it.
+struct UnevenSheet {
+  Sheet sheet;
+  Length margin_right = 0;
+  Length margin_bottom = 0;
 };
 inline constexpr int kMaxSheetColumns = 100, kMaxSheetRows = 100;
 inline constexpr double kMaxPageSide = 14400.0;  // points: 200 inches, PDF's largest page
@@ -430,6 +434,7 @@ struct SheetGrid {
 };
 // The grid of `sheet`, its lengths in dots taken at `dpi` (kScreenDpi when 0).
 STRIPEMARK_EXPORT SheetGrid GridOf(const Sheet& sheet, int dpi = 0);
+STRIPEMARK_EXPORT SheetGrid GridOf(const UnevenSheet& sheet, int dpi = 0);
 // Points of a length, its dots taken at `dpi` (kScreenDpi when 0).
 STRIPEMARK_EXPORT double PointsOf(const Length& length, int dpi = 0);
 
@@ -445,6 +450,10 @@ class STRIPEMARK_EXPORT SheetWriter {
   // Writes the document as the file at `path` at Finish, whole, as Save does; until then, and when
   // the sheet is never finished, whatever is at the path stays as it was.
   SheetWriter(const Sheet& sheet, const RenderOptions& options, const std::filesystem::path& path);
+  // The same for a sheet of uneven margins.
+  SheetWriter(const UnevenSheet& sheet, const RenderOptions& options, Sink sink);
+  SheetWriter(const UnevenSheet& sheet, const RenderOptions& options,
+              const std::filesystem::path& path);
   SheetWriter(SheetWriter&&) noexcept;
   SheetWriter& operator=(SheetWriter&&) noexcept;
   ~SheetWriter();

@@ -74,17 +74,18 @@ TEST(LabelStockTest, AProductIsReadToTheGridOfItsTemplate) {
   for (const auto& [what, length, points] : lengths) {
     EXPECT_NEAR(PointsOf(length), points, 1e-9) << what;
   }
-  const Sheet sheet = SheetOf(stock);
+  const UnevenSheet uneven = SheetOf(stock);
+  const Sheet& sheet = uneven.sheet;
   EXPECT_EQ(sheet.columns, 3);
   EXPECT_EQ(sheet.rows, 7);
   EXPECT_NEAR(PointsOf(sheet.margin_x), 21.6, 1e-9);
   EXPECT_NEAR(PointsOf(sheet.margin_y), 43.2, 1e-9);
   EXPECT_NEAR(PointsOf(sheet.gap_x), 7.2, 1e-9);
   EXPECT_NEAR(PointsOf(sheet.gap_y), 0, 1e-9);
-  ASSERT_TRUE(sheet.margin_right && sheet.margin_bottom);
-  EXPECT_NEAR(PointsOf(*sheet.margin_right), Pt(210) - 21.6 - 3 * 180 - 2 * 7.2, 1e-9);
-  EXPECT_NEAR(PointsOf(*sheet.margin_bottom), Pt(297) - 43.2 - 7 * 108, 1e-9);
-  const SheetGrid grid = GridOf(sheet);
+  EXPECT_NEAR(PointsOf(uneven.margin_right), Pt(210) - 21.6 - 3 * 180 - 2 * 7.2, 1e-9);
+  EXPECT_NEAR(PointsOf(uneven.margin_bottom), Pt(297) - 43.2 - 7 * 108, 1e-9);
+  EXPECT_FALSE(GridOf(sheet).fits);  // even margins: the left one on the right does not fit
+  const SheetGrid grid = GridOf(uneven);
   EXPECT_TRUE(grid.fits);  // though the left margin is wider than the right one
   EXPECT_NEAR(grid.cell_width, 180, 1e-9);
   EXPECT_NEAR(grid.needed_width, Pt(210), 1e-9);
@@ -96,15 +97,15 @@ TEST(LabelStockTest, AProductIsReadToTheGridOfItsTemplate) {
   EXPECT_EQ(same.description, stock.description);
   EXPECT_EQ(same.columns, 3);
   EXPECT_NEAR(PointsOf(same.dx), 187.2, 1e-9);
-  const Sheet tall = SheetOf(FindLabelStock("TESTA LABS Q 2", kFixture));
-  EXPECT_NEAR(Mm(tall.page_width), 101.6, 1e-9);
-  EXPECT_NEAR(Mm(tall.page_height), 152.4, 1e-9);
-  EXPECT_EQ(tall.columns, 1);
-  EXPECT_EQ(tall.rows, 2);
-  EXPECT_NEAR(Mm(tall.margin_x), 6.35, 1e-9);
-  EXPECT_NEAR(Mm(tall.gap_y), 0.25 * 25.4, 1e-9);
-  EXPECT_NEAR(Mm(*tall.margin_right), 0.25 * 25.4, 1e-9);
-  EXPECT_NEAR(Mm(*tall.margin_bottom), (6 - 0.4 - 5.25) * 25.4, 1e-9);
+  const UnevenSheet tall = SheetOf(FindLabelStock("TESTA LABS Q 2", kFixture));
+  EXPECT_NEAR(Mm(tall.sheet.page_width), 101.6, 1e-9);
+  EXPECT_NEAR(Mm(tall.sheet.page_height), 152.4, 1e-9);
+  EXPECT_EQ(tall.sheet.columns, 1);
+  EXPECT_EQ(tall.sheet.rows, 2);
+  EXPECT_NEAR(Mm(tall.sheet.margin_x), 6.35, 1e-9);
+  EXPECT_NEAR(Mm(tall.sheet.gap_y), 0.25 * 25.4, 1e-9);
+  EXPECT_NEAR(Mm(tall.margin_right), 0.25 * 25.4, 1e-9);
+  EXPECT_NEAR(Mm(tall.margin_bottom), (6 - 0.4 - 5.25) * 25.4, 1e-9);
 
   const std::vector<LabelStock> all = LabelStocks(kFixture);
   ASSERT_EQ(all.size(), 8u);
@@ -117,11 +118,11 @@ TEST(LabelStockTest, AProductIsReadToTheGridOfItsTemplate) {
   // the template puts them.
   const LabelStock rounded = FindLabelStock("Testa OV", kFixture);
   EXPECT_NEAR(PointsOf(rounded.label_height), 100.3, 1e-9);  // as the template has it
-  const Sheet trimmed = SheetOf(rounded);
-  EXPECT_NEAR(PointsOf(trimmed.label_height), 100, 1e-9);
-  EXPECT_NEAR(PointsOf(trimmed.gap_y), 0, 1e-9);
-  EXPECT_NEAR(PointsOf(trimmed.margin_y), 20, 1e-9);
-  EXPECT_NEAR(PointsOf(*trimmed.margin_bottom), Pt(297) - 20 - 800, 1e-9);
+  const UnevenSheet trimmed = SheetOf(rounded);
+  EXPECT_NEAR(PointsOf(trimmed.sheet.label_height), 100, 1e-9);
+  EXPECT_NEAR(PointsOf(trimmed.sheet.gap_y), 0, 1e-9);
+  EXPECT_NEAR(PointsOf(trimmed.sheet.margin_y), 20, 1e-9);
+  EXPECT_NEAR(PointsOf(trimmed.margin_bottom), Pt(297) - 20 - 800, 1e-9);
 }
 
 TEST(LabelStockTest, RefusesWithTheReason) {
@@ -196,7 +197,7 @@ TEST(LabelStockTest, ASheetOfAProductPutsEveryLabelWhereItsTemplateSays) {
   STRIPEMARK_NEED_READERS(Shell("command -v pdftoppm && command -v zbarimg").status == 0,
                           "poppler or zbarimg");
   TempFolder folder("stripemark-stock-");
-  const Sheet sheet = SheetOf(FindLabelStock("Testa T100", kFixture));
+  const UnevenSheet sheet = SheetOf(FindLabelStock("Testa T100", kFixture));
   RenderOptions options;
   options.dpi(300).module_width(Length::Millimetres(0.25)).bar_height(Length::Millimetres(20));
   const std::string file = folder / "sheet.pdf";
