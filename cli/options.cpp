@@ -46,6 +46,7 @@ constexpr const char* kFooter =
     "  stripemark encode DATA...   print the module widths of each symbol\n"
     "  stripemark members          print the member table of the control\n"
     "  stripemark run SCRIPT       run a script that drives the control ('-': standard input)\n"
+    "  stripemark sheets [FILTER]  list the label products --sheet takes by name\n"
     "\n"
     "Exit status: 0 when every file was written, 1 when a file could not be written or a batch\n"
     "line was bad, 2 for bad input (nothing is written then), 130 or 143 for a batch stopped by\n"
