@@ -8,6 +8,7 @@
 #include "cli/draw.h"
 #include "cli/encode.h"
 #include "cli/label.h"
+#include "cli/sheet.h"
 #include "host/members.h"
 #include "host/script_run.h"
 #include "platform/text.h"
@@ -23,11 +24,12 @@ constexpr std::string_view kUsage =
     "  stripemark label LAYOUT ...   draw whole labels from a layout and CSV rows (--help)\n"
     "  stripemark members            print the member table of the control\n"
     "  stripemark run SCRIPT         run a script that drives the control ('-': standard input)\n"
+    "  stripemark sheets [FILTER]    list the label products --sheet takes by name\n"
     "A first argument that is a word of small letters is a verb: to draw it as data, give an\n"
     "option first (stripemark --text -o FILE run) or end the options with --\n"
     "(stripemark --text -o FILE -- run).\n";
 
-constexpr std::array<std::string_view, 4> kVerbs = {"encode", "label", "members", "run"};
+constexpr std::array<std::string_view, 5> kVerbs = {"encode", "label", "members", "run", "sheets"};
 
 // A first argument of small letters (and hyphens inside) is taken for a verb, never for data.
 bool LooksLikeAVerb(std::string_view word) {
@@ -74,6 +76,7 @@ int Main(int argc, char** argv) {
   const std::string_view verb = argv[1];
   if (verb == "encode") return RunEncode(argc - 1, argv + 1, stdout, stderr);
   if (verb == "label") return RunLabel(argc - 1, argv + 1, stdout, stderr);
+  if (verb == "sheets") return RunSheets(argc - 1, argv + 1, stdout, stderr);
   if ((verb == "members" || verb == "run") && argc == 3 && AsksForHelp(argv[2])) {
     std::fputs(verb == "run" ? kRunHelp.data() : kMembersHelp.data(), stdout);
     return 0;
@@ -90,8 +93,9 @@ int Main(int argc, char** argv) {
     return 2;
   }
   if (LooksLikeAVerb(verb)) {
-    std::fprintf(stderr, "stripemark: no verb '%s' (the verbs are %s, %s, %s and %s)\n", argv[1],
-                 kVerbs[0].data(), kVerbs[1].data(), kVerbs[2].data(), kVerbs[3].data());
+    std::fprintf(stderr, "stripemark: no verb '%s' (the verbs are %s, %s, %s, %s and %s)\n",
+                 argv[1], kVerbs[0].data(), kVerbs[1].data(), kVerbs[2].data(), kVerbs[3].data(),
+                 kVerbs[4].data());
     SayHowToDraw(verb, stderr);
     return 2;
   }

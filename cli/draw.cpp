@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <span>
 
 #include "cli/batch.h"
@@ -98,6 +99,44 @@ void WarnOfPrinterResolution(Format format, const RenderOptions& options, std::F
                dpi);
 }
 
+// The dots ZPL's files are meant for when the image has no resolution of its own.
+constexpr int kZplDefaultDpi = 203;
+// The print head most ZPL printers have: 4 inches of dots.
+constexpr int kHeadInches = 4;
+
+void WarnOfLabelWidth(const DrawSettings& settings, const std::vector<std::uint8_t>& zpl,
+                      std::FILE* err) {
+  const std::string_view text(reinterpret_cast<const char*>(zpl.data()), zpl.size());
+  const std::size_t at = text.find("^PW");
+  if (at == std::string_view::npos) return;
+  int width = 0;
+  std::from_chars(text.data() + at + 3, text.data() + text.size(), width);
+  const int dpi = settings.rendering.dpi() > 0 ? settings.rendering.dpi() : kZplDefaultDpi;
+  const double mm_a_dot = 25.4 / dpi;
+  char size[96];
+  int limit = kHeadInches * dpi;
+  std::snprintf(size, sizeof size, "a 4-inch print head's %d dots (%.1f mm)", limit,
+                limit * mm_a_dot);
+  std::string what = size;
+  if (settings.label_width) {
+    const std::optional<int> dots = ToDots(*settings.label_width, dpi);
+    if (!dots) return;  // a width of no dot: nothing is narrower
+    limit = *dots;
+    if (settings.label_width->on_paper()) {
+      std::snprintf(size, sizeof size, ", %d dots", limit);
+    } else {
+      std::snprintf(size, sizeof size, " (%.1f mm)", limit * mm_a_dot);
+    }
+    what = "--label-width " + ToString(*settings.label_width) + size;
+  }
+  if (width <= limit) return;
+  std::fprintf(err,
+               "stripemark: warning: the symbol is %d dots wide (%.1f mm at %d dpi), wider than "
+               "%s: the printer cuts it off; give a smaller --x-dim or --quiet-zone%s\n",
+               width, width * mm_a_dot, dpi, what.c_str(),
+               settings.label_width ? "" : ", or --label-width for a wider label or head");
+}
+
 int RunDraw(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   const std::string& digits = settings.digits;
   const bool to_standard_output = IsStandardOutput(settings.output);
@@ -122,6 +161,7 @@ int RunDraw(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   }
   WarnOfQuietZone(settings.encoding.symbology(), settings.rendering, err);
   WarnOfPrinterResolution(format, settings.rendering, err);
+  if (format == Format::kZpl) WarnOfLabelWidth(settings, bytes, err);
   if (TakesLeadingZero(digits, settings.encoding)) {
     std::fprintf(err,
                  "stripemark: %s has an odd number of digits: the symbol encodes a leading zero, "

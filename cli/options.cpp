@@ -56,6 +56,7 @@ constexpr const char* kFooter =
     "  stripemark label LAYOUT     draw whole labels from a layout, one for each row of a CSV\n"
     "  stripemark members          print the member table of the control\n"
     "  stripemark run SCRIPT       run a script that drives the control ('-': standard input)\n"
+    "  stripemark sheets [FILTER]  list the label products --sheet takes by name\n"
     "\n"
     "Exit status: 0 when every file was written, 1 when a file could not be written or a batch\n"
     "line was bad, 2 for bad input (nothing is written then), 130 or 143 for a batch stopped by\n"
@@ -130,6 +131,7 @@ struct Given {
   std::string background = "FFFFFF";
   std::string odd = "exact";
   std::string batch;
+  std::string label_width;
   bool no_text = false;
   bool bold = false;
   bool text = false;
@@ -456,6 +458,16 @@ bool ApplyGiven(const Given& given, DrawSettings& settings, std::FILE* err) {
       !TakeColour("--bg", given.background, background, err)) {
     return false;
   }
+  if (!given.label_width.empty()) {
+    Length label_width;
+    if (!TakeSize("--label-width", given.label_width, label_width, err)) return false;
+    if (label_width.value() <= 0) {
+      std::fprintf(err, "stripemark: --label-width: %s is no width: give more than 0\n",
+                   Shown(given.label_width).c_str());
+      return false;
+    }
+    settings.label_width = label_width;
+  }
   options.module_width(module_width)
       .bar_height(bar_height)
       .human_readable(!given.no_text)
@@ -655,6 +667,10 @@ std::optional<int> ParseDrawArguments(int argc, char** argv, DrawSettings& setti
   AddDrawingOptions(app, given);
   AddSymbologyOptions(app, given);
   AddSheetOptions(app, settings.sheet);
+  app.add_option("--label-width", given.label_width,
+                 "the width of the ZPL printer's labels or head, such as 104mm or 832 (dots): a "
+                 ".zpl symbol wider is warned of (default: a 4-inch head, 812 dots at 203 dpi)")
+      ->type_name("SIZE");
   // --digital-link=DOMAIN is the flag and its domain: CLI11 sees the flag alone.
   std::vector<std::string> words(argv, argv + argc);
   for (std::size_t i = 1; i < words.size() && words[i] != "--"; ++i) {

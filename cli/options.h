@@ -42,11 +42,12 @@ struct DrawSettings {
   // The command's spelling of each library option ("module_width") and the text it was given as,
   // for the library's messages in the command's terms.
   std::map<std::string, GivenOption, std::less<>> given;
-  std::string digits;                // single-symbol mode: the data
-  std::string output;                // file, "-" or batch pattern; empty for the default
-  std::optional<Format> file_type;   // --filetype; otherwise the output's extension
-  std::optional<std::string> batch;  // --batch FILE ("-" for standard input)
-  int jobs = 0;                      // -j; 0 for the default
+  std::string digits;                 // single-symbol mode: the data
+  std::string output;                 // file, "-" or batch pattern; empty for the default
+  std::optional<Format> file_type;    // --filetype; otherwise the output's extension
+  std::optional<std::string> batch;   // --batch FILE ("-" for standard input)
+  int jobs = 0;                       // -j; 0 for the default
+  std::optional<Length> label_width;  // --label-width: a ZPL label (or head) this wide at most
   SheetRequest sheet;
 };
 

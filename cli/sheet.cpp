@@ -2,12 +2,15 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -114,9 +117,11 @@ void Refuse(std::FILE* err, std::string_view option, std::string_view value,
 }  // namespace
 
 void AddSheetOptions(CLI::App& app, SheetRequest& request) {
-  app.add_option("--sheet", request.page,
-                 "lay the symbols out on the pages of a PDF label sheet: a4, a5, a6, letter, legal "
-                 "or WIDTHxHEIGHT (such as 100x150mm)")
+  app.add_option(
+         "--sheet", request.page,
+         "lay the symbols out on the pages of a PDF label sheet: a4, a5, a6, letter, legal, "
+         "WIDTHxHEIGHT (such as 100x150mm) or a label product (such as 'Avery L7160'; "
+         "'stripemark sheets' lists them)")
       ->type_name("PAGE");
   app.add_option("--grid", request.grid,
                  "the sheet's labels across and down, such as 3x8 (default: as many as fit of "
@@ -147,9 +152,54 @@ void CheckSheetOptions(const CLI::App& app) {
 
 namespace {
 
-// The page of --sheet into `sheet`; false after a message.
-bool TakePage(const SheetRequest& request, Sheet& sheet, std::FILE* err) {
+// The folder of the label-stock templates: $STRIPEMARK_LABEL_STOCK, or glabels-data's.
+std::filesystem::path StockFolder() {
+  const char* given = std::getenv("STRIPEMARK_LABEL_STOCK");
+  return given != nullptr && *given != '\0' ? std::filesystem::path(given)
+                                            : std::filesystem::path(kLabelStockFolder);
+}
+
+constexpr const char* kPageHint =
+    "give a4, a5, a6, letter, legal, WIDTHxHEIGHT (such as 100x150mm) or a label product "
+    "(such as 'Avery L7160'; 'stripemark sheets' lists them)";
+
+// The label product of --sheet into `sheet`, which then takes none of the other sheet options;
+// false after a message.
+bool TakeProduct(const SheetRequest& request, UnevenSheet& sheet, std::FILE* err) {
+  try {
+    sheet = SheetOf(FindLabelStock(request.page, StockFolder()));
+  } catch (const Error& error) {
+    if (error.cause() == Cause::kNoLabelStock) {
+      Refuse(err, "--sheet", request.page,
+             std::string("not a page, and there is no label product to look it up in (") +
+                 error.what() + "): " + kPageHint);
+    } else {
+      std::fprintf(err, "stripemark: --sheet: %s\n", error.what());
+    }
+    return false;
+  }
+  for (const auto& [option, value] :
+       {std::pair<std::string_view, const std::string&>{"--grid", request.grid},
+        {"--label-size", request.label_size},
+        {"--margins", request.margins},
+        {"--gap", request.gap}}) {
+    if (value.empty()) continue;
+    std::fprintf(err,
+                 "stripemark: %.*s %s: the label product %s has its own grid, labels, margins "
+                 "and gaps; give a page size (such as a4) to set them\n",
+                 static_cast<int>(option.size()), option.data(), Shown(value).c_str(),
+                 Shown(request.page).c_str());
+    return false;
+  }
+  return true;
+}
+
+// The page of --sheet into `sheet`; false after a message. `product` tells a label product's
+// sheet, which is whole already.
+bool TakePage(const SheetRequest& request, UnevenSheet& uneven, bool& product, std::FILE* err) {
   std::string why;
+  product = false;
+  Sheet& sheet = uneven.sheet;
   const auto page = std::find_if(std::begin(kPages), std::end(kPages),
                                  [&](const Page& known) { return known.name == request.page; });
   if (page != std::end(kPages)) {
@@ -157,11 +207,12 @@ bool TakePage(const SheetRequest& request, Sheet& sheet, std::FILE* err) {
     sheet.page_height = page->height;
   } else if (const auto size = PairOf(request.page, 'x', &why)) {
     std::tie(sheet.page_width, sheet.page_height) = *size;
+  } else if (!request.page.empty() && (request.page.front() < '0' || request.page.front() > '9')) {
+    product = true;
+    return TakeProduct(request, uneven, err);
   } else {
     const std::string reason = request.page.find('x') == std::string::npos ? "" : " (" + why + ")";
-    Refuse(err, "--sheet", request.page,
-           "not a page" + reason +
-               ": give a4, a5, a6, letter, legal or WIDTHxHEIGHT (such as 100x150mm)");
+    Refuse(err, "--sheet", request.page, "not a page" + reason + ": " + kPageHint);
     return false;
   }
   const double width = PointsOf(sheet.page_width), height = PointsOf(sheet.page_height);
@@ -306,13 +357,17 @@ void ReportMisfit(const SheetRequest& request, const Sheet& sheet, const SheetGr
 
 }  // namespace
 
-bool SheetOf(const SheetRequest& request, int dpi, Sheet& sheet, std::FILE* err) {
-  sheet = Sheet();
-  if (!TakePage(request, sheet, err) || !TakeSpacing(request, sheet, err) ||
-      !TakeGrid(request, dpi, sheet, err)) {
-    return false;
+bool SheetOf(const SheetRequest& request, int dpi, UnevenSheet& uneven, std::FILE* err) {
+  uneven = UnevenSheet();
+  Sheet& sheet = uneven.sheet;
+  bool product = false;
+  if (!TakePage(request, uneven, product, err)) return false;
+  if (!product) {
+    if (!TakeSpacing(request, sheet, err) || !TakeGrid(request, dpi, sheet, err)) return false;
+    uneven.margin_right = sheet.margin_x;
+    uneven.margin_bottom = sheet.margin_y;
   }
-  const SheetGrid grid = GridOf(sheet, dpi);
+  const SheetGrid grid = GridOf(uneven, dpi);
   if (!grid.fits) ReportMisfit(request, sheet, grid, dpi, err);
   return grid.fits;
 }
@@ -389,7 +444,7 @@ struct SheetCounts {
 
 // Adds a label for each line of `source`. The exit status when the sheet stops early (too many
 // bad lines in a row, a symbol larger than its label, a failure to write), nothing otherwise.
-std::optional<int> AddLabels(const DrawSettings& settings, const Sheet& sheet, Source& source,
+std::optional<int> AddLabels(const DrawSettings& settings, const UnevenSheet& sheet, Source& source,
                              SheetWriter& writer, SheetCounts& counts, std::FILE* err) {
   long number = 0, bad_in_a_row = 0, first_bad = 0;
   std::string digits;
@@ -455,7 +510,7 @@ void CopyOut(std::FILE* spool, std::FILE* out) {
 
 int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   const auto start = std::chrono::steady_clock::now();
-  Sheet sheet;
+  UnevenSheet sheet;
   if (!SheetOf(settings.sheet, settings.rendering.dpi(), sheet, err)) return 2;
   if (OutputRefused(settings, err)) return 2;
   const bool to_standard_output = settings.output == "-";
@@ -526,6 +581,75 @@ int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
                writer->labels() == 1 ? "label" : "labels", writer->pages(),
                writer->pages() == 1 ? "page" : "pages", counts.skipped, seconds);
   return status;
+}
+
+namespace {
+
+constexpr std::string_view kSheetsHelp =
+    "usage: stripemark sheets [FILTER]\n"
+    "Lists the label products --sheet takes by name, those whose name or description holds FILTER\n"
+    "(any case) when one is given: brand and part, labels across and down, label size and\n"
+    "description. Products whose labels are not rectangles on one grid are listed with the reason\n"
+    "they cannot be a sheet. The products come from the templates of Debian's glabels-data "
+    "package\n"
+    "(or the folder $STRIPEMARK_LABEL_STOCK names).\n"
+    "Exit status: 0 when products are listed, 1 when none matches, 2 for bad arguments or when\n"
+    "there are no templates.\n";
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+int RunSheets(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  std::vector<std::string_view> words(argv + 1, argv + argc);
+  if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
+    std::fputs(kSheetsHelp.data(), out);
+    return 0;
+  }
+  if (words.size() > 1 || (words.size() == 1 && words[0].starts_with('-'))) {
+    std::fprintf(err, "stripemark: wrong arguments for 'sheets'\n%s", kSheetsHelp.data());
+    return 2;
+  }
+  const std::string filter = words.empty() ? std::string() : Lower(words[0]);
+  std::vector<LabelStock> stocks;
+  try {
+    stocks = LabelStocks(StockFolder());
+  } catch (const Error& error) {
+    std::fprintf(err, "stripemark: %s\n", error.what());
+    return 2;
+  }
+  struct Row {
+    std::string name, grid, size, description;
+  };
+  std::vector<Row> rows;
+  std::size_t name_width = 0, grid_width = 0, size_width = 0;
+  for (const LabelStock& stock : stocks) {
+    if (!filter.empty() &&
+        Lower(stock.name() + " " + stock.description).find(filter) == std::string::npos) {
+      continue;
+    }
+    Row row{stock.name(), std::to_string(stock.columns) + " x " + std::to_string(stock.rows),
+            Size(PointsOf(stock.label_width), PointsOf(stock.label_height)), stock.description};
+    if (!stock.usable) row.description += " (not for --sheet: " + stock.why + ")";
+    name_width = std::max(name_width, row.name.size());
+    grid_width = std::max(grid_width, row.grid.size());
+    size_width = std::max(size_width, row.size.size());
+    rows.push_back(std::move(row));
+  }
+  if (rows.empty()) {
+    std::fprintf(err, "stripemark: sheets: no label product holds %s\n", Shown(words[0]).c_str());
+    return 1;
+  }
+  for (const Row& row : rows) {
+    std::fprintf(out, "%-*s  %-*s  %-*s  %s\n", static_cast<int>(name_width), row.name.c_str(),
+                 static_cast<int>(grid_width), row.grid.c_str(), static_cast<int>(size_width),
+                 row.size.c_str(), row.description.c_str());
+  }
+  return 0;
 }
 
 }  // namespace stripemark::cli

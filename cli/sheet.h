@@ -27,12 +27,17 @@ void CheckSheetOptions(const CLI::App& app);
 // value and what is wrong with it on `err`, for a size that is none, a grid of no cells, or a grid
 // that does not fit its page. Without --grid the page takes as many labels of --label-size as fit,
 // and without either one label, the size of the page.
-bool SheetOf(const SheetRequest& request, int dpi, Sheet& sheet, std::FILE* err);
+bool SheetOf(const SheetRequest& request, int dpi, UnevenSheet& sheet, std::FILE* err);
 
 // Sheet mode. Exit status 0 when every label is on the sheet and the sheet is written, 1 when a
 // line was bad (the others are on the sheet; no sheet when none was good) or the file could not be
 // written, 2 for bad input
 // (nothing is written then): a sheet or a size that is none, a symbol larger than its label.
 int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err);
+
+// `stripemark sheets [FILTER]`: lists the label products (brand and part, grid, label size and
+// description), those whose name or description holds FILTER (any case) when one is given. Exit
+// status 0 when one or more are listed, 1 when none matches, 2 for bad arguments or no label stock.
+int RunSheets(int argc, char** argv, std::FILE* out, std::FILE* err);
 
 }  // namespace stripemark::cli

@@ -146,6 +146,8 @@ if(STRIPEMARK_FONTS)
 endif()
 set(CPACK_STRIPEMARK_LOADED_DEPENDS "${loaded_depends}")
 set(CPACK_DEBIAN_COMMAND_PACKAGE_DEPENDS "${library_package} (= ${version})${loaded_depends}")
+# The label products --sheet takes by name come from glabels' templates, read when present.
+set(CPACK_DEBIAN_COMMAND_PACKAGE_RECOMMENDS "glabels-data")
 set(CPACK_DEBIAN_STUDIO_PACKAGE_DEPENDS "${library_package} (= ${version})${loaded_depends}")
 # The development packages of what this build was made with.
 set(dev_depends "${library_package} (= ${version}), libpng-dev")

@@ -177,4 +177,29 @@ Error UnknownExtension(std::string_view path, bool writing) {
                        std::string(path));
 }
 
+Error LabelStockMissing(std::string_view folder) {
+  return Error::OfFile(ErrorCode::kFileNotFound, Cause::kNoLabelStock,
+                       "no label stock: " + Shown(folder) +
+                           " holds no templates (Debian's glabels-data package installs them: "
+                           "apt-get install glabels-data)",
+                       std::string(folder));
+}
+
+Error UnknownLabelStock(std::string_view name, const std::vector<std::string>& nearest) {
+  std::string what = Shown(name) + " is no label product";
+  for (std::size_t n = 0; n < nearest.size(); ++n) {
+    what += (n == 0                    ? "; the nearest are "
+             : n + 1 == nearest.size() ? " and "
+                                       : ", ") +
+            Shown(nearest[n]);
+  }
+  return Error(ErrorCode::kInvalidCall, Cause::kUnknownStock,
+               what + " ('stripemark sheets' lists them all)");
+}
+
+Error UnusableLabelStock(std::string_view name, std::string_view why) {
+  return Error(ErrorCode::kInvalidCall, Cause::kUnusableStock,
+               Shown(name) + " cannot be a sheet: " + std::string(why));
+}
+
 }  // namespace stripemark::library

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/text.h"
 #include "stripemark/stripemark.h"
@@ -44,5 +45,13 @@ std::string ImageTooLarge(std::int64_t width, std::int64_t height);
 // The words for an image too large for one ZPL graphic field: its size in dots, the bytes it
 // takes, ZPL's limit in bytes and in dots, and what to change.
 std::string ZplFieldTooLarge(int width, int height, std::int64_t field_bytes);
+
+// Error 53 (Cause::kNoLabelStock) of a label-stock folder that is not there or holds no templates,
+// naming the package that installs it.
+Error LabelStockMissing(std::string_view folder);
+// Error 5 (Cause::kUnknownStock) of a product name that is none, with the nearest names.
+Error UnknownLabelStock(std::string_view name, const std::vector<std::string>& nearest);
+// Error 5 (Cause::kUnusableStock) of a product that cannot be a sheet, and why.
+Error UnusableLabelStock(std::string_view name, std::string_view why);
 
 }  // namespace stripemark::library

@@ -37,9 +37,10 @@ bool InRange(double points, double high) {
   return std::isfinite(points) && points >= 0.0 && points <= high;
 }
 
-// The sheet's share of the page for one cell across (or down), when the label's size is not given.
-double Share(double page, double margin, double gap, int count) {
-  return (page - 2.0 * margin - (count - 1) * gap) / count;
+// The sheet's share of the page for one cell across (or down), between the margins, when the
+// label's size is not given.
+double Share(double page, double margins, double gap, int count) {
+  return (page - margins - (count - 1) * gap) / count;
 }
 
 // The failure to spool the sheet that goes to `path`, of errno `error`.
@@ -57,6 +58,11 @@ double PointsOf(const Length& length, int dpi) {
 }
 
 SheetGrid GridOf(const Sheet& sheet, int dpi) {
+  return GridOf(UnevenSheet{sheet, sheet.margin_x, sheet.margin_y}, dpi);
+}
+
+SheetGrid GridOf(const UnevenSheet& uneven, int dpi) {
+  const Sheet& sheet = uneven.sheet;
   SheetGrid grid;
   grid.page_width = PointsOf(sheet.page_width, dpi);
   grid.page_height = PointsOf(sheet.page_height, dpi);
@@ -66,24 +72,27 @@ SheetGrid GridOf(const Sheet& sheet, int dpi) {
   grid.gap_y = PointsOf(sheet.gap_y, dpi);
   const double label_width = PointsOf(sheet.label_width, dpi);
   const double label_height = PointsOf(sheet.label_height, dpi);
+  const double right = PointsOf(uneven.margin_right, dpi);
+  const double bottom = PointsOf(uneven.margin_bottom, dpi);
   const bool valid =
       grid.page_width > 0.0 && grid.page_height > 0.0 && InRange(grid.page_width, kMaxPageSide) &&
       InRange(grid.page_height, kMaxPageSide) && sheet.columns >= 1 &&
       sheet.columns <= kMaxSheetColumns && sheet.rows >= 1 && sheet.rows <= kMaxSheetRows &&
       InRange(label_width, kMaxPageSide) && InRange(label_height, kMaxPageSide) &&
       InRange(grid.margin_x, kMaxPageSide) && InRange(grid.margin_y, kMaxPageSide) &&
-      InRange(grid.gap_x, kMaxPageSide) && InRange(grid.gap_y, kMaxPageSide);
+      InRange(grid.gap_x, kMaxPageSide) && InRange(grid.gap_y, kMaxPageSide) &&
+      InRange(right, kMaxPageSide) && InRange(bottom, kMaxPageSide);
   if (!valid) return grid;
   grid.cell_width = label_width > 0.0
                         ? label_width
-                        : Share(grid.page_width, grid.margin_x, grid.gap_x, sheet.columns);
+                        : Share(grid.page_width, grid.margin_x + right, grid.gap_x, sheet.columns);
   grid.cell_height = label_height > 0.0
                          ? label_height
-                         : Share(grid.page_height, grid.margin_y, grid.gap_y, sheet.rows);
+                         : Share(grid.page_height, grid.margin_y + bottom, grid.gap_y, sheet.rows);
   grid.needed_width =
-      2.0 * grid.margin_x + sheet.columns * grid.cell_width + (sheet.columns - 1) * grid.gap_x;
+      grid.margin_x + right + sheet.columns * grid.cell_width + (sheet.columns - 1) * grid.gap_x;
   grid.needed_height =
-      2.0 * grid.margin_y + sheet.rows * grid.cell_height + (sheet.rows - 1) * grid.gap_y;
+      grid.margin_y + bottom + sheet.rows * grid.cell_height + (sheet.rows - 1) * grid.gap_y;
   grid.fits = grid.cell_width > kTolerance && grid.cell_height > kTolerance &&
               grid.needed_width <= grid.page_width + kTolerance &&
               grid.needed_height <= grid.page_height + kTolerance;
@@ -91,8 +100,8 @@ SheetGrid GridOf(const Sheet& sheet, int dpi) {
 }
 
 struct SheetWriter::State {
-  State(const Sheet& sheet_in, const RenderOptions& options_in)
-      : sheet(sheet_in),
+  State(const UnevenSheet& sheet_in, const RenderOptions& options_in)
+      : sheet(sheet_in.sheet),
         options(options_in),
         grid(GridOf(sheet_in, options_in.dpi())),
         writer([this](std::string_view bytes) { Write(bytes); }) {
@@ -156,11 +165,18 @@ struct SheetWriter::State {
 };
 
 SheetWriter::SheetWriter(const Sheet& sheet, const RenderOptions& options, Sink sink)
+    : SheetWriter(UnevenSheet{sheet, sheet.margin_x, sheet.margin_y}, options, std::move(sink)) {}
+
+SheetWriter::SheetWriter(const Sheet& sheet, const RenderOptions& options,
+                         const std::filesystem::path& path)
+    : SheetWriter(UnevenSheet{sheet, sheet.margin_x, sheet.margin_y}, options, path) {}
+
+SheetWriter::SheetWriter(const UnevenSheet& sheet, const RenderOptions& options, Sink sink)
     : state_(std::make_unique<State>(sheet, options)) {
   state_->sink = std::move(sink);
 }
 
-SheetWriter::SheetWriter(const Sheet& sheet, const RenderOptions& options,
+SheetWriter::SheetWriter(const UnevenSheet& sheet, const RenderOptions& options,
                          const std::filesystem::path& path)
     : state_(std::make_unique<State>(sheet, options)) {
   state_->path = path;

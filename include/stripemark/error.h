@@ -65,6 +65,9 @@ enum class Cause {
   kBadRow,            // 5: a row a label cannot be drawn from (text too wide for its box, an
                       // element off the label, digits a GS1 key cannot take)
   kBadCsv,            // 5: CSV input that does not follow the rules of CSV, or is not UTF-8
+  kNoLabelStock,      // 53: the label-stock templates (Debian's glabels-data) are not there
+  kUnknownStock,      // 5: a label product that is not among them
+  kUnusableStock,     // 5: a product whose labels are not rectangles on one grid
 };
 
 // A value as the library's messages show it: in single quotes; control bytes, backslashes and

@@ -5,9 +5,11 @@
 
 #include <concepts>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "stripemark/export.h"
 
@@ -117,5 +119,51 @@ STRIPEMARK_EXPORT Contrast ContrastOf(Colour bars, Colour background);
 // reflect 50.3% and the background 100.0%, a symbol contrast of 49.7% (at least 40%, with the bars
 // at most half as bright as the background): scanners may not read the symbol"; empty for kGood.
 STRIPEMARK_EXPORT std::string DescribeContrast(Colour bars, Colour background);
+
+// Label stock by name: the products of the label-sheet database that Debian's glabels-data
+// package installs (its XML templates, read when asked, never cached), such as "Avery L7160".
+inline constexpr char kLabelStockFolder[] = "/usr/share/libglabels-3.0/templates";
+
+struct UnevenSheet;
+
+// A product of the database as its template describes it: lengths as given there (points,
+// millimetres or inches), a product named as equivalent to another taking that one's description
+// and layout. `usable` is false, with the reason in `why`, for labels that are not rectangles
+// ("round"), for labels on more than one grid, and for a template that cannot be read.
+struct LabelStock {
+  std::string brand;        // "Avery"
+  std::string part;         // "L7160"
+  std::string description;  // "Mailing labels"
+  std::string shape;        // "rectangle", "round", "ellipse" or "cd"
+  Length page_width, page_height;
+  Length label_width, label_height;
+  int columns = 0, rows = 0;
+  Length x0, y0;  // the first label's top left corner from the page's
+  Length dx, dy;  // from one label's corner to the next one's, across and down
+  bool usable = false;
+  std::string why;
+
+  std::string name() const { return brand + " " + part; }  // "Avery L7160"
+};
+
+// Every product of the templates in `folder` (its files named *-templates.xml, with the page sizes
+// of paper-sizes.xml), in the order of the files' names and of the products within them. Error 53
+// (Cause::kNoLabelStock) when the folder is not there or holds no templates.
+STRIPEMARK_EXPORT std::vector<LabelStock> LabelStocks(
+    const std::filesystem::path& folder = kLabelStockFolder);
+
+// The product named "BRAND PART" (any case, spaces as any run of spaces). Error 53
+// (Cause::kNoLabelStock) as LabelStocks; error 5 with Cause::kUnknownStock, naming the
+// nearest products, for a name that is none; error 5 with Cause::kUnusableStock, with the
+// reason, for one that is not usable.
+STRIPEMARK_EXPORT LabelStock
+FindLabelStock(std::string_view name, const std::filesystem::path& folder = kLabelStockFolder);
+
+// The sheet of a usable product: its page, grid and label size, the first label at the left and
+// top margins, the steps' rest as the gaps and the page's rest as the right and bottom margins.
+// Templates round their lengths: labels up to 1 mm longer than their step, or past the page's edge,
+// are taken that much shorter (their corners where the template puts them); beyond, error 5 with
+// Cause::kUnusableStock, as for a product that is not usable.
+STRIPEMARK_EXPORT UnevenSheet SheetOf(const LabelStock& stock);
 
 }  // namespace stripemark

@@ -663,6 +663,15 @@ struct Sheet {
   Length gap_x = 0;
   Length gap_y = 0;
 };
+// A sheet whose right and bottom margins are not its left and top ones, as makers lay out label
+// stock (the first label nearer the left edge than the last one is to the right): `sheet`'s
+// margin_x and margin_y are its left and top margins. A type of its own, so that Sheet keeps its
+// layout for the programs built with it.
+struct UnevenSheet {
+  Sheet sheet;
+  Length margin_right = 0;
+  Length margin_bottom = 0;
+};
 inline constexpr int kMaxSheetColumns = 100, kMaxSheetRows = 100;
 inline constexpr double kMaxPageSide = 14400.0;  // points: 200 inches, PDF's largest page
 // Where a sheet's cells go, as its writer lays them out, in points.
@@ -681,6 +690,7 @@ struct SheetGrid {
 };
 // The grid of `sheet`, its lengths in dots taken at `dpi` (kScreenDpi when 0).
 STRIPEMARK_EXPORT SheetGrid GridOf(const Sheet& sheet, int dpi = 0);
+STRIPEMARK_EXPORT SheetGrid GridOf(const UnevenSheet& sheet, int dpi = 0);
 // Points of a length, its dots taken at `dpi` (kScreenDpi when 0).
 STRIPEMARK_EXPORT double PointsOf(const Length& length, int dpi = 0);
 
@@ -696,6 +706,10 @@ class STRIPEMARK_EXPORT SheetWriter {
   // Writes the document as the file at `path` at Finish, whole, as Save does; until then, and when
   // the sheet is never finished, whatever is at the path stays as it was.
   SheetWriter(const Sheet& sheet, const RenderOptions& options, const std::filesystem::path& path);
+  // The same for a sheet of uneven margins.
+  SheetWriter(const UnevenSheet& sheet, const RenderOptions& options, Sink sink);
+  SheetWriter(const UnevenSheet& sheet, const RenderOptions& options,
+              const std::filesystem::path& path);
   SheetWriter(SheetWriter&&) noexcept;
   SheetWriter& operator=(SheetWriter&&) noexcept;
   ~SheetWriter();

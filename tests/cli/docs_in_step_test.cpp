@@ -97,7 +97,8 @@ TEST_F(DocsInStep, EveryVerbAndItsOptionsAreInTheManualAndTheCompletion) {
   const CommandRun help = RunStripemark({"--help"}, folder_.path());
   ASSERT_EQ(help.status, 0);
   const std::set<std::string> verbs = VerbsOfHelp(help.out);
-  ASSERT_EQ(verbs, (std::set<std::string>{"encode", "label", "members", "run"})) << help.out;
+  ASSERT_EQ(verbs, (std::set<std::string>{"encode", "label", "members", "run", "sheets"}))
+      << help.out;
   for (const std::string& verb : verbs) {
     EXPECT_NE(manual_.find(".Cm " + verb), std::string::npos) << verb;
     EXPECT_TRUE(CompletionOffers(completion_, verb)) << verb << " is not offered";

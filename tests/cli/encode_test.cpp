@@ -143,7 +143,7 @@ TEST(VerbTest, AVerbWithWrongArgumentsOrAnUnknownOneSaysHowToDrawTheWord) {
            {{"run", "-o", "x.png", "--text"}, "stripemark: wrong arguments for 'run'\n"},
            {{"members", "--text"}, "stripemark: wrong arguments for 'members'\n"},
            {{"draw", "--text", "-o", "x.png"},
-            "stripemark: no verb 'draw' (the verbs are encode, label, members and run)\n"},
+            "stripemark: no verb 'draw' (the verbs are encode, label, members, run and sheets)\n"},
        }) {
     const CommandRun run = RunStripemark(c.arguments, folder.path());
     const std::string& word = c.arguments[0];
