@@ -551,7 +551,7 @@ std::vector<uint8_t> DmWithChecks(const std::vector<uint8_t>& data, const DmSize
   std::vector<uint8_t> all = data;
   all.resize(data.size() + static_cast<size_t>(size.check_codewords));
   // Codeword i is in block i mod blocks, data and checks alike.
-  const ReedSolomon reed_solomon(DataMatrixField(), checks, 1);
+  const ReedSolomon& reed_solomon = DataMatrixReedSolomon(checks);
   for (size_t block = 0; block < blocks; ++block) {
     std::vector<uint8_t> part;
     for (size_t i = block; i < data.size(); i += blocks) part.push_back(data[i]);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -559,7 +561,7 @@ std::vector<uint8_t> QrInterleaved(const std::vector<uint8_t>& data, int version
   const size_t count = static_cast<size_t>(blocks.blocks);
   const size_t short_length = data.size() / count;
   const size_t long_blocks = data.size() % count;
-  const ReedSolomon reed_solomon(QrField(), blocks.check_per_block, 0);
+  const ReedSolomon& reed_solomon = QrReedSolomon(blocks.check_per_block);
   std::vector<std::vector<uint8_t>> parts;
   std::vector<std::vector<uint8_t>> checks;
   size_t at = 0;
@@ -648,6 +650,13 @@ int Ones(const Line<W>& a) {
   return n;
 }
 
+template <int W>
+bool Any(const Line<W>& a) {
+  uint64_t any = 0;
+  for (int i = 0; i < W; ++i) any |= a.word[i];
+  return any != 0;
+}
+
 // Bit i of the result is bit i - k of `a` (k 1 to 63): towards the line's end.
 template <int W>
 Line<W> Up(const Line<W>& a, int k) {
@@ -729,6 +738,7 @@ int LinePenalty(const Line<W>& dark, int length) {
                          Down<W>(padded, 4) & Down<W>(light, 5) & Down<W>(padded, 6);
   // Four light modules from each place on: before a finder at x they begin at x - 4, after it at
   // x + 7.
+  if (!Any<W>(finder)) return penalty;
   const Line<W> light4 = light & Down<W>(light, 1) & Down<W>(light, 2) & Down<W>(light, 3);
   penalty += 40 * Ones<W>(finder & (Up<W>(light4, 4) | Down<W>(light4, 7)));
   return penalty;
@@ -780,7 +790,19 @@ void ToLines(const BitMatrix& m, bool light, Line<W>* rows, Line<W>* columns) {
   for (int y = 0; y < h; ++y) {
     Line<W> line{};
     const uint8_t* modules = m.row(y);
-    for (int x = 0; x < w; ++x) line.word[x / 64] |= uint64_t{modules[x]} << (x % 64);
+    int x = 0;
+    // Eight modules (0 or 1 a byte) at a time: the multiply gathers byte i's low bit into bit
+    // 56 + i, its partial products landing on bits of their own.
+    for (; x + 8 <= w; x += 8) {
+      uint64_t bytes = 0;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&bytes, modules + x, 8);
+      } else {
+        for (int k = 0; k < 8; ++k) bytes |= uint64_t{modules[x + k]} << (8 * k);
+      }
+      line.word[x / 64] |= ((bytes * 0x0102040810204080u) >> 56) << (x % 64);
+    }
+    for (; x < w; ++x) line.word[x / 64] |= uint64_t{modules[x]} << (x % 64);
     rows[y] = line ^ flip;
   }
   // Each block of 64 rows by 64 columns turned over.
@@ -1084,9 +1106,15 @@ QrSymbol EncodeQr(std::string_view text, const QrOptions& options) {
   for (int y = 0; y < side; ++y) {
     const Line<kMaxLineWords>& row = masks.rows[mask][y % 12];
     const uint8_t* taken = layout.taken.row(y);
-    for (int x = 0; x < side; ++x) {
-      const bool masked = (row.word[x / 64] >> (x % 64)) & 1;
-      if (masked && taken[x] == 0) symbol.modules.flip(x, y);
+    // Only the modules the mask darkens, one set bit at a time.
+    for (int word = 0; word * 64 < side; ++word) {
+      const int left = std::min(64, side - word * 64);
+      uint64_t bits = left == 64 ? row.word[word] : row.word[word] & ((uint64_t{1} << left) - 1);
+      while (bits != 0) {
+        const int x = word * 64 + std::countr_zero(bits);
+        bits &= bits - 1;
+        if (taken[x] == 0) symbol.modules.flip(x, y);
+      }
     }
   }
   PutFormat(symbol.modules, options.level, mask);

@@ -111,10 +111,36 @@ void DrawRects(Bitmap& image, const Layout& layout, Rotation rotation) {
     const auto row = [&](int64_t y) { return data + (half ? high - 1 - y : y) * wide; };
     const ptrdiff_t step = half ? -wide : wide;
     if (layout.few_rows) {
-      for (const Rect& r : layout.rects) {
-        for (int64_t y = r.y; y < r.y + r.height; ++y) {
-          fill(half ? row(y) + (wide - r.x - r.width) : row(y) + r.x, r.width);
+      // The rectangles come by their top rows: a sweep down the edges keeps those that cover the
+      // slab from one edge to the next (in order, those that end dropped), draws the slab's first
+      // row and copies it over the others.
+      const auto by_top = [](const Rect& a, const Rect& b) { return a.y < b.y; };
+      if (!std::is_sorted(layout.rects.begin(), layout.rects.end(), by_top)) {
+        for (const Rect& r : layout.rects) {
+          for (int64_t y = r.y; y < r.y + r.height; ++y) {
+            fill(half ? row(y) + (wide - r.x - r.width) : row(y) + r.x, r.width);
+          }
         }
+        return;
+      }
+      std::vector<const Rect*> active;
+      size_t next = 0;
+      int64_t top = layout.rects.empty() ? 0 : layout.rects.front().y;
+      while (next < layout.rects.size() || !active.empty()) {
+        if (active.empty()) top = std::max(top, layout.rects[next].y);
+        while (next < layout.rects.size() && layout.rects[next].y == top) {
+          active.push_back(&layout.rects[next++]);
+        }
+        int64_t bottom = next < layout.rects.size() ? layout.rects[next].y : high;
+        for (const Rect* r : active) bottom = std::min(bottom, r->y + r->height);
+        std::uint8_t* const first = row(top);
+        for (const Rect* r : active)
+          fill(half ? first + (wide - r->x - r->width) : first + r->x, r->width);
+        for (int64_t y = 1; y < bottom - top; ++y) {
+          std::memcpy(first + y * step, first, static_cast<size_t>(wide));
+        }
+        std::erase_if(active, [&](const Rect* r) { return r->y + r->height <= bottom; });
+        top = bottom;
       }
       return;
     }
