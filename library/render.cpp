@@ -349,8 +349,8 @@ bool IsIndicator(char c) {
 // The largest em (in pixels) at which each of `characters` in `face` fits `width` pixels and
 // `height` pixels of ink, at most `most`: scaled from the ink at a reference size, then made
 // smaller while one is too wide.
-int32_t FittingEm(platform::FontId face, std::u16string_view characters, int64_t width,
-                  int64_t height, int32_t most) {
+int32_t SearchFittingEm(platform::FontId face, std::u16string_view characters, int64_t width,
+                        int64_t height, int32_t most) {
   constexpr int32_t kReference = 200;
   const auto widest = [face, characters](int32_t em) {
     int64_t wide = 0;
@@ -368,6 +368,21 @@ int32_t FittingEm(platform::FontId face, std::u16string_view characters, int64_t
   if (per_height > 0) em = std::min<int32_t>(em, static_cast<int32_t>(height / per_height));
   em = std::max(em, 1);
   while (em > 1 && widest(em) > width) --em;
+  return em;
+}
+
+// The same, kept by each thread for the few cells and sizes a program draws.
+int32_t FittingEm(platform::FontId face, std::u16string_view characters, int64_t width,
+                  int64_t height, int32_t most) {
+  using Key = std::tuple<std::uint16_t, std::u16string, int64_t, int64_t, int32_t>;
+  constexpr size_t kMostKept = 256;
+  thread_local std::map<Key, int32_t> kept;
+  Key key{static_cast<std::uint16_t>(face), std::u16string(characters), width, height, most};
+  const auto found = kept.find(key);
+  if (found != kept.end()) return found->second;
+  const int32_t em = SearchFittingEm(face, characters, width, height, most);
+  if (kept.size() >= kMostKept) kept.clear();
+  kept.emplace(std::move(key), em);
   return em;
 }
 
