@@ -719,14 +719,22 @@ void SetBit(Line<W>& a, int i) {
   a.word[static_cast<size_t>(i / 64)] |= uint64_t{1} << (i % 64);
 }
 
-// Rules 1 and 3 along a line of `length` modules (bits past it clear), all positions at once.
+// The modules of a line of `length` that follow another (bits 1 to length - 1): those rule 1
+// compares with the one before.
 template <int W>
-int LinePenalty(const Line<W>& dark, int length) {
-  // Rule 1: a run of L alike (L >= 5) scores L - 2. `same` marks each module like the one before
-  // it (L - 1 of them in a run), `four` each that ends four such in a row (L - 4 in a run).
+Line<W> Followers(int length) {
   Line<W> first{};
   first.word[0] = 1;
-  const Line<W> same = ~(dark ^ Up<W>(dark, 1)) & LowBits<W>(length) & ~first;
+  return LowBits<W>(length) & ~first;
+}
+
+// Rules 1 and 3 along a line (bits past it clear; `followers` from its length), all positions at
+// once.
+template <int W>
+int LinePenalty(const Line<W>& dark, const Line<W>& followers) {
+  // Rule 1: a run of L alike (L >= 5) scores L - 2. `same` marks each module like the one before
+  // it (L - 1 of them in a run), `four` each that ends four such in a row (L - 4 in a run).
+  const Line<W> same = ~(dark ^ Up<W>(dark, 1)) & followers;
   const Line<W> four = same & Up<W>(same, 1) & Up<W>(same, 2) & Up<W>(same, 3);
   const Line<W> runs = four & ~Up<W>(four, 1);  // one at the start of each
   int penalty = Ones<W>(four) + 2 * Ones<W>(runs);
@@ -749,11 +757,13 @@ template <int W>
 int LinesPenalty(const Line<W>* rows, int h, const Line<W>* columns, int w) {
   int penalty = 0;
   int dark = 0;
+  const Line<W> across = Followers<W>(w);
   for (int y = 0; y < h; ++y) {
-    penalty += LinePenalty<W>(rows[y], w);
+    penalty += LinePenalty<W>(rows[y], across);
     dark += Ones<W>(rows[y]);
   }
-  for (int x = 0; x < w; ++x) penalty += LinePenalty<W>(columns[x], h);
+  const Line<W> down = Followers<W>(h);
+  for (int x = 0; x < w; ++x) penalty += LinePenalty<W>(columns[x], down);
   // Rule 2: 3 for each 2x2 block of one colour (bit x its left column).
   const Line<W> lefts = LowBits<W>(w - 1);
   for (int y = 0; y + 1 < h; ++y) {
