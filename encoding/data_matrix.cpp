@@ -101,8 +101,15 @@ constexpr int kStates = 14;
 constexpr Family kFamilyOf[kStates] = {kAscii, kC40, kC40, kC40,     kText,    kText,    kText,
                                        kX12,   kX12, kX12, kEdifact, kEdifact, kEdifact, kEdifact};
 constexpr int kFirstState[] = {0, 1, 4, 7, 10};
+constexpr int kWaitingOf[kStates] = {0, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 3};
+static_assert([] {
+  for (int state = 0; state < kStates; ++state) {
+    if (kWaitingOf[state] != state - kFirstState[kFamilyOf[state]]) return false;
+  }
+  return true;
+}());
 int Waiting(int state) {
-  return state - kFirstState[kFamilyOf[state]];
+  return kWaitingOf[state];
 }
 
 // The C40 or Text values of a unit (1 to 4 of them) into `out`, and their count: the basic set,
@@ -551,7 +558,7 @@ std::vector<uint8_t> DmWithChecks(const std::vector<uint8_t>& data, const DmSize
   std::vector<uint8_t> all = data;
   all.resize(data.size() + static_cast<size_t>(size.check_codewords));
   // Codeword i is in block i mod blocks, data and checks alike.
-  const ReedSolomon reed_solomon(DataMatrixField(), checks, 1);
+  const ReedSolomon& reed_solomon = DataMatrixReedSolomon(checks);
   for (size_t block = 0; block < blocks; ++block) {
     std::vector<uint8_t> part;
     for (size_t i = block; i < data.size(); i += blocks) part.push_back(data[i]);
@@ -710,11 +717,17 @@ BitMatrix DmPlace(const std::vector<uint8_t>& codewords, const DmSize& size) {
   const int mapping_columns = region_width * size.region_columns;
   const std::vector<int> bits = Placement(mapping_rows, mapping_columns, codewords).Place();
   BitMatrix modules(size.columns, size.rows);
+  // The symbol's column of each mapping column, past the finders and timings of the regions.
+  std::vector<int> xs(static_cast<size_t>(mapping_columns));
+  for (int column = 0; column < mapping_columns; ++column) {
+    xs[static_cast<size_t>(column)] =
+        column / region_width * (region_width + 2) + 1 + column % region_width;
+  }
   for (int row = 0; row < mapping_rows; ++row) {
+    const int y = row / region_height * (region_height + 2) + 1 + row % region_height;
+    const int* from = bits.data() + static_cast<size_t>(row) * static_cast<size_t>(mapping_columns);
     for (int column = 0; column < mapping_columns; ++column) {
-      const int y = row / region_height * (region_height + 2) + 1 + row % region_height;
-      const int x = column / region_width * (region_width + 2) + 1 + column % region_width;
-      modules.set(x, y, bits[static_cast<size_t>(row * mapping_columns + column)] == 1);
+      modules.set(xs[static_cast<size_t>(column)], y, from[column] == 1);
     }
   }
   // Each region's finder (solid left and bottom edges) and timing (alternating top and right).

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -559,7 +561,7 @@ std::vector<uint8_t> QrInterleaved(const std::vector<uint8_t>& data, int version
   const size_t count = static_cast<size_t>(blocks.blocks);
   const size_t short_length = data.size() / count;
   const size_t long_blocks = data.size() % count;
-  const ReedSolomon reed_solomon(QrField(), blocks.check_per_block, 0);
+  const ReedSolomon& reed_solomon = QrReedSolomon(blocks.check_per_block);
   std::vector<std::vector<uint8_t>> parts;
   std::vector<std::vector<uint8_t>> checks;
   size_t at = 0;
@@ -648,6 +650,13 @@ int Ones(const Line<W>& a) {
   return n;
 }
 
+template <int W>
+bool Any(const Line<W>& a) {
+  uint64_t any = 0;
+  for (int i = 0; i < W; ++i) any |= a.word[i];
+  return any != 0;
+}
+
 // Bit i of the result is bit i - k of `a` (k 1 to 63): towards the line's end.
 template <int W>
 Line<W> Up(const Line<W>& a, int k) {
@@ -710,14 +719,22 @@ void SetBit(Line<W>& a, int i) {
   a.word[static_cast<size_t>(i / 64)] |= uint64_t{1} << (i % 64);
 }
 
-// Rules 1 and 3 along a line of `length` modules (bits past it clear), all positions at once.
+// The modules of a line of `length` that follow another (bits 1 to length - 1): those rule 1
+// compares with the one before.
 template <int W>
-int LinePenalty(const Line<W>& dark, int length) {
-  // Rule 1: a run of L alike (L >= 5) scores L - 2. `same` marks each module like the one before
-  // it (L - 1 of them in a run), `four` each that ends four such in a row (L - 4 in a run).
+Line<W> Followers(int length) {
   Line<W> first{};
   first.word[0] = 1;
-  const Line<W> same = ~(dark ^ Up<W>(dark, 1)) & LowBits<W>(length) & ~first;
+  return LowBits<W>(length) & ~first;
+}
+
+// Rules 1 and 3 along a line (bits past it clear; `followers` from its length), all positions at
+// once.
+template <int W>
+int LinePenalty(const Line<W>& dark, const Line<W>& followers) {
+  // Rule 1: a run of L alike (L >= 5) scores L - 2. `same` marks each module like the one before
+  // it (L - 1 of them in a run), `four` each that ends four such in a row (L - 4 in a run).
+  const Line<W> same = ~(dark ^ Up<W>(dark, 1)) & followers;
   const Line<W> four = same & Up<W>(same, 1) & Up<W>(same, 2) & Up<W>(same, 3);
   const Line<W> runs = four & ~Up<W>(four, 1);  // one at the start of each
   int penalty = Ones<W>(four) + 2 * Ones<W>(runs);
@@ -729,6 +746,7 @@ int LinePenalty(const Line<W>& dark, int length) {
                          Down<W>(padded, 4) & Down<W>(light, 5) & Down<W>(padded, 6);
   // Four light modules from each place on: before a finder at x they begin at x - 4, after it at
   // x + 7.
+  if (!Any<W>(finder)) return penalty;
   const Line<W> light4 = light & Down<W>(light, 1) & Down<W>(light, 2) & Down<W>(light, 3);
   penalty += 40 * Ones<W>(finder & (Up<W>(light4, 4) | Down<W>(light4, 7)));
   return penalty;
@@ -739,11 +757,13 @@ template <int W>
 int LinesPenalty(const Line<W>* rows, int h, const Line<W>* columns, int w) {
   int penalty = 0;
   int dark = 0;
+  const Line<W> across = Followers<W>(w);
   for (int y = 0; y < h; ++y) {
-    penalty += LinePenalty<W>(rows[y], w);
+    penalty += LinePenalty<W>(rows[y], across);
     dark += Ones<W>(rows[y]);
   }
-  for (int x = 0; x < w; ++x) penalty += LinePenalty<W>(columns[x], h);
+  const Line<W> down = Followers<W>(h);
+  for (int x = 0; x < w; ++x) penalty += LinePenalty<W>(columns[x], down);
   // Rule 2: 3 for each 2x2 block of one colour (bit x its left column).
   const Line<W> lefts = LowBits<W>(w - 1);
   for (int y = 0; y + 1 < h; ++y) {
@@ -780,7 +800,19 @@ void ToLines(const BitMatrix& m, bool light, Line<W>* rows, Line<W>* columns) {
   for (int y = 0; y < h; ++y) {
     Line<W> line{};
     const uint8_t* modules = m.row(y);
-    for (int x = 0; x < w; ++x) line.word[x / 64] |= uint64_t{modules[x]} << (x % 64);
+    int x = 0;
+    // Eight modules (0 or 1 a byte) at a time: the multiply gathers byte i's low bit into bit
+    // 56 + i, its partial products landing on bits of their own.
+    for (; x + 8 <= w; x += 8) {
+      uint64_t bytes = 0;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&bytes, modules + x, 8);
+      } else {
+        for (int k = 0; k < 8; ++k) bytes |= uint64_t{modules[x + k]} << (8 * k);
+      }
+      line.word[x / 64] |= ((bytes * 0x0102040810204080u) >> 56) << (x % 64);
+    }
+    for (; x < w; ++x) line.word[x / 64] |= uint64_t{modules[x]} << (x % 64);
     rows[y] = line ^ flip;
   }
   // Each block of 64 rows by 64 columns turned over.
@@ -1084,9 +1116,15 @@ QrSymbol EncodeQr(std::string_view text, const QrOptions& options) {
   for (int y = 0; y < side; ++y) {
     const Line<kMaxLineWords>& row = masks.rows[mask][y % 12];
     const uint8_t* taken = layout.taken.row(y);
-    for (int x = 0; x < side; ++x) {
-      const bool masked = (row.word[x / 64] >> (x % 64)) & 1;
-      if (masked && taken[x] == 0) symbol.modules.flip(x, y);
+    // Only the modules the mask darkens, one set bit at a time.
+    for (int word = 0; word * 64 < side; ++word) {
+      const int left = std::min(64, side - word * 64);
+      uint64_t bits = left == 64 ? row.word[word] : row.word[word] & ((uint64_t{1} << left) - 1);
+      while (bits != 0) {
+        const int x = word * 64 + std::countr_zero(bits);
+        bits &= bits - 1;
+        if (taken[x] == 0) symbol.modules.flip(x, y);
+      }
     }
   }
   PutFormat(symbol.modules, options.level, mask);

@@ -95,6 +95,31 @@ std::vector<uint8_t> ReedSolomon::Checks(std::span<const uint8_t> data) const {
                               remainder.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
+namespace {
+
+// One ReedSolomon for each count, 1 to kMaxCheckCodewords.
+std::vector<ReedSolomon> EveryCount(const GaloisField& field, int first_root) {
+  std::vector<ReedSolomon> all;
+  all.reserve(kMaxCheckCodewords);
+  for (int count = 1; count <= kMaxCheckCodewords; ++count)
+    all.emplace_back(field, count, first_root);
+  return all;
+}
+
+}  // namespace
+
+const ReedSolomon& QrReedSolomon(int count) {
+  CheckCount(count);
+  static const std::vector<ReedSolomon> all = EveryCount(QrField(), 0);
+  return all[static_cast<size_t>(count - 1)];
+}
+
+const ReedSolomon& DataMatrixReedSolomon(int count) {
+  CheckCount(count);
+  static const std::vector<ReedSolomon> all = EveryCount(DataMatrixField(), 1);
+  return all[static_cast<size_t>(count - 1)];
+}
+
 std::vector<uint8_t> ReedSolomonChecks(const GaloisField& field, std::span<const uint8_t> data,
                                        int count, int first_root) {
   return ReedSolomon(field, count, first_root).Checks(data);

@@ -70,6 +70,12 @@ class ReedSolomon {
   std::array<int, kMaxCheckCodewords> generator_logs_{};  // -1 for a coefficient 0
 };
 
+// The ReedSolomon of `count` check codewords (1 to kMaxCheckCodewords, else SymbolError) of QR
+// Code (QrField, from a^0) and of Data Matrix (DataMatrixField, from a^1): every count's made once,
+// at the first call, and kept.
+const ReedSolomon& QrReedSolomon(int count);
+const ReedSolomon& DataMatrixReedSolomon(int count);
+
 // The `count` check codewords of one block of `data`, as ReedSolomon(field, count,
 // first_root).Checks(data) gives them.
 std::vector<uint8_t> ReedSolomonChecks(const GaloisField& field, std::span<const uint8_t> data,

@@ -16,6 +16,11 @@ std::vector<ModuleRect> DarkRectangles(std::span<const uint8_t> modules, int wid
   // in `rects`), and those that stay open after this row.
   std::vector<size_t> open;
   std::vector<size_t> next;
+  // Room for the runs of a row, and for as many rectangles as a symbol of random-looking data
+  // has (about one for four modules).
+  open.reserve(static_cast<size_t>(width) / 2 + 1);
+  next.reserve(static_cast<size_t>(width) / 2 + 1);
+  rects.reserve(modules.size() / 4 + 1);
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = modules.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
     next.clear();

@@ -111,10 +111,36 @@ void DrawRects(Bitmap& image, const Layout& layout, Rotation rotation) {
     const auto row = [&](int64_t y) { return data + (half ? high - 1 - y : y) * wide; };
     const ptrdiff_t step = half ? -wide : wide;
     if (layout.few_rows) {
-      for (const Rect& r : layout.rects) {
-        for (int64_t y = r.y; y < r.y + r.height; ++y) {
-          fill(half ? row(y) + (wide - r.x - r.width) : row(y) + r.x, r.width);
+      // The rectangles come by their top rows: a sweep down the edges keeps those that cover the
+      // slab from one edge to the next (in order, those that end dropped), draws the slab's first
+      // row and copies it over the others.
+      const auto by_top = [](const Rect& a, const Rect& b) { return a.y < b.y; };
+      if (!std::is_sorted(layout.rects.begin(), layout.rects.end(), by_top)) {
+        for (const Rect& r : layout.rects) {
+          for (int64_t y = r.y; y < r.y + r.height; ++y) {
+            fill(half ? row(y) + (wide - r.x - r.width) : row(y) + r.x, r.width);
+          }
         }
+        return;
+      }
+      std::vector<const Rect*> active;
+      size_t next = 0;
+      int64_t top = layout.rects.empty() ? 0 : layout.rects.front().y;
+      while (next < layout.rects.size() || !active.empty()) {
+        if (active.empty()) top = std::max(top, layout.rects[next].y);
+        while (next < layout.rects.size() && layout.rects[next].y == top) {
+          active.push_back(&layout.rects[next++]);
+        }
+        int64_t bottom = next < layout.rects.size() ? layout.rects[next].y : high;
+        for (const Rect* r : active) bottom = std::min(bottom, r->y + r->height);
+        std::uint8_t* const first = row(top);
+        for (const Rect* r : active)
+          fill(half ? first + (wide - r->x - r->width) : first + r->x, r->width);
+        for (int64_t y = 1; y < bottom - top; ++y) {
+          std::memcpy(first + y * step, first, static_cast<size_t>(wide));
+        }
+        std::erase_if(active, [&](const Rect* r) { return r->y + r->height <= bottom; });
+        top = bottom;
       }
       return;
     }
@@ -323,8 +349,8 @@ bool IsIndicator(char c) {
 // The largest em (in pixels) at which each of `characters` in `face` fits `width` pixels and
 // `height` pixels of ink, at most `most`: scaled from the ink at a reference size, then made
 // smaller while one is too wide.
-int32_t FittingEm(platform::FontId face, std::u16string_view characters, int64_t width,
-                  int64_t height, int32_t most) {
+int32_t SearchFittingEm(platform::FontId face, std::u16string_view characters, int64_t width,
+                        int64_t height, int32_t most) {
   constexpr int32_t kReference = 200;
   const auto widest = [face, characters](int32_t em) {
     int64_t wide = 0;
@@ -342,6 +368,21 @@ int32_t FittingEm(platform::FontId face, std::u16string_view characters, int64_t
   if (per_height > 0) em = std::min<int32_t>(em, static_cast<int32_t>(height / per_height));
   em = std::max(em, 1);
   while (em > 1 && widest(em) > width) --em;
+  return em;
+}
+
+// The same, kept by each thread for the few cells and sizes a program draws.
+int32_t FittingEm(platform::FontId face, std::u16string_view characters, int64_t width,
+                  int64_t height, int32_t most) {
+  using Key = std::tuple<std::uint16_t, std::u16string, int64_t, int64_t, int32_t>;
+  constexpr size_t kMostKept = 256;
+  thread_local std::map<Key, int32_t> kept;
+  Key key{static_cast<std::uint16_t>(face), std::u16string(characters), width, height, most};
+  const auto found = kept.find(key);
+  if (found != kept.end()) return found->second;
+  const int32_t em = SearchFittingEm(face, characters, width, height, most);
+  if (kept.size() >= kMostKept) kept.clear();
+  kept.emplace(std::move(key), em);
   return em;
 }
 

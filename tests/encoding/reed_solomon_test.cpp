@@ -56,6 +56,26 @@ TEST(ReedSolomonTest, EveryCodewordVanishesAtTheGeneratorsRoots) {
   }
 }
 
+// The kept ones of each symbology are those made afresh, for every count, and refuse the counts
+// out of range.
+TEST(ReedSolomonTest, TheKeptOnesAreTheFieldsOwn) {
+  std::mt19937 random(11);
+  std::vector<uint8_t> block(100);
+  for (uint8_t& c : block) c = static_cast<uint8_t>(random());
+  for (int count = 1; count <= kMaxCheckCodewords; ++count) {
+    EXPECT_EQ(QrReedSolomon(count).Checks(block), ReedSolomonChecks(QrField(), block, count, 0))
+        << count;
+    EXPECT_EQ(DataMatrixReedSolomon(count).Checks(block),
+              ReedSolomonChecks(DataMatrixField(), block, count, 1))
+        << count;
+  }
+  EXPECT_NE(QrReedSolomon(10).Checks(block), DataMatrixReedSolomon(10).Checks(block));
+  for (const int count : {0, -1, kMaxCheckCodewords + 1}) {
+    EXPECT_THROW(QrReedSolomon(count), SymbolError) << count;
+    EXPECT_THROW(DataMatrixReedSolomon(count), SymbolError) << count;
+  }
+}
+
 TEST(ReedSolomonTest, TheFieldsAreTheStandards) {
   // a^8 reduced by each polynomial: its low byte.
   EXPECT_EQ(QrField().Power(8), 0x1D);
