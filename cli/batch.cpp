@@ -373,7 +373,15 @@ BatchInput::~BatchInput() {
 }
 
 bool BatchInput::Open(const std::string& source, std::FILE* err) {
-  in_ = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
+  // Opening a named pipe waits for its writer, a wait a stop cuts short.
+  do {
+    in_ = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
+  } while (in_ == nullptr && errno == EINTR && g_signal.load() == 0);
+  if (in_ == nullptr && g_signal.load() != 0) {
+    std::fprintf(err, "stripemark: stopped by %s before %s was opened: nothing is written\n",
+                 g_signal.load() == SIGINT ? "SIGINT" : "SIGTERM", Shown(source).c_str());
+    return false;
+  }
   if (in_ == nullptr) {
     std::fprintf(err, "stripemark: cannot read %s: %s\n", Shown(source).c_str(),
                  std::strerror(errno));
@@ -434,7 +442,7 @@ int RunBatch(const DrawSettings& settings, std::FILE* err) {
   // batch with its summary too.
   const StopSignals stop_signals;
   BatchInput input;
-  if (!input.Open(*settings.batch, err)) return 2;
+  if (!input.Open(*settings.batch, err)) return StatusOfRefusal();
   WarnOfQuietZone(settings.encoding.symbology(), settings.rendering, err);
   WarnOfPrinterResolution(format, settings.rendering, err);
   // The options were checked with the symbology's own ranges when they were read.

@@ -514,12 +514,13 @@ int RunSheet(const DrawSettings& settings, std::FILE* out, std::FILE* err) {
   if (!SheetOf(settings.sheet, settings.rendering.dpi(), sheet, err)) return 2;
   if (OutputRefused(settings, err)) return 2;
   const bool to_standard_output = settings.output == "-";
-  Source source(settings);
-  if (!source.Open(err)) return 2;
-  WarnOfQuietZone(settings.encoding.symbology(), settings.rendering, err);
   // SIGINT and SIGTERM stop the sheet between labels; the sheet is one file, and it is not written
-  // with only some of its lines.
+  // with only some of its lines. Taken before the input is opened, so that a signal while its
+  // first bytes are awaited ends the sheet with its summary too.
   const StopSignals stop_signals;
+  Source source(settings);
+  if (!source.Open(err)) return StatusOfRefusal();
+  WarnOfQuietZone(settings.encoding.symbology(), settings.rendering, err);
   source.set_stop(&g_signal);
 
   // The file is written at Finish; standard output once the sheet is whole (a sheet stopped

@@ -12,6 +12,13 @@ namespace stripemark::cli {
 extern std::atomic<int> g_signal;
 extern std::atomic<bool> g_stop;
 
+// The exit status of a run refused before it began: 2, or 128 and the signal's number when a stop
+// came first (130 for SIGINT, 143 for SIGTERM), as a shell shows a run the signal ended.
+inline int StatusOfRefusal() noexcept {
+  const int signal = g_signal.load();
+  return signal != 0 ? 128 + signal : 2;
+}
+
 // The signals StopSignals takes: SIGINT and SIGTERM.
 sigset_t StopSignalSet() noexcept;
 

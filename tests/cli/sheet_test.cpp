@@ -216,6 +216,32 @@ TEST(SheetCommandTest, ASignalStopsTheSheetWithAMessageAndNoFile) {
   }
 }
 
+// A named pipe whose writer never comes: a batch and a sheet wait to open it, and one SIGINT ends
+// either, saying so, with the status a signal gives.
+TEST(SheetCommandTest, ASignalWhileANamedPipeAwaitsItsWriterEndsTheRun) {
+  for (const std::vector<std::string>& run :
+       {std::vector<std::string>{"--batch", "lines", "-o", "out/~.bmp"},
+        std::vector<std::string>{"--batch", "lines", "--sheet", "a4", "-o", "labels.pdf"}}) {
+    SCOPED_TRACE(run[2]);
+    TempFolder folder("sheet_test.");
+    ASSERT_EQ(mkfifo((folder / "lines").c_str(), 0600), 0);
+    const pid_t child = Start(run, folder);
+    ASSERT_GT(child, 0);
+    const std::string waiting = "/proc/" + std::to_string(child) + "/wchan";
+    for (int polls = 0; polls < 600000; ++polls) {
+      if (ReadAll(waiting).find("partner") != std::string::npos) break;
+      usleep(100);
+    }
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(ReadAll(folder / "err.txt"),
+              "stripemark: stopped by SIGINT before 'lines' was opened: nothing is written\n");
+  }
+}
+
 TEST(SheetCommandTest, TheFormatsFollowTheExtensionAndTheFileType) {
   TempFolder folder("sheet_test.");
   RenderOptions options;
