@@ -20,6 +20,7 @@
 #include "library/messages.h"
 #include "library/number_format.h"
 #include "library/pdf_writer.h"
+#include "library/spool.h"
 #include "platform/error.h"
 #include "platform/file_output.h"
 #include "stripemark/label.h"
@@ -27,14 +28,7 @@
 namespace stripemark {
 namespace {
 
-constexpr std::size_t kSpoolPiece = 64 * 1024;
 constexpr char kHex[] = "0123456789ABCDEF";
-
-[[noreturn]] void FailWrite(int error, const std::filesystem::path& path) {
-  throw library::FileError(
-      error == ENOSPC || error == EDQUOT ? platform::err::kDiskFull : platform::err::kDeviceIoError,
-      path.native());
-}
 
 // A PDF writer whose bytes go to write(context, bytes).
 std::unique_ptr<library::PdfWriter> MakePdfWriter(void (*write)(void*,
@@ -58,27 +52,14 @@ struct LabelFileWriter::State {
       sink(bytes);
       return;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), spool) != bytes.size()) FailWrite(errno, path);
+    library::AppendToSpool(spool,
+                           std::span<const std::uint8_t>(
+                               reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                           path);
   }
 
   static void WriteTo(void* context, std::span<const std::uint8_t> bytes) {
     static_cast<State*>(context)->Write(bytes);
-  }
-
-  // Hands the spooled file over, from its first byte, in pieces.
-  void ReadSpool(const std::function<void(std::span<const std::byte>)>& write) const {
-    std::vector<std::byte> piece(kSpoolPiece);
-    const int fd = fileno(spool);
-    for (off_t at = 0;;) {
-      const ssize_t got = pread(fd, piece.data(), piece.size(), at);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        FailWrite(errno, path);
-      }
-      if (got == 0) return;
-      write(std::span<const std::byte>(piece.data(), static_cast<std::size_t>(got)));
-      at += got;
-    }
   }
 
   // A page of the label: its dots as an image mask painted black, each dot 72 / dpi points. The
@@ -158,8 +139,7 @@ LabelFileWriter::LabelFileWriter(const std::filesystem::path& path, Format forma
   CheckFormat(format);
   state_->format = format;
   state_->path = path;
-  state_->spool = std::tmpfile();
-  if (state_->spool == nullptr) FailWrite(errno, path);
+  state_->spool = library::OpenSpool(path);
 }
 
 LabelFileWriter::LabelFileWriter(Sink sink, Format format) : state_(std::make_unique<State>()) {
@@ -211,13 +191,7 @@ void LabelFileWriter::Finish() {
   }
   state.finished = true;
   if (state.spool == nullptr) return;
-  if (std::fflush(state.spool) != 0) FailWrite(errno, state.path);
-  library::AsFileErrors(state.path.native(), [&] {
-    platform::WriteWholeFile(std::string_view(state.path.native()),
-                             [&](const std::function<void(std::span<const std::byte>)>& write) {
-                               state.ReadSpool(write);
-                             });
-  });
+  library::WriteSpool(state.spool, state.path);
 }
 
 }  // namespace stripemark

@@ -17,6 +17,7 @@
 #include "library/guard.h"
 #include "library/layout.h"
 #include "library/number_format.h"
+#include "library/spool.h"
 #include "library/vector.h"
 #include "platform/error.h"
 #include "platform/file_output.h"
@@ -29,9 +30,6 @@ namespace {
 // inches come out of a division.
 constexpr double kTolerance = 1e-6;
 
-// Bytes read back from the spool at a time.
-constexpr std::size_t kSpoolPiece = 64 * 1024;
-
 // A length of 0 to `high` points.
 bool InRange(double points, double high) {
   return std::isfinite(points) && points >= 0.0 && points <= high;
@@ -41,13 +39,6 @@ bool InRange(double points, double high) {
 // label's size is not given.
 double Share(double page, double margins, double gap, int count) {
   return (page - margins - (count - 1) * gap) / count;
-}
-
-// The failure to spool the sheet that goes to `path`, of errno `error`.
-[[noreturn]] void FailWrite(int error, const std::filesystem::path& path) {
-  throw library::FileError(
-      error == ENOSPC || error == EDQUOT ? platform::err::kDiskFull : platform::err::kDeviceIoError,
-      path.native());
 }
 
 }  // namespace
@@ -122,7 +113,10 @@ struct SheetWriter::State {
                                          bytes.size()));
       return;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), spool) != bytes.size()) FailWrite(errno, path);
+    library::AppendToSpool(spool,
+                           std::span<const std::uint8_t>(
+                               reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                           path);
   }
 
   // The page drawn so far goes out, and the next begins empty.
@@ -132,22 +126,6 @@ struct SheetWriter::State {
     library::AppendNumber(height, grid.page_height);
     writer.AddPage(width, height, content);
     content.clear();
-  }
-
-  // Hands the spooled document over, from its first byte, in pieces.
-  void ReadSpool(const std::function<void(std::span<const std::byte>)>& write) const {
-    std::vector<std::byte> piece(kSpoolPiece);
-    const int fd = fileno(spool);
-    for (off_t at = 0;;) {
-      const ssize_t got = pread(fd, piece.data(), piece.size(), at);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        FailWrite(errno, path);
-      }
-      if (got == 0) return;
-      write(std::span<const std::byte>(piece.data(), static_cast<std::size_t>(got)));
-      at += got;
-    }
   }
 
   Sheet sheet;
@@ -180,8 +158,7 @@ SheetWriter::SheetWriter(const UnevenSheet& sheet, const RenderOptions& options,
                          const std::filesystem::path& path)
     : state_(std::make_unique<State>(sheet, options)) {
   state_->path = path;
-  state_->spool = std::tmpfile();
-  if (state_->spool == nullptr) FailWrite(errno, state_->path);
+  state_->spool = library::OpenSpool(path);
 }
 
 SheetWriter::SheetWriter(SheetWriter&&) noexcept = default;
@@ -242,13 +219,7 @@ void SheetWriter::Finish() {
   state.writer.Finish();
   state.finished = true;
   if (state.spool == nullptr) return;
-  if (std::fflush(state.spool) != 0) FailWrite(errno, state.path);
-  library::AsFileErrors(state.path.native(), [&] {
-    platform::WriteWholeFile(std::string_view(state.path.native()),
-                             [&](const std::function<void(std::span<const std::byte>)>& write) {
-                               state.ReadSpool(write);
-                             });
-  });
+  library::WriteSpool(state.spool, state.path);
 }
 
 long SheetWriter::labels() const noexcept {
