@@ -17,7 +17,7 @@ namespace {
 using namespace stripemark;
 
 constexpr char kDigits[] = "12345678901234567890";
-constexpr char kUrl[] = "https://example.com/products/item?id=0123456789&lang=en#spec";
+constexpr char kUrl[] = "https://example.com/products/item?id=0123456789&lang=en#info";
 static_assert(sizeof kUrl - 1 == 60);
 constexpr char kGs1[] = "(01)09501101530003(17)261231(10)LOT-2026-12(21)SN0123456789";
 

@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "stripemark/error.h"
 #include "stripemark/stripemark.h"
+#include "support/file_image.h"
 #include "support/files.h"
 #include "support/gs1_random.h"
 #include "support/matrix_image.h"
@@ -299,49 +300,6 @@ TEST_P(MatrixReadBackTest, DmtxreadReadsEveryDataMatrixOfTheSquareAndRectangular
   }
 }
 
-// The image of a file as a grey PGM at `pgm`, made by programs written elsewhere (a ZPL label by
-// the reader of tests/support), the vector formats at 72 dots an inch (a dot a point).
-bool ToPgm(const std::string& path, Format format, const std::string& pgm) {
-  const std::string in = testing_support::Quoted(path), out = testing_support::Quoted(pgm);
-  std::string command;
-  switch (format) {
-    case Format::kBmp:
-      command = "bmptopnm " + in + " | ppmtopgm > " + out;
-      break;
-    case Format::kPng:
-      command = "pngtopnm -mix -background white " + in + " | ppmtopgm > " + out;
-      break;
-    case Format::kSvg:
-      command = "rsvg-convert -b white " + in + " -o " + in + ".png && pngtopnm -mix " + in +
-                ".png | ppmtopgm > " + out;
-      break;
-    case Format::kPdf:
-      command = "pdftoppm -gray -r 72 -singlefile " + in + " > " + out;
-      break;
-    case Format::kEps:
-      command =
-          "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -dEPSCrop -r72 -sOutputFile=" + out +
-          " " + in;
-      break;
-    case Format::kZpl: {
-      const std::string zpl = testing_support::ReadAll(path);
-      const testing_support::Label label =
-          testing_support::ReadZpl(std::vector<std::uint8_t>(zpl.begin(), zpl.end()));
-      if (!label.error.empty() || label.print_width <= 0 || label.length <= 0) return false;
-      std::string image = "P5\n" + std::to_string(label.print_width) + " " +
-                          std::to_string(label.length) + "\n255\n";
-      for (int y = 0; y < label.length; ++y) {
-        for (int x = 0; x < label.print_width; ++x) {
-          image += static_cast<char>(testing_support::ZplPrinted(label, x, y) ? 0 : 255);
-        }
-      }
-      testing_support::WriteAll(pgm, image);
-      return true;
-    }
-  }
-  return testing_support::Shell(command + " 2>/dev/null").status == 0;
-}
-
 TEST(MatrixFormatsReadBackTest, EveryFormatAndASheetReadBackTurnedAndColoured) {
   STRIPEMARK_NEED_READER("ZXingReader");
   STRIPEMARK_NEED_READERS(testing_support::HaveImageTools(), "netpbm or rsvg-convert");
@@ -378,7 +336,7 @@ TEST(MatrixFormatsReadBackTest, EveryFormatAndASheetReadBackTurnedAndColoured) {
       const std::vector<std::uint8_t> bytes =
           Draw(symbols[i].text, symbols[i].options, options, format);
       testing_support::WriteAll(path, std::string(bytes.begin(), bytes.end()));
-      ASSERT_TRUE(ToPgm(path, format, stem + ".pgm")) << path;
+      ASSERT_TRUE(testing_support::FileToPgm(path, format, 72, stem + ".pgm")) << path;
       files.push_back(stem + ".pgm");
       of.push_back(i);
     }

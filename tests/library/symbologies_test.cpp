@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stripemark/stripemark.h"
+#include "support/file_image.h"
 #include "support/linear_reading.h"
 #include "support/temp_folder.h"
 #include "support/tools.h"
@@ -118,46 +119,6 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
   ASSERT_TRUE(out.good()) << path;
 }
 
-// The image of a file as a grey PGM at `pgm`, made by programs written elsewhere (a ZPL label by
-// the reader of tests/support), at `dpi` for the vector formats.
-bool ToPgm(const std::string& path, Format format, int dpi, const std::string& pgm) {
-  const std::string in = testing_support::Quoted(path), out = testing_support::Quoted(pgm);
-  std::string command;
-  switch (format) {
-    case Format::kBmp:
-      command = "bmptopnm " + in + " | ppmtopgm > " + out;
-      break;
-    case Format::kPng:
-      command = "pngtopnm -mix -background white " + in + " | ppmtopgm > " + out;
-      break;
-    case Format::kSvg:
-      command = "rsvg-convert -b white " + in + " -o " + in + ".png && pngtopnm -mix " + in +
-                ".png | ppmtopgm > " + out;
-      break;
-    case Format::kPdf:
-      command = "pdftoppm -gray -r " + std::to_string(dpi) + " -singlefile " + in + " > " + out;
-      break;
-    case Format::kEps:
-      command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -dEPSCrop -r" +
-                std::to_string(dpi) + " -sOutputFile=" + out + " " + in;
-      break;
-    case Format::kZpl: {
-      std::ifstream file(path, std::ios::binary);
-      const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
-      const testing_support::Label label = testing_support::ReadZpl(bytes);
-      if (!label.error.empty() || label.print_width <= 0 || label.length <= 0) return false;
-      testing_support::Canvas canvas(label.print_width, label.length);
-      for (int y = 0; y < label.length; ++y) {
-        for (int x = 0; x < label.print_width; ++x) {
-          if (testing_support::ZplPrinted(label, x, y)) canvas.Fill(x, y, x + 1, y + 1);
-        }
-      }
-      return canvas.WritePgm(pgm);
-    }
-  }
-  return testing_support::Shell(command + " 2>/dev/null").status == 0;
-}
-
 // Reads the image at `pgm` with both readers and checks what they read: zbarimg, which misses
 // symbols of one-dot modules, given it enlarged twice.
 void ExpectRead(const ReadCase& c, const std::string& pgm, int module_dots,
@@ -213,7 +174,7 @@ TEST_P(ReadBackTest, EveryPngReadsBackAtEveryModuleWidthAndResolution) {
     const std::string path = folder / "symbol.png";
     const std::string pgm = folder / "symbol.pgm";
     WriteBytes(path, ToPng(Render(symbol, options)));
-    ASSERT_TRUE(ToPgm(path, Format::kPng, 0, pgm)) << where;
+    ASSERT_TRUE(testing_support::FileToPgm(path, Format::kPng, 0, pgm)) << where;
     ExpectRead(c, pgm, dots, where);
   }
 }
@@ -236,7 +197,7 @@ TEST_P(ReadBackTest, EveryOtherFormatReadsBack) {
     const std::vector<std::uint8_t> bytes = Draw(c.data, EncodingOf(c), options, format);
     WriteBytes(path, bytes);
     // The vector formats at the image's own resolution (96 dots an inch without one).
-    ASSERT_TRUE(ToPgm(path, format, kScreenDpi, pgm)) << where;
+    ASSERT_TRUE(testing_support::FileToPgm(path, format, kScreenDpi, pgm)) << where;
     ExpectRead(c, pgm, 2, where);
   }
 }
