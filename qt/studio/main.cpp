@@ -3,11 +3,15 @@
 //
 //   stripemark-studio [--digits D] [--text | --gs1] [--odd exact|pad|refuse] [--module-width N]
 //                     [--height PX] [--font-size PT] [--bold] [--notext] [--rotate 0|90]
-//                     [--dpi N] [--x-dim SIZE] [--fg RRGGBB] [--bg RRGGBB] [--grab FILE.png]
+//                     [--dpi N] [--x-dim SIZE] [--fg RRGGBB] [--bg RRGGBB] [--quiet-zone N]
+//                     [-b NAME] [the options of one symbology] [--grab FILE.png]
 //   stripemark-studio --help | --version
 //
 // The options are named as the command's, and their values are checked by the library's one check,
-// in its words; --bar-height, --no-label and --turned (--rotate 90) still work.
+// in its words; --bar-height, --no-label and --turned (--rotate 90) still work. The options of one
+// symbology (--addon, --margin-marks, --bearer, --bearer-width, --ratio, --check, --full-ascii,
+// --no-stars, --ecc, --qr-version, --mask, --dm-shape, --dm-size, --dmre, --digital-link
+// [DOMAIN]) set their fields, which the window shows for their symbology alone.
 //
 // With --grab the window is drawn off-screen (unless QT_QPA_PLATFORM names a platform), saved as
 // a picture and the program exits: 0 when the symbol was drawn and the picture saved, 1 otherwise.
@@ -18,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "qt/event_loop_yield.h"
 #include "qt/studio/studio_window.h"
@@ -78,6 +83,58 @@ struct StudioParser {
   QCommandLineOption bg{QStringLiteral("bg"),
                         QStringLiteral("Printing: the background's colour, RRGGBB or transparent."),
                         QStringLiteral("RRGGBB")};
+  QCommandLineOption quiet_zone{
+      QStringLiteral("quiet-zone"),
+      QStringLiteral("Modules of white on each side (default: the symbology's own)."),
+      QStringLiteral("N")};
+  QCommandLineOption addon{QStringLiteral("addon"),
+                           QStringLiteral("EAN-13, UPC-A, UPC-E: an add-on of 2 or 5 digits."),
+                           QStringLiteral("DIGITS")};
+  QCommandLineOption margin_marks{QStringLiteral("margin-marks"),
+                                  QStringLiteral("EAN-13, EAN-8: the light margin indicators.")};
+  QCommandLineOption bearer{QStringLiteral("bearer"),
+                            QStringLiteral("ITF-14, ITF: the bearer bars (default: the "
+                                           "symbology's own)."),
+                            QStringLiteral("frame|bars|none")};
+  QCommandLineOption bearer_width{QStringLiteral("bearer-width"),
+                                  QStringLiteral("ITF-14, ITF: the bearer bars' width in modules."),
+                                  QStringLiteral("N")};
+  QCommandLineOption ratio{QStringLiteral("ratio"),
+                           QStringLiteral("ITF-14, ITF, Code 39: the wide elements' width in "
+                                          "narrow ones."),
+                           QStringLiteral("R")};
+  QCommandLineOption check{QStringLiteral("check"),
+                           QStringLiteral("Code 39: the modulo 43 check character.")};
+  QCommandLineOption full_ascii{QStringLiteral("full-ascii"),
+                                QStringLiteral("Code 39: any ASCII, as pairs of its characters.")};
+  QCommandLineOption no_stars{QStringLiteral("no-stars"),
+                              QStringLiteral("Code 39: no * in the text.")};
+  QCommandLineOption ecc{QStringLiteral("ecc"),
+                         QStringLiteral("QR Code: the error correction level (default: M)."),
+                         QStringLiteral("L|M|Q|H")};
+  QCommandLineOption qr_version{QStringLiteral("qr-version"),
+                                QStringLiteral("QR Code: the version (default: the smallest that "
+                                               "holds the data)."),
+                                QStringLiteral("N")};
+  QCommandLineOption mask{QStringLiteral("mask"),
+                          QStringLiteral("QR Code: the mask (default: the one of least penalty)."),
+                          QStringLiteral("N")};
+  QCommandLineOption dm_shape{QStringLiteral("dm-shape"),
+                              QStringLiteral("Data Matrix: the shapes its size is chosen from "
+                                             "(default: square)."),
+                              QStringLiteral("square|rect|any")};
+  QCommandLineOption dm_size{QStringLiteral("dm-size"),
+                             QStringLiteral("Data Matrix: the size, rows by columns, such as 16x48 "
+                                            "(default: the smallest that holds the data)."),
+                             QStringLiteral("RxC")};
+  QCommandLineOption dmre{QStringLiteral("dmre"),
+                          QStringLiteral("Data Matrix: DMRE's rectangular sizes may be chosen.")};
+  QCommandLineOption digital_link{
+      QStringLiteral("digital-link"),
+      QStringLiteral("GS1 QR, GS1 DataMatrix: --digital-link [DOMAIN] draws the element strings "
+                     "as their GS1 Digital Link address (default domain: https://id.gs1.org).")};
+  // --digital-link's domain: --digital-link=DOMAIN, or the word after it that is a web address.
+  QString domain;
   QCommandLineOption grab_file{QStringLiteral("grab"),
                                QStringLiteral("Save a picture of the window and exit."),
                                QStringLiteral("FILE.png")};
@@ -88,8 +145,29 @@ struct StudioParser {
         "symbologies of --barcode."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({digits, barcode, text, gs1, odd, module_width, bar_height, font_size, bold,
-                       no_label, rotate, turned, dpi, x_dim, fg, bg, grab_file});
+    parser.addOptions({digits,       barcode,      text,         gs1,      odd,        module_width,
+                       bar_height,   font_size,    bold,         no_label, rotate,     turned,
+                       dpi,          x_dim,        fg,           bg,       quiet_zone, addon,
+                       margin_marks, bearer,       bearer_width, ratio,    check,      full_ascii,
+                       no_stars,     ecc,          qr_version,   mask,     dm_shape,   dm_size,
+                       dmre,         digital_link, grab_file});
+  }
+
+  // Parses the arguments, taking --digital-link's domain out of them first (the parser knows the
+  // option as a flag).
+  bool Parse(QStringList arguments) {
+    for (qsizetype i = 1; i < arguments.size() && arguments[i] != QStringLiteral("--"); ++i) {
+      const QString link = QStringLiteral("--digital-link");
+      if (arguments[i].startsWith(link + QChar('='))) {
+        domain = arguments[i].mid(link.size() + 1);
+        arguments[i] = link;
+      } else if (arguments[i] == link && i + 1 < arguments.size() &&
+                 (arguments[i + 1].startsWith(QStringLiteral("https://")) ||
+                  arguments[i + 1].startsWith(QStringLiteral("http://")))) {
+        domain = arguments.takeAt(i + 1);  // element strings never begin so
+      }
+    }
+    return parser.parse(arguments);
   }
 };
 
@@ -105,6 +183,95 @@ bool TakeNumber(const QCommandLineParser& parser, const QCommandLineOption& opti
     return false;
   }
   out = value;
+  return true;
+}
+
+// A choice among `names` into `out` as its index; false, after a message, for another word.
+bool TakeChoice(const QCommandLineParser& parser, const QCommandLineOption& option,
+                const QStringList& names, int& out) {
+  if (!parser.isSet(option)) return true;
+  const qsizetype index = names.indexOf(parser.value(option));
+  if (index < 0) {
+    std::fprintf(stderr, "stripemark-studio: --%s takes %s, not '%s'\n",
+                 qPrintable(option.names().first()), qPrintable(names.join(QStringLiteral(", "))),
+                 qPrintable(parser.value(option)));
+    return false;
+  }
+  out = static_cast<int>(index);
+  return true;
+}
+
+// The options of one symbology; false after a message. Their ranges are the library's to check.
+bool TakeSymbologyOptions(const StudioParser& given, StudioOptions& options) {
+  const QCommandLineParser& parser = given.parser;
+  if (parser.isSet(given.addon)) options.addon = parser.value(given.addon);
+  if (parser.isSet(given.dm_size)) options.dm_size = parser.value(given.dm_size);
+  options.margin_marks = parser.isSet(given.margin_marks);
+  options.check_character = parser.isSet(given.check);
+  options.full_ascii = parser.isSet(given.full_ascii);
+  options.stars_shown = !parser.isSet(given.no_stars);
+  options.dmre = parser.isSet(given.dmre);
+  options.digital_link = parser.isSet(given.digital_link);
+  options.domain = given.domain;
+  if (options.digital_link && options.kind != stripemark::DataKind::kGs1) {
+    std::fprintf(stderr,
+                 "stripemark-studio: --digital-link draws GS1 element strings: give --gs1 or "
+                 "--barcode gs1-qr or gs1-datamatrix with it\n");
+    return false;
+  }
+  if (options.digital_link && !parser.isSet(given.barcode)) {
+    options.symbology = stripemark::Symbology::kQrCode;  // as the command draws it
+  }
+  if (options.digital_link && !stripemark::IsMatrix(options.symbology)) {
+    std::fprintf(stderr,
+                 "stripemark-studio: --digital-link draws in QR Code or Data Matrix, not %s\n",
+                 std::string(stripemark::NameOf(options.symbology)).c_str());
+    return false;
+  }
+  if (parser.isSet(given.ratio)) {
+    bool ok = false;
+    options.wide_ratio = parser.value(given.ratio).toDouble(&ok);
+    if (!ok) {
+      std::fprintf(stderr, "stripemark-studio: --ratio takes a number such as 2.5, not '%s'\n",
+                   qPrintable(parser.value(given.ratio)));
+      return false;
+    }
+  }
+  // In the order of the enumerations.
+  int bearer = static_cast<int>(options.bearer);
+  int level = static_cast<int>(options.qr_level);
+  int shape = static_cast<int>(options.dm_shape);
+  if (!TakeChoice(parser, given.bearer,
+                  {QStringLiteral("default"), QStringLiteral("none"), QStringLiteral("frame"),
+                   QStringLiteral("bars")},
+                  bearer) ||
+      !TakeChoice(
+          parser, given.ecc,
+          {QStringLiteral("L"), QStringLiteral("M"), QStringLiteral("Q"), QStringLiteral("H")},
+          level) ||
+      !TakeChoice(parser, given.dm_shape,
+                  {QStringLiteral("square"), QStringLiteral("rect"), QStringLiteral("any")},
+                  shape) ||
+      !TakeNumber(parser, given.bearer_width, options.bearer_width) ||
+      !TakeNumber(parser, given.qr_version, options.qr_version) ||
+      !TakeNumber(parser, given.mask, options.qr_mask) ||
+      !TakeNumber(parser, given.quiet_zone, options.quiet_zone)) {
+    return false;
+  }
+  options.bearer = static_cast<stripemark::Bearer>(bearer);
+  options.qr_level = static_cast<stripemark::QrLevel>(level);
+  options.dm_shape = static_cast<stripemark::DmShape>(shape);
+  // The window's fields hold QR Code's version and mask in their ranges alone: the library refuses
+  // others here, in its words (a symbol of one digit fits every version).
+  try {
+    stripemark::Encode("0", stripemark::EncodeOptions()
+                                .symbology(stripemark::Symbology::kQrCode)
+                                .qr_version(options.qr_version)
+                                .qr_mask(options.qr_mask));
+  } catch (const stripemark::Error& error) {
+    std::fprintf(stderr, "stripemark-studio: %s\n", error.what());
+    return false;
+  }
   return true;
 }
 
@@ -151,7 +318,8 @@ bool TakeData(const StudioParser& given, StudioOptions& options) {
 std::optional<StudioOptions> OptionsOf(const StudioParser& given) {
   const QCommandLineParser& parser = given.parser;
   StudioOptions options;
-  if (!TakeData(given, options) || !TakeNumber(parser, given.module_width, options.module_width) ||
+  if (!TakeData(given, options) || !TakeSymbologyOptions(given, options) ||
+      !TakeNumber(parser, given.module_width, options.module_width) ||
       !TakeNumber(parser, given.bar_height, options.bar_height) ||
       !TakeNumber(parser, given.font_size, options.font_size) ||
       !TakeNumber(parser, given.dpi, options.dpi)) {
@@ -210,7 +378,7 @@ int main(int argc, char** argv) {
     const QCoreApplication bare(argc, argv);
     NameTheApplication();
     StudioParser given;
-    if (!given.parser.parse(QCoreApplication::arguments())) {
+    if (!given.Parse(QCoreApplication::arguments())) {
       std::fprintf(stderr, "stripemark-studio: %s\n", qPrintable(given.parser.errorText()));
       return 2;
     }
@@ -225,7 +393,7 @@ int main(int argc, char** argv) {
 
   StudioParser given;
   QCommandLineParser& parser = given.parser;
-  if (!parser.parse(QApplication::arguments())) {
+  if (!given.Parse(QApplication::arguments())) {
     std::fprintf(stderr, "stripemark-studio: %s\n", qPrintable(parser.errorText()));
     return 2;
   }

@@ -71,10 +71,15 @@ double LabelLineHeight(const StudioOptions& options) {
   return scratch->CurrentY();
 }
 
+// The modules of white either side of the control's symbol: Code 128's own unless asked.
+int ControlQuietModules(const StudioOptions& options) {
+  return options.quiet_zone == kAutoQuietZone ? kQuietModules : options.quiet_zone;
+}
+
 Geometry GeometryOf(const StudioOptions& options) {
   Geometry g{};
   const double modules = ControlModules(options.digits);
-  g.begin_x = kQuietModules * options.module_width;
+  g.begin_x = ControlQuietModules(options) * options.module_width;
   g.end_x = g.begin_x + modules * options.module_width;
   g.width = g.end_x + g.begin_x;
   double bars = options.bar_height;
@@ -90,14 +95,41 @@ Geometry GeometryOf(const StudioOptions& options) {
   return g;
 }
 
+// True when the element strings of `options` are drawn as their GS1 Digital Link address: asked,
+// and GS1 data in QR Code or Data Matrix.
+bool DrawsDigitalLink(const StudioOptions& options) {
+  return options.digital_link && options.kind == DataKind::kGs1 && IsMatrix(options.symbology);
+}
+
+// A Data Matrix size written "RxC" ("16x48", "16 x 48"), or nothing; empty text is kAutoDmSize.
+// Whether it is a size of Data Matrix is the library's to say.
+std::optional<DmSize> DmSizeOf(const QString& text) {
+  const QString size = text.trimmed();
+  if (size.isEmpty()) return kAutoDmSize;
+  const QStringList parts = size.split(QChar('x'), Qt::KeepEmptyParts, Qt::CaseInsensitive);
+  if (parts.size() != 2) return std::nullopt;
+  bool rows_ok = false, columns_ok = false;
+  const int rows = parts[0].trimmed().toInt(&rows_ok);
+  const int columns = parts[1].trimmed().toInt(&columns_ok);
+  if (!rows_ok || !columns_ok || rows <= 0 || columns <= 0) return std::nullopt;
+  return DmSize{rows, columns};
+}
+
 // The typed library's options for a file of `options`: the preview's, with the printing options
 // over them, checked by the library's one check. Nothing, with the library's words in `why`, for
 // a size or colour that is not one or a value out of its range.
 std::optional<std::pair<EncodeOptions, RenderOptions>> TypedOptions(const StudioOptions& options,
                                                                     QString& why) {
   std::pair<EncodeOptions, RenderOptions> typed;
-  typed.first.symbology(options.symbology)
-      .kind(options.kind)
+  const std::optional<DmSize> dm_size = DmSizeOf(options.dm_size);
+  if (!dm_size) {
+    why = QStringLiteral("Size: '%1' is not rows x columns, such as 16x48").arg(options.dm_size);
+    return std::nullopt;
+  }
+  typed.first
+      .symbology(options.symbology)
+      // A Digital Link is the text of its address.
+      .kind(DrawsDigitalLink(options) ? DataKind::kText : options.kind)
       .odd(options.odd)
       .check_character(options.check_character)
       .full_ascii(options.full_ascii)
@@ -106,6 +138,7 @@ std::optional<std::pair<EncodeOptions, RenderOptions>> TypedOptions(const Studio
       .qr_version(options.qr_version)
       .qr_mask(options.qr_mask)
       .dm_shape(options.dm_shape)
+      .dm_size(*dm_size)
       .dmre(options.dmre);
   RenderOptions& rendering = typed.second;
   rendering.module_width(options.module_width)
@@ -114,7 +147,8 @@ std::optional<std::pair<EncodeOptions, RenderOptions>> TypedOptions(const Studio
       .font_size(options.font_size)
       .bold(options.bold)
       // Code 128's are the control's; the other symbologies have their own.
-      .quiet_zone(options.symbology == Symbology::kCode128 ? kQuietModules : kAutoQuietZone)
+      .quiet_zone(options.symbology == Symbology::kCode128 ? ControlQuietModules(options)
+                                                           : options.quiet_zone)
       .rotation(options.turned ? Rotation::k90 : Rotation::k0)
       .dpi(options.dpi)
       .wide_ratio(options.wide_ratio)
@@ -159,9 +193,14 @@ std::optional<std::pair<EncodeOptions, RenderOptions>> TypedOptions(const Studio
 }
 
 // The data the typed library draws: the field's, and the add-on after a space where one is given
-// to a symbology that takes it.
+// to a symbology that takes it; or the GS1 Digital Link address of the element strings (throwing
+// the library's Error for element strings it does not take or a domain that is not one).
 std::string TypedData(const StudioOptions& options) {
   std::string data = options.digits.toStdString();
+  if (DrawsDigitalLink(options)) {
+    const std::string domain = options.domain.trimmed().toStdString();
+    return DigitalLinkOf(data, domain.empty() ? kGs1Resolver : domain);
+  }
   const bool takes_addon = options.symbology == Symbology::kEan13 ||
                            options.symbology == Symbology::kUpcA ||
                            options.symbology == Symbology::kUpcE;
@@ -215,8 +254,10 @@ StudioWindow::StudioWindow(const StudioOptions& options,
 
 void StudioWindow::MakeFields() {
   digits_ = new QLineEdit(this);
+  digits_->setObjectName(QStringLiteral("digits"));
   digits_->setPlaceholderText(QStringLiteral("digits, text or (AI)data"));
   barcode_ = new QComboBox(this);
+  barcode_->setObjectName(QStringLiteral("barcode"));
   for (const SymbologyName& entry : kSymbologyNames) {
     barcode_->addItem(ShownName(entry));
     barcode_->setItemData(
@@ -278,19 +319,41 @@ void StudioWindow::MakeFields() {
   check_character_ = new QCheckBox(QStringLiteral("Modulo 43 check character"), this);
   full_ascii_ = new QCheckBox(QStringLiteral("Full ASCII"), this);
   stars_shown_ = new QCheckBox(QStringLiteral("* in the text"), this);
+  // The fields of the options of one symbology are named after the command's options.
   qr_level_ = new QComboBox(this);
+  qr_level_->setObjectName(QStringLiteral("ecc"));
   qr_level_->addItems({QStringLiteral("L (7%)"), QStringLiteral("M (15%)"),
                        QStringLiteral("Q (25%)"), QStringLiteral("H (30%)")});
   qr_version_ = new QSpinBox(this);
+  qr_version_->setObjectName(QStringLiteral("qr-version"));
   qr_version_->setRange(kAutoQrVersion, kMaxQrVersion);
   qr_version_->setSpecialValueText(QStringLiteral("the smallest that holds the data"));
   qr_mask_ = new QSpinBox(this);
+  qr_mask_->setObjectName(QStringLiteral("mask"));
   qr_mask_->setRange(kAutoQrMask, kMaxQrMask);
   qr_mask_->setSpecialValueText(QStringLiteral("the one of least penalty"));
   dm_shape_ = new QComboBox(this);
+  dm_shape_->setObjectName(QStringLiteral("dm-shape"));
   dm_shape_->addItems(
       {QStringLiteral("Square"), QStringLiteral("Rectangular"), QStringLiteral("Either")});
   dmre_ = new QCheckBox(QStringLiteral("DMRE sizes too"), this);
+  dmre_->setObjectName(QStringLiteral("dmre"));
+  dm_size_ = new QLineEdit(this);
+  dm_size_->setObjectName(QStringLiteral("dm-size"));
+  dm_size_->setPlaceholderText(QStringLiteral("the smallest that holds the data; or 16x48"));
+  digital_link_ = new QCheckBox(QStringLiteral("The web address, at"), this);
+  digital_link_->setObjectName(QStringLiteral("digital-link"));
+  digital_link_->setToolTip(
+      QStringLiteral("GS1 element strings drawn as their web address, in QR Code or Data Matrix"));
+  domain_ = new QLineEdit(this);
+  domain_->setObjectName(QStringLiteral("domain"));
+  domain_->setPlaceholderText(
+      QString::fromUtf8(kGs1Resolver.data(), static_cast<int>(kGs1Resolver.size())));
+  quiet_zone_ = new QSpinBox(this);
+  quiet_zone_->setObjectName(QStringLiteral("quiet-zone"));
+  quiet_zone_->setRange(kAutoQuietZone, kMaxQuietZone);
+  quiet_zone_->setSuffix(QStringLiteral(" modules"));
+  quiet_zone_->setSpecialValueText(QStringLiteral("the symbology's own"));
   save_ = new QPushButton(QStringLiteral("Save as..."), this);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("status"));
@@ -299,6 +362,7 @@ void StudioWindow::MakeFields() {
   status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   preview_ = new TypedPicBoxWidget(notifier_, nullptr);
   typed_preview_ = new QLabel(this);
+  typed_preview_->setObjectName(QStringLiteral("typed-preview"));
   typed_preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   typed_preview_->hide();
 }
@@ -327,8 +391,15 @@ void StudioWindow::LayOutFields() {
   form->addRow(QStringLiteral("Mask"), qr_mask_);
   form->addRow(QStringLiteral("Shape"), dm_shape_);
   form->addRow(QString(), dmre_);
+  form->addRow(QStringLiteral("Size"), dm_size_);
+  auto* digital_link_row = new QHBoxLayout;
+  digital_link_row->addWidget(digital_link_);
+  digital_link_row->addWidget(domain_, 1);
+  form->addRow(QStringLiteral("Digital Link"), digital_link_row);
+  digital_link_row_ = digital_link_row;
   form->addRow(QStringLiteral("Module width"), module_width_);
   form->addRow(QStringLiteral("Bar height"), bar_height_);
+  form->addRow(QStringLiteral("Quiet zone"), quiet_zone_);
   auto* font_row = new QHBoxLayout;
   font_row->addWidget(font_size_);
   font_row->addWidget(bold_);
@@ -369,14 +440,20 @@ void StudioWindow::Connect() {
     ShowSymbologyRows();
     ScheduleRender();
   });
-  connect(addon_, &QLineEdit::textChanged, this, &StudioWindow::ScheduleRender);
+  for (QLineEdit* field : {addon_, dm_size_, domain_}) {
+    connect(field, &QLineEdit::textChanged, this, &StudioWindow::ScheduleRender);
+  }
   for (QCheckBox* box : {margin_marks_, check_character_, full_ascii_, stars_shown_, dmre_}) {
     connect(box, &QCheckBox::toggled, this, &StudioWindow::ScheduleRender);
   }
+  connect(digital_link_, &QCheckBox::toggled, this, [this] {
+    ShowSymbologyRows();
+    ScheduleRender();
+  });
   for (QComboBox* box : {bearer_, qr_level_, dm_shape_}) {
     connect(box, &QComboBox::currentIndexChanged, this, &StudioWindow::ScheduleRender);
   }
-  for (QSpinBox* box : {bearer_width_, qr_version_, qr_mask_}) {
+  for (QSpinBox* box : {bearer_width_, qr_version_, qr_mask_, quiet_zone_}) {
     connect(box, &QSpinBox::valueChanged, this, &StudioWindow::ScheduleRender);
   }
   connect(wide_ratio_, &QDoubleSpinBox::valueChanged, this, &StudioWindow::ScheduleRender);
@@ -423,6 +500,10 @@ StudioOptions StudioWindow::options() const {
   options.qr_mask = qr_mask_->value();
   options.dm_shape = static_cast<DmShape>(dm_shape_->currentIndex());
   options.dmre = dmre_->isChecked();
+  options.dm_size = dm_size_->text();
+  options.digital_link = digital_link_->isChecked();
+  options.domain = domain_->text();
+  options.quiet_zone = quiet_zone_->value();
   options.odd = static_cast<OddDigits>(odd_->currentIndex());
   options.module_width = module_width_->value();
   options.bar_height = bar_height_->value();
@@ -466,7 +547,11 @@ void StudioWindow::SetOptions(const StudioOptions& options) {
                                      QSignalBlocker(qr_version_),
                                      QSignalBlocker(qr_mask_),
                                      QSignalBlocker(dm_shape_),
-                                     QSignalBlocker(dmre_)};
+                                     QSignalBlocker(dmre_),
+                                     QSignalBlocker(dm_size_),
+                                     QSignalBlocker(digital_link_),
+                                     QSignalBlocker(domain_),
+                                     QSignalBlocker(quiet_zone_)};
   digits_->setText(options.digits);
   // Code 128's GS1 is its kind; QR Code's and Data Matrix's their GS1 entries.
   const bool gs1_entry = options.kind == DataKind::kGs1 && IsMatrix(options.symbology);
@@ -491,6 +576,10 @@ void StudioWindow::SetOptions(const StudioOptions& options) {
   qr_mask_->setValue(options.qr_mask);
   dm_shape_->setCurrentIndex(static_cast<int>(options.dm_shape));
   dmre_->setChecked(options.dmre);
+  dm_size_->setText(options.dm_size);
+  digital_link_->setChecked(options.digital_link);
+  domain_->setText(options.domain);
+  quiet_zone_->setValue(options.quiet_zone);
   odd_->setCurrentIndex(static_cast<int>(options.odd));
   module_width_->setValue(options.module_width);
   bar_height_->setValue(options.bar_height);
@@ -528,9 +617,14 @@ void StudioWindow::ShowSymbologyRows() {
                                             {qr_version_, qr},
                                             {qr_mask_, qr},
                                             {dm_shape_, dm},
-                                            {dmre_, dm}};
+                                            {dmre_, dm},
+                                            {dm_size_, dm}};
   for (const auto& [field, shown] : rows) form_->setRowVisible(field, shown);
   form_->setRowVisible(code39_row_, code39);
+  form_->setRowVisible(digital_link_row_, qr || dm);
+  // A Digital Link is made of GS1 element strings: GS1 QR's and GS1 DataMatrix's data.
+  digital_link_->setEnabled(entry.gs1 && (qr || dm));
+  domain_->setEnabled(digital_link_->isEnabled() && digital_link_->isChecked());
 }
 
 void StudioWindow::ScheduleRender() {
@@ -637,8 +731,12 @@ void StudioWindow::ShowPreview(QWidget* preview) {
 bool StudioWindow::ControlDraws(const StudioOptions& options) {
   // Digits the control would refuse (as "12a4" while it is typed) are the typed library's to
   // refuse, in words on the status line rather than the control's box.
+  // A quiet zone out of range is the typed library's to refuse.
+  const bool quiet_zone =
+      options.quiet_zone == kAutoQuietZone ||
+      (options.quiet_zone >= kMinQuietZone && options.quiet_zone <= kMaxQuietZone);
   return options.symbology == Symbology::kCode128 && options.kind == DataKind::kDigits &&
-         options.module_width <= kMaxControlModuleWidth &&
+         options.module_width <= kMaxControlModuleWidth && quiet_zone &&
          (options.odd == OddDigits::kLeadingZero || options.digits.size() % 2 == 0) &&
          ControlModules(options.digits) > 0;
 }
@@ -653,16 +751,20 @@ bool StudioWindow::RenderTyped(const StudioOptions& options) {
     return false;
   }
   try {
-    const Bitmap image =
-        stripemark::Render(Encode(TypedData(options), printing->first), printing->second);
+    const std::string data = TypedData(options);
+    const Bitmap image = stripemark::Render(Encode(data, printing->first), printing->second);
     const QImage picture(image.data().data(), image.width(), image.height(), image.width(),
                          QImage::Format_Grayscale8);
     typed_preview_->setPixmap(QPixmap::fromImage(picture.copy()));
     typed_preview_->adjustSize();
-    SetStatus(QStringLiteral("%1 characters, %2 x %3 pixels")
-                  .arg(options.digits.size())
-                  .arg(image.width())
-                  .arg(image.height()));
+    // A Digital Link's address is shown, for the person to try it.
+    QString drawn = DrawsDigitalLink(options)
+                        ? QString::fromStdString(data)
+                        : QStringLiteral("%1 characters").arg(options.digits.size());
+    drawn += QStringLiteral(", %1 x %2 pixels").arg(image.width()).arg(image.height());
+    const std::string quiet = QuietZoneWarning(options.symbology, printing->second);
+    if (!quiet.empty()) drawn += QStringLiteral("; warning: %1").arg(QString::fromStdString(quiet));
+    SetStatus(drawn);
     return true;
   } catch (const Error& error) {
     typed_preview_->clear();

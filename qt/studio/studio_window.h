@@ -62,6 +62,14 @@ struct StudioOptions {
   int qr_mask = kAutoQrMask;            // QR Code
   DmShape dm_shape = DmShape::kSquare;  // Data Matrix
   bool dmre = false;                    // Data Matrix
+  QString dm_size;                      // Data Matrix: "RxC", such as 16x48; empty: the smallest
+  // GS1 QR and GS1 DataMatrix: the element strings drawn as their GS1 Digital Link address, under
+  // `domain` (empty: the library's kGs1Resolver).
+  bool digital_link = false;
+  QString domain;
+  // Modules of white on each side: kAutoQuietZone for the symbology's own (QuietZoneOf), or
+  // kMinQuietZone to kMaxQuietZone.
+  int quiet_zone = kAutoQuietZone;
 };
 
 class StudioWindow : public QWidget {
@@ -116,7 +124,8 @@ class StudioWindow : public QWidget {
   bool RenderTyped(const StudioOptions& options);
   void ShowPreview(QWidget* preview);
 
-  // Shows the rows of the options that belong to the symbology chosen, and hides the others.
+  // Shows the rows of the options that belong to the symbology chosen, and hides the others;
+  // enables the Digital Link where the data is GS1 element strings, and its domain while it is on.
   void ShowSymbologyRows();
 
   QLineEdit* digits_;
@@ -147,8 +156,13 @@ class StudioWindow : public QWidget {
   QSpinBox* qr_mask_;
   QComboBox* dm_shape_;
   QCheckBox* dmre_;
+  QLineEdit* dm_size_;
+  QCheckBox* digital_link_;
+  QLineEdit* domain_;
+  QSpinBox* quiet_zone_;
   QFormLayout* form_ = nullptr;
-  QLayout* code39_row_ = nullptr;  // its three choices
+  QLayout* code39_row_ = nullptr;        // its three choices
+  QLayout* digital_link_row_ = nullptr;  // the check box and the domain
   QPushButton* save_;
   QLabel* status_;
   QString status_text_;  // without the printing note
