@@ -155,6 +155,10 @@ class StudioSymbologyTest : public QObject {
     const Reading reading = ZxingRead(SavePreview(*window, folder), 4);
     QCOMPARE(reading.format, format);
     QCOMPARE(reading.text, read);
+    // "Save as" writes the same address.
+    const QString file = QString::fromStdString(folder.path() + "/link.png");
+    QVERIFY(window->SaveAs(file));
+    QCOMPARE(ZxingRead(file, 4).text, read);
     // Unchecked, the same window draws the element strings themselves.
     link->setChecked(false);
     QVERIFY(window->Render());
