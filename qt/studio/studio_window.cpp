@@ -729,9 +729,8 @@ void StudioWindow::ShowPreview(QWidget* preview) {
 }
 
 bool StudioWindow::ControlDraws(const StudioOptions& options) {
-  // Digits the control would refuse (as "12a4" while it is typed) are the typed library's to
-  // refuse, in words on the status line rather than the control's box.
-  // A quiet zone out of range is the typed library's to refuse.
+  // Digits the control would refuse (as "12a4" while it is typed) and a quiet zone out of range
+  // are the typed library's to refuse, in words on the status line rather than the control's box.
   const bool quiet_zone =
       options.quiet_zone == kAutoQuietZone ||
       (options.quiet_zone >= kMinQuietZone && options.quiet_zone <= kMaxQuietZone);
