@@ -189,16 +189,6 @@ std::string WordsOf(const std::exception_ptr& error) {
   return "failed";
 }
 
-// The file of one label as PNG, BMP or SVG, into `out`, appended.
-void AppendLabelFile(const Bitmap& image, Format format, std::vector<std::uint8_t>& out) {
-  if (format == Format::kSvg) {
-    AppendLabelSvg(image, out);
-    return;
-  }
-  const std::vector<std::uint8_t> bytes = format == Format::kPng ? ToPng(image) : ToBmp(image);
-  out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
 // PNG, BMP or SVG: a file a label, named by the pattern, written by the batch writer.
 int RunFiles(const Label& label, Rows* rows, const LabelSettings& settings, Format format,
              const std::tm& today, std::FILE* err) {

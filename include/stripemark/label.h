@@ -116,6 +116,12 @@ STRIPEMARK_EXPORT void AppendLabelZpl(const Bitmap& label, int copies,
 // would set it in its own fonts, at its own places. Into `out`, appended.
 STRIPEMARK_EXPORT void AppendLabelSvg(const Bitmap& label, std::vector<std::uint8_t>& out);
 
+// The file of one label into `out`, appended: PNG (ToPng), BMP (ToBmp), SVG (AppendLabelSvg), ZPL
+// (AppendLabelZpl, one copy) or PDF (one page, as LabelFileWriter writes it); error 5
+// (Cause::kUnknownExtension) for any other format.
+STRIPEMARK_EXPORT void AppendLabelFile(const Bitmap& label, Format format,
+                                       std::vector<std::uint8_t>& out);
+
 // Writes labels one after another into one file as they come: ZPL (one ^XA...^XZ label each, as
 // AppendLabelZpl writes it) or PDF (one page a label, of the label's size on paper, the image's
 // dots as black rectangles of a mask), or the labels laid out on the pages of a PDF label sheet.

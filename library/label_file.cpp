@@ -1,8 +1,10 @@
-// A whole label as SVG: its dots as one path of merged runs, at the label's size on paper.
+// The file of one whole label, in any of the formats a label takes; SVG's own: the label's dots as
+// one path of merged runs, at the label's size on paper.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "library/formats.h"
 #include "library/guard.h"
 #include "library/layout.h"
 #include "library/matrix_runs.h"
@@ -43,6 +45,37 @@ void AppendLabelSvg(const Bitmap& label, std::vector<std::uint8_t>& out) {
     svg += "</svg>\n";
     out.insert(out.end(), svg.begin(), svg.end());
   });
+}
+
+void AppendLabelFile(const Bitmap& label, Format format, std::vector<std::uint8_t>& out) {
+  switch (format) {
+    case Format::kPng:
+      library::AsLibraryErrors([&] { library::AppendPng(label, out); });
+      return;
+    case Format::kBmp:
+      library::AsLibraryErrors([&] { library::AppendBmp(label, out); });
+      return;
+    case Format::kSvg:
+      AppendLabelSvg(label, out);
+      return;
+    case Format::kZpl:
+      AppendLabelZpl(label, 1, out);
+      return;
+    case Format::kPdf: {
+      LabelFileWriter writer(
+          [&out](std::span<const std::uint8_t> bytes) {
+            out.insert(out.end(), bytes.begin(), bytes.end());
+          },
+          Format::kPdf);
+      writer.Add(label);
+      writer.Finish();
+      return;
+    }
+    default:
+      break;
+  }
+  throw Error(ErrorCode::kInvalidCall, Cause::kUnknownExtension,
+              "a label is written as PNG, BMP, SVG, ZPL or PDF");
 }
 
 }  // namespace stripemark
