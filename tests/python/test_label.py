@@ -142,3 +142,19 @@ def test_save_many_refuses_bad_rows_before_writing_and_stops_at_a_row_it_cannot_
     assert stopped.value.number != 0
     assert (tmp_path / "out" / "1.png").exists()
     assert not (tmp_path / "out" / "2.png").exists()
+
+
+def test_the_readme_example_of_labels_writes_a_label_a_row(tmp_path, monkeypatch):
+    root = os.path.join(os.path.dirname(__file__), "..", "..")
+    with open(os.path.join(root, "README.md"), encoding="utf-8") as readme:
+        section = readme.read().split("\n## Labels\n", 1)[1].split("\n## ", 1)[0]
+    code = section.split("```python\n", 1)[1].split("```", 1)[0]
+    os.symlink(os.path.abspath(os.path.join(root, "examples")), tmp_path / "examples")
+    monkeypatch.chdir(tmp_path)
+    exec(compile(code, "README.md", "exec"), {})
+    label = stripemark.Label("examples/labels/shelf.toml")
+    with open("examples/labels/shelf.csv", newline="", encoding="utf-8") as rows:
+        rows = list(csv.DictReader(rows))
+    assert sorted(os.listdir("shelves")) == [f"0{n}.png" for n in range(1, len(rows) + 1)]
+    for n, row in enumerate(rows, 1):
+        assert (tmp_path / "shelves" / f"0{n}.png").read_bytes() == label.draw(row, counter=n)
