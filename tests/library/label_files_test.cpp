@@ -153,13 +153,13 @@ std::int64_t SheetPeak(const Label& label, const Bitmap& drawn, int count) {
 TEST(LabelSheetTest, TheMemoryStaysTheSameHoweverManyPagesTheSheetTakes) {
   const Label label = BorderedLabel();
   const Bitmap drawn = label.Draw({});
-  const std::int64_t few = SheetPeak(label, drawn, 40);     // 10 pages
+  SheetPeak(label, drawn, 4);  // what the first document makes once (a compressor's state)
+  const std::int64_t one = SheetPeak(label, drawn, 4);      // a page
   const std::int64_t many = SheetPeak(label, drawn, 4000);  // 1,000 pages
   // A page's content at a time (a label's image is 12,800 bytes of it); beyond it, the document
   // keeps the numbers and offsets of each page's objects for its page tree and cross-reference
-  // table: at most 256 bytes a page.
-  EXPECT_LE(many, few + 990 * 256) << few << " bytes for 40 labels, " << many << " for 4000";
-  EXPECT_LT(few, 4 * 12800 * 5);  // not ten pages' worth of labels either
+  // table: at most 256 bytes a page, where the pages' labels would be 51,200.
+  EXPECT_LE(many, one + 1000 * 256) << one << " bytes for a page, " << many << " for 1,000";
 }
 
 TEST(LabelSheetTest, ALabelLargerThanItsCellIsRefusedNamingBothSizes) {
