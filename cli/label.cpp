@@ -21,6 +21,8 @@
 #include "cli/batch.h"
 #include "cli/draw.h"
 #include "cli/guard.h"
+#include "cli/options.h"
+#include "cli/sheet.h"
 #include "cli/stop_signals.h"
 #include "stripemark/batch.h"
 #include "stripemark/label.h"
@@ -49,6 +51,7 @@ struct LabelSettings {
   long long step = 1;
   std::string date;
   int jobs = 0;
+  SheetRequest sheet;  // --sheet and its options: the labels laid out on a PDF label sheet
 };
 
 // A row as the batch writer carries it: the counter, then each value as its length and bytes.
@@ -186,7 +189,7 @@ std::string WordsOf(const std::exception_ptr& error) {
   return "failed";
 }
 
-// PNG or BMP: a file a label, named by the pattern, written by the batch writer.
+// PNG, BMP or SVG: a file a label, named by the pattern, written by the batch writer.
 int RunFiles(const Label& label, Rows* rows, const LabelSettings& settings, Format format,
              const std::tm& today, std::FILE* err) {
   NamePattern pattern(settings.output);
@@ -208,7 +211,9 @@ int RunFiles(const Label& label, Rows* rows, const LabelSettings& settings, Form
     Tally tally;
     try {
       const Bitmap image = label.Draw(LabelData{header, {}, settings.start, today});
-      SaveBytes(settings.output, format == Format::kPng ? ToPng(image) : ToBmp(image));
+      std::vector<std::uint8_t> bytes;
+      AppendLabelFile(image, format, bytes);
+      SaveBytes(settings.output, bytes);
       ++tally.written;
     } catch (const Error& error) {
       std::fprintf(err, "stripemark: %s\n", error.what());
@@ -222,7 +227,8 @@ int RunFiles(const Label& label, Rows* rows, const LabelSettings& settings, Form
     Unpacked(data, row.counter, values);
     row.values = values;
     const Bitmap image = label.Draw(row);
-    out = format == Format::kPng ? ToPng(image) : ToBmp(image);
+    out.clear();
+    AppendLabelFile(image, format, out);
   });
   writer.set_workers(settings.jobs);
   writer.set_stop_flag(&g_stop);
@@ -298,17 +304,32 @@ int RunDocument(const Label& label, Rows* rows, const LabelSettings& settings, F
     std::fprintf(err, "stripemark label: PDF is not written to a terminal: give -o FILE\n");
     return 2;
   }
+  const bool on_sheet = !settings.sheet.page.empty();
+  UnevenSheet sheet;
+  if (on_sheet && !SheetOf(settings.sheet, label.dpi(), sheet, err)) return 2;
   std::optional<LabelFileWriter> writer;
-  if (to_standard_output) {
-    writer.emplace(
-        [out](std::span<const std::uint8_t> bytes) {
-          if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
-            throw OutputFailed(errno);
-          }
-        },
-        format);
-  } else {
-    writer.emplace(std::filesystem::path(settings.output), format);
+  const LabelFileWriter::Sink sink = [out](std::span<const std::uint8_t> bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+      throw OutputFailed(errno);
+    }
+  };
+  try {
+    if (on_sheet && to_standard_output) {
+      writer.emplace(sink, sheet, label);
+    } else if (on_sheet) {
+      writer.emplace(std::filesystem::path(settings.output), sheet, label);
+    } else if (to_standard_output) {
+      writer.emplace(sink, format);
+    } else {
+      writer.emplace(std::filesystem::path(settings.output), format);
+    }
+  } catch (const Error& error) {
+    if (!on_sheet || error.cause() != Cause::kTooLarge) throw;
+    std::fprintf(err,
+                 "stripemark: --sheet %s: %s: give a sheet of larger labels, or a smaller "
+                 "label in the layout; nothing is written\n",
+                 Shown(settings.sheet.page).c_str(), error.what());
+    return 2;
   }
   const int workers =
       settings.jobs > 0
@@ -416,8 +437,9 @@ int RunDocument(const Label& label, Rows* rows, const LabelSettings& settings, F
 int RunLabel(int count, char** arguments, std::FILE* out, std::FILE* err) {
   CLI::App app(
       "Draws whole labels from a layout of text, barcodes, lines, boxes and images (a TOML file), "
-      "one for each row of a CSV file, into PNG or BMP files (one a label, named by a pattern) or "
-      "one ZPL or PDF file of them all.",
+      "one for each row of a CSV file, into PNG, BMP or SVG files (one a label, named by a "
+      "pattern) or one ZPL or PDF file of them all, the PDF's pages a label each or label sheets "
+      "(--sheet).",
       "stripemark label");
   app.set_help_flag("-h,--help", "print this help and exit");
   LabelSettings settings;
@@ -429,12 +451,12 @@ int RunLabel(int count, char** arguments, std::FILE* out, std::FILE* err) {
                  "without it, one label of no row")
       ->type_name("FILE");
   app.add_option("-o,--output", settings.output,
-                 "the output: a pattern of PNG or BMP files ('~' a digit of the label's number), "
-                 "or a ZPL or PDF file ('-' standard output)")
+                 "the output: a pattern of PNG, BMP or SVG files ('~' a digit of the label's "
+                 "number), or a ZPL or PDF file ('-' standard output)")
       ->type_name("FILE")
       ->required();
   app.add_option("--filetype", settings.file_type,
-                 "png, bmp, zpl or pdf (default: the output's extension)")
+                 "png, bmp, svg, zpl or pdf (default: the output's extension)")
       ->type_name("TYPE");
   app.add_option("--delimiter", settings.delimiter,
                  "the CSV's field delimiter: one character, or 'tab' (default: ',')")
@@ -451,6 +473,7 @@ int RunLabel(int count, char** arguments, std::FILE* out, std::FILE* err) {
                  "labels drawn at once, 1 to " + std::to_string(kMaxJobs) +
                      " (default: one per core, at most " + std::to_string(kMaxDefaultDrawers) + ")")
       ->type_name("N");
+  AddSheetOptions(app, settings.sheet);
   std::tm today = Today();
   Format format = Format::kPng;
   char delimiter = ',';
@@ -490,13 +513,15 @@ int RunLabel(int count, char** arguments, std::FILE* out, std::FILE* err) {
         format = Format::kPng;
       } else if (type == "bmp") {
         format = Format::kBmp;
+      } else if (type == "svg") {
+        format = Format::kSvg;
       } else if (type == "zpl") {
         format = Format::kZpl;
       } else if (type == "pdf") {
         format = Format::kPdf;
       } else {
         throw CLI::ValidationError("--filetype=" + Shown(type) +
-                                   " is none of png, bmp, zpl and pdf");
+                                   " is none of png, bmp, svg, zpl and pdf");
       }
     } else if (IsStandardOutput(settings.output)) {
       throw CLI::ValidationError("-o - needs --filetype zpl or pdf");
@@ -506,14 +531,23 @@ int RunLabel(int count, char** arguments, std::FILE* out, std::FILE* err) {
       } catch (const Error& error) {
         throw CLI::ValidationError(error.what());
       }
-      if (format != Format::kPng && format != Format::kBmp && format != Format::kZpl &&
-          format != Format::kPdf) {
-        throw CLI::ValidationError("labels are written as .png, .bmp, .zpl or .pdf, not " +
+      if (format != Format::kPng && format != Format::kBmp && format != Format::kSvg &&
+          format != Format::kZpl && format != Format::kPdf) {
+        throw CLI::ValidationError("labels are written as .png, .bmp, .svg, .zpl or .pdf, not " +
                                    Shown(settings.output));
       }
     }
-    if (IsStandardOutput(settings.output) && (format == Format::kPng || format == Format::kBmp)) {
-      throw CLI::ValidationError("PNG and BMP labels are files a label: give a pattern to -o");
+    const bool one_a_file =
+        format == Format::kPng || format == Format::kBmp || format == Format::kSvg;
+    if (IsStandardOutput(settings.output) && one_a_file) {
+      throw CLI::ValidationError("PNG, BMP and SVG labels are files a label: give a pattern to -o");
+    }
+    CheckSheetOptions(app);
+    if (!settings.sheet.page.empty() && format != Format::kPdf) {
+      throw CLI::ValidationError("--sheet lays the labels out on the pages of one PDF file: " +
+                                 (settings.file_type.empty()
+                                      ? "name it .pdf, not " + Shown(settings.output)
+                                      : "--filetype " + settings.file_type + " names another"));
     }
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), out);
@@ -552,7 +586,7 @@ int RunLabel(int count, char** arguments, std::FILE* out, std::FILE* err) {
     label->Check(rows ? std::span<const std::string>(rows->header())
                       : std::span<const std::string>());
     Rows* source = rows ? &*rows : nullptr;
-    status = format == Format::kPng || format == Format::kBmp
+    status = format == Format::kPng || format == Format::kBmp || format == Format::kSvg
                  ? RunFiles(*label, source, settings, format, today, err)
                  : RunDocument(*label, source, settings, format, today, out, err);
   } catch (const Error& error) {

@@ -1,5 +1,6 @@
 // `stripemark label LAYOUT --csv ROWS -o OUTPUT`: whole labels, one for each row of a CSV file,
-// drawn from a layout, into PNG or BMP files a label or one ZPL or PDF file of them all.
+// drawn from a layout, into PNG, BMP or SVG files a label or one ZPL or PDF file of them all (the
+// PDF's pages a label each, or label sheets with --sheet).
 #pragma once
 
 #include <cstdio>

@@ -777,10 +777,9 @@ std::optional<Grey> ReadPng(const std::filesystem::path& path, std::string& why)
   return grey;
 }
 
-// The grey picture scaled to w x h dots (each dot the mean of the pixels it covers) and
-// thresholded: darker than `threshold` is black.
-Bitmap Thresholded(const Grey& grey, int64_t w, int64_t h, int threshold) {
-  Bitmap out(static_cast<int>(w), static_cast<int>(h));
+// The grey picture scaled to w x h dots, each dot the mean of the pixels it covers.
+std::vector<std::uint8_t> Scaled(const Grey& grey, int64_t w, int64_t h) {
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(w * h));
   for (int64_t y = 0; y < h; ++y) {
     const int64_t y0 = y * grey.height / h;
     const int64_t y1 = std::max(y0 + 1, (y + 1) * grey.height / h);
@@ -793,16 +792,58 @@ Bitmap Thresholded(const Grey& grey, int64_t w, int64_t h, int threshold) {
           sum += grey.pixels[static_cast<std::size_t>(v * grey.width + u)];
         }
       }
-      const int64_t mean = sum / ((y1 - y0) * (x1 - x0));
-      out.set_pixel(static_cast<int>(x), static_cast<int>(y), mean < threshold);
+      out[static_cast<std::size_t>(y * w + x)] =
+          static_cast<std::uint8_t>(sum / ((y1 - y0) * (x1 - x0)));
     }
+  }
+  return out;
+}
+
+// The scaled picture thresholded: darker than `threshold` is black.
+Bitmap Thresholded(const std::vector<std::uint8_t>& scaled, int64_t w, int64_t h, int threshold) {
+  Bitmap out(static_cast<int>(w), static_cast<int>(h));
+  for (int64_t y = 0; y < h; ++y) {
+    for (int64_t x = 0; x < w; ++x) {
+      out.set_pixel(static_cast<int>(x), static_cast<int>(y),
+                    scaled[static_cast<std::size_t>(y * w + x)] < threshold);
+    }
+  }
+  return out;
+}
+
+// The scaled picture dithered by Floyd and Steinberg's error diffusion: each dot black or white,
+// whichever is nearer its grey and the error its neighbours passed it, and its own error passed on
+// (7/16 ahead, 3/16, 5/16 and 1/16 to the row below), the rows taken in turn from left and from
+// right. An area's share of black dots is its darkness.
+Bitmap Dithered(const std::vector<std::uint8_t>& scaled, int64_t w, int64_t h) {
+  Bitmap out(static_cast<int>(w), static_cast<int>(h));
+  // The errors passed to this row and to the next, in sixteenths, a dot of margin on each side.
+  std::vector<int> here(static_cast<std::size_t>(w + 2)), below(here.size());
+  for (int64_t y = 0; y < h; ++y) {
+    const bool forward = y % 2 == 0;
+    const int64_t ahead = forward ? 1 : -1;
+    std::fill(below.begin(), below.end(), 0);
+    for (int64_t n = 0; n < w; ++n) {
+      const int64_t x = forward ? n : w - 1 - n;
+      const auto at = static_cast<std::size_t>(x + 1);
+      const int value = scaled[static_cast<std::size_t>(y * w + x)] * 16 + here[at];
+      const bool black = value < 128 * 16;
+      out.set_pixel(static_cast<int>(x), static_cast<int>(y), black);
+      const int error = value - (black ? 0 : 255 * 16);
+      here[static_cast<std::size_t>(static_cast<int64_t>(at) + ahead)] += error * 7 / 16;
+      below[static_cast<std::size_t>(static_cast<int64_t>(at) - ahead)] += error * 3 / 16;
+      below[at] += error * 5 / 16;
+      below[static_cast<std::size_t>(static_cast<int64_t>(at) + ahead)] += error / 16;
+    }
+    here.swap(below);
   }
   return out;
 }
 
 ImageElement ReadImage(const Reader& reader, const toml::table& table, const std::string& element,
                        const std::string& where) {
-  CheckKeys(reader, table, element, {"type", "x", "y", "width", "height", "path", "threshold"});
+  CheckKeys(reader, table, element,
+            {"type", "x", "y", "width", "height", "path", "threshold", "dither"});
   ImageElement image;
   image.x = LengthKey(reader, table, "x", where);
   image.y = LengthKey(reader, table, "y", where);
@@ -830,9 +871,15 @@ ImageElement ReadImage(const Reader& reader, const toml::table& table, const std
   if (w <= 0 || h <= 0) FailLayout(where, "an image is at least a dot wide and tall");
   // Off the label before it is scaled, so that no picture larger than the label is made.
   CheckInside(where, {image.x, image.y, w, h}, reader.width, reader.height, false);
+  const bool dither = BoolKey(reader, table, "dither", element, false);
+  if (dither && Get(table, "threshold") != nullptr) {
+    FailLayout(reader.At(*Get(table, "threshold"), element),
+               "an image is dithered or thresholded, not both: leave out threshold or dither");
+  }
   const int threshold =
       static_cast<int>(NumberKey(reader, table, "threshold", element, 128, 1, 255));
-  image.image = Thresholded(*grey, w, h, threshold);
+  const std::vector<std::uint8_t> scaled = Scaled(*grey, w, h);
+  image.image = dither ? Dithered(scaled, w, h) : Thresholded(scaled, w, h, threshold);
   return image;
 }
 

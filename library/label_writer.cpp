@@ -20,6 +20,7 @@
 #include "library/messages.h"
 #include "library/number_format.h"
 #include "library/pdf_writer.h"
+#include "library/sheet_cells.h"
 #include "library/spool.h"
 #include "platform/error.h"
 #include "platform/file_output.h"
@@ -62,20 +63,20 @@ struct LabelFileWriter::State {
     static_cast<State*>(context)->Write(bytes);
   }
 
-  // A page of the label: its dots as an image mask painted black, each dot 72 / dpi points. The
-  // mask is an inline image in ASCII hexadecimal, eight dots a byte, the first in the top bit;
-  // the page's content is compressed as a whole.
-  void AddPage(const Bitmap& label) {
+  // The label's dots as an image mask painted black, each dot 72 / dpi points, its bottom left
+  // corner at (left, bottom) points. The mask is an inline image in ASCII hexadecimal, eight dots a
+  // byte, the first in the top bit.
+  static void AppendImage(std::string& content, const Bitmap& label, double left, double bottom) {
     const int dpi = label.dpi() > 0 ? label.dpi() : kScreenDpi;
-    if (!pdf) {
-      pdf = MakePdfWriter(&State::WriteTo, this);
-    }
-    content.clear();
     content += "q 0 0 0 rg\n";
     library::AppendNumber(content, kPointsPerInch / dpi);
     content += " 0 0 ";
     library::AppendNumber(content, kPointsPerInch / dpi);
-    content += " 0 0 cm\n";
+    content += ' ';
+    library::AppendNumber(content, left);
+    content += ' ';
+    library::AppendNumber(content, bottom);
+    content += " cm\n";
     library::AppendInteger(content, label.width());
     content += " 0 0 ";
     library::AppendInteger(content, label.height());
@@ -105,11 +106,84 @@ struct LabelFileWriter::State {
       content += '\n';
     }
     content += ">\nEI\nQ\n";
+  }
+
+  void StartPdf() {
+    if (!pdf) pdf = MakePdfWriter(&State::WriteTo, this);
+  }
+
+  // A page of the label, of its size; the page's content is compressed as a whole.
+  void AddPage(const Bitmap& label) {
+    const int dpi = label.dpi() > 0 ? label.dpi() : kScreenDpi;
+    StartPdf();
+    content.clear();
+    AppendImage(content, label, 0.0, 0.0);
     std::string width, height;
     library::AppendDotLength(width, label.width(), dpi);
     library::AppendDotLength(height, label.height(), dpi);
     pdf->AddPage(width, height, content);
   }
+
+  // The sheet's page drawn so far goes out, and the next begins empty.
+  void EndSheetPage() {
+    std::string width, height;
+    library::AppendNumber(width, grid.page_width);
+    library::AppendNumber(height, grid.page_height);
+    pdf->AddPage(width, height, content);
+    content.clear();
+    cell = 0;
+  }
+
+  // The label in the sheet's next cell.
+  void AddToSheet(const Bitmap& label) {
+    StartPdf();
+    if (cell == sheet.columns * sheet.rows) EndSheetPage();
+    if (cell == 0) ++sheet_pages;
+    const int dpi = label.dpi() > 0 ? label.dpi() : kScreenDpi;
+    const double dot = kPointsPerInch / dpi;
+    const library::CellCorner corner = library::PlaceInCell(
+        grid, sheet.columns, cell, label.width() * dot, label.height() * dot, dot);
+    AppendImage(content, label, corner.left, corner.bottom);
+    ++cell;
+  }
+
+  // The sheet and its grid at the label's dpi, refused as SheetWriter refuses one, and a label
+  // larger than its cell.
+  void TakeSheet(const UnevenSheet& uneven, const Label& label) {
+    format = Format::kPdf;
+    on_sheet = true;
+    sheet = uneven.sheet;
+    grid = GridOf(uneven, label.dpi());
+    if (!grid.fits) {
+      library::Fail(platform::err::kInvalidPropertyValue, Cause::kOutOfRange,
+                    "the sheet's sizes are out of range, or its grid does not fit its page");
+    }
+    const double dot = kPointsPerInch / label.dpi();
+    CheckFits(label.width() * dot, label.height() * dot);
+  }
+
+  // Error 380 for a label of `width` x `height` points larger than the sheet's cell.
+  void CheckFits(double width, double height) const {
+    if (library::FitsCell(grid, width, height)) return;
+    library::Fail(platform::err::kInvalidPropertyValue, Cause::kTooLarge,
+                  "the label of " + MmSize(width, height) + " is larger than the sheet's cell of " +
+                      MmSize(grid.cell_width, grid.cell_height));
+  }
+
+  // "63.5 x 38.1 mm".
+  static std::string MmSize(double width, double height) {
+    std::string text;
+    library::AppendFixed(text, width * 25.4 / kPointsPerInch, 2);
+    text += " x ";
+    library::AppendFixed(text, height * 25.4 / kPointsPerInch, 2);
+    return text + " mm";
+  }
+
+  bool on_sheet = false;
+  Sheet sheet;
+  SheetGrid grid;
+  int cell = 0;  // the next cell on the sheet's page
+  long sheet_pages = 0;
 
   std::unique_ptr<library::PdfWriter> pdf;
   std::string content;
@@ -148,12 +222,31 @@ LabelFileWriter::LabelFileWriter(Sink sink, Format format) : state_(std::make_un
   state_->sink = std::move(sink);
 }
 
+LabelFileWriter::LabelFileWriter(const std::filesystem::path& path, const UnevenSheet& sheet,
+                                 const Label& label)
+    : state_(std::make_unique<State>()) {
+  state_->TakeSheet(sheet, label);
+  state_->path = path;
+  state_->spool = library::OpenSpool(path);
+}
+
+LabelFileWriter::LabelFileWriter(Sink sink, const UnevenSheet& sheet, const Label& label)
+    : state_(std::make_unique<State>()) {
+  state_->TakeSheet(sheet, label);
+  state_->sink = std::move(sink);
+}
+
 LabelFileWriter::LabelFileWriter(LabelFileWriter&&) noexcept = default;
 LabelFileWriter& LabelFileWriter::operator=(LabelFileWriter&&) noexcept = default;
 LabelFileWriter::~LabelFileWriter() = default;
 
 long LabelFileWriter::labels() const noexcept {
   return state_->labels;
+}
+
+long LabelFileWriter::pages() const noexcept {
+  if (state_->on_sheet) return state_->sheet_pages;
+  return state_->pdf ? state_->pdf->pages() : 0;
 }
 
 void LabelFileWriter::Add(const Bitmap& label, int copies) {
@@ -165,6 +258,10 @@ void LabelFileWriter::Add(const Bitmap& label, int copies) {
       state.bytes.clear();
       library::AppendZplLabel(label, copies, state.bytes);
       state.Write(state.bytes);
+    } else if (state.on_sheet) {
+      const double dot = kPointsPerInch / (label.dpi() > 0 ? label.dpi() : kScreenDpi);
+      state.CheckFits(label.width() * dot, label.height() * dot);
+      for (int i = 0; i < copies; ++i) state.AddToSheet(label);
     } else {
       for (int i = 0; i < copies; ++i) state.AddPage(label);
     }
@@ -187,7 +284,10 @@ void LabelFileWriter::Finish() {
     if (!state.pdf) {
       throw Error(ErrorCode::kInvalidCall, Cause::kNoData, "a PDF of no labels has no page");
     }
-    library::AsLibraryErrors([&] { state.pdf->Finish(); });
+    library::AsLibraryErrors([&] {
+      if (state.on_sheet) state.EndSheetPage();
+      state.pdf->Finish();
+    });
   }
   state.finished = true;
   if (state.spool == nullptr) return;

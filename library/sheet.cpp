@@ -17,6 +17,7 @@
 #include "library/guard.h"
 #include "library/layout.h"
 #include "library/number_format.h"
+#include "library/sheet_cells.h"
 #include "library/spool.h"
 #include "library/vector.h"
 #include "platform/error.h"
@@ -89,6 +90,29 @@ SheetGrid GridOf(const UnevenSheet& uneven, int dpi) {
               grid.needed_height <= grid.page_height + kTolerance;
   return grid;
 }
+
+namespace library {
+
+bool FitsCell(const SheetGrid& grid, double width, double height) {
+  return width <= grid.cell_width + kTolerance && height <= grid.cell_height + kTolerance;
+}
+
+CellCorner PlaceInCell(const SheetGrid& grid, int columns, int cell, double width, double height,
+                       double dot) {
+  const int column = cell % columns;
+  const int row = cell / columns;
+  const double left = grid.margin_x + column * (grid.cell_width + grid.gap_x);
+  const double top = grid.margin_y + row * (grid.cell_height + grid.gap_y);
+  const auto place = [dot](double start, double cell_length, double length) {
+    const double centred = std::round((start + (cell_length - length) / 2.0) / dot) * dot;
+    return std::clamp(centred, start, start + cell_length - length);
+  };
+  // From the top of the page down to the picture's top; PDF counts from the bottom up.
+  const double y = place(top, grid.cell_height, height);
+  return {place(left, grid.cell_width, width), grid.page_height - y - height};
+}
+
+}  // namespace library
 
 struct SheetWriter::State {
   State(const UnevenSheet& sheet_in, const RenderOptions& options_in)
@@ -173,7 +197,7 @@ void SheetWriter::Add(const Symbol& symbol) {
   const library::Layout layout = library::LayoutOf(symbol, state.options);
   const PaperSize size = library::PaperSizeOf(layout, state.options);
   const SheetGrid& grid = state.grid;
-  if (size.width > grid.cell_width + kTolerance || size.height > grid.cell_height + kTolerance) {
+  if (!library::FitsCell(grid, size.width, size.height)) {
     library::Fail(platform::err::kInvalidPropertyValue, Cause::kTooLarge,
                   "the symbol is larger than its label on the sheet");
   }
@@ -183,24 +207,13 @@ void SheetWriter::Add(const Symbol& symbol) {
     state.cell = 0;
   }
   if (state.cell == 0) ++state.pages;
-  const int column = state.cell % state.sheet.columns;
-  const int row = state.cell / state.sheet.columns;
-  const double left = grid.margin_x + column * (grid.cell_width + grid.gap_x);
-  const double top = grid.margin_y + row * (grid.cell_height + grid.gap_y);
-  // Centred, on the page's grid of dots, so that a printer of the options' resolution puts every
-  // edge on a dot's edge; but never out of its cell.
-  const double dot = library::PointsPerDot(state.options);
-  const auto place = [dot](double start, double cell, double length) {
-    const double centred = std::round((start + (cell - length) / 2.0) / dot) * dot;
-    return std::clamp(centred, start, start + cell - length);
-  };
-  // From the top of the page down to the symbol's top; PDF counts from the bottom up.
-  const double y = place(top, grid.cell_height, size.height);
+  const library::CellCorner corner =
+      library::PlaceInCell(grid, state.sheet.columns, state.cell, size.width, size.height,
+                           library::PointsPerDot(state.options));
   const std::size_t before = state.content.size();
   try {
-    library::AppendPdfSymbol(state.writer, state.content, layout, state.options,
-                             place(left, grid.cell_width, size.width),
-                             grid.page_height - y - size.height);
+    library::AppendPdfSymbol(state.writer, state.content, layout, state.options, corner.left,
+                             corner.bottom);
   } catch (...) {
     state.content.resize(before);
     throw;

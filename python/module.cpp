@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -830,8 +832,8 @@ constexpr auto kSignalCheckInterval = std::chrono::milliseconds(50);
 
 // Error `error` of item `index`, its text led by the item's place: "data[3]: '12a4': character
 // 3, 'a', is not a digit 0 to 9".
-Error ItemError(std::size_t index, const Error& error) {
-  return error.Reworded("data[" + std::to_string(index) + "]: " + error.what());
+Error ItemError(std::size_t index, const Error& error, std::string_view name = "data") {
+  return error.Reworded(std::string(name) + "[" + std::to_string(index) + "]: " + error.what());
 }
 
 py::list DrawMany(const py::iterable& data, const std::string& format, const std::string& kind,
@@ -962,9 +964,9 @@ void CheckMany(const std::vector<std::string>& items, const NamePattern& names,
 // retaking it every kSignalCheckInterval to let Python run its signal handlers: an exception they
 // raise (KeyboardInterrupt) stops the batch, the files in flight finished, and comes out of the
 // call with a note of how many files were written. The first item that fails stops it too and
-// raises its Error.
-void WriteMany(BatchWriter& writer, const std::vector<std::string>& items, const Drawing& drawing,
-               DataKind kind) {
+// raises what `raise` throws for its report.
+void WriteMany(BatchWriter& writer, const std::vector<std::string>& items,
+               const std::function<void(const BatchReport&)>& raise) {
   std::exception_ptr failure;
   std::optional<py::error_already_set> interrupted;
   auto last_check = std::chrono::steady_clock::now();
@@ -974,7 +976,7 @@ void WriteMany(BatchWriter& writer, const std::vector<std::string>& items, const
           return true;
         }
         try {
-          RaiseItemFailure(report, drawing, kind);
+          raise(report);
         } catch (...) {
           if (!failure) failure = std::current_exception();
         }
@@ -1051,7 +1053,9 @@ void SaveMany(const py::iterable& data, const PathArgument& named_pattern, const
     py::gil_scoped_release unlocked;
     CheckMany(items, names, symbolic, writer.workers());
   }
-  WriteMany(writer, items, drawing, HintKind(symbolic));
+  WriteMany(writer, items, [&drawing, kind = HintKind(symbolic)](const BatchReport& report) {
+    RaiseItemFailure(report, drawing, kind);
+  });
 }
 
 // The options' part of a docstring: their ranges and defaults, from the library's own.
@@ -1175,9 +1179,29 @@ void DefineDrawing(py::module_& module, const char* name, Function function, con
       OptionArguments());
 }
 
+// The date of {today}: `date` (a datetime.date), or today for None.
+std::tm TodayOf(const py::object& date) {
+  if (date.is_none()) return Today();
+  std::tm today{};
+  today.tm_year = date.attr("year").cast<int>() - 1900;
+  today.tm_mon = date.attr("month").cast<int>() - 1;
+  today.tm_mday = date.attr("day").cast<int>();
+  today.tm_isdst = -1;
+  std::mktime(&today);  // the day of the week and of the year
+  return today;
+}
+
+// A format a label is written as, by its name: error 5 for any other.
+Format LabelFormatCalled(const std::string& format) {
+  const Format chosen = FormatCalled(format);
+  if (chosen == Format::kEps)
+    RefuseArgument("format", format, "'png', 'bmp', 'svg', 'zpl' or 'pdf'");
+  return chosen;
+}
+
 // The label of one row of `label`: `row` a mapping of column names to their text (None for no
 // row), `counter` the {n} of the row, `date` a datetime.date for {today} (None for today), as
-// PNG, BMP or ZPL bytes.
+// the bytes of a file of one label.
 py::bytes DrawLabel(const Label& label, const py::object& row, const std::string& format,
                     long long counter, const py::object& date) {
   std::vector<std::string> columns, values;
@@ -1191,31 +1215,127 @@ py::bytes DrawLabel(const Label& label, const py::object& row, const std::string
       values.push_back(TextOf("row", value));
     }
   }
-  const Format chosen = FormatCalled(format);
-  if (chosen != Format::kPng && chosen != Format::kBmp && chosen != Format::kZpl) {
-    RefuseArgument("format", format, "'png', 'bmp' or 'zpl'");
-  }
-  std::tm today = Today();
-  if (!date.is_none()) {
-    today = std::tm{};
-    today.tm_year = date.attr("year").cast<int>() - 1900;
-    today.tm_mon = date.attr("month").cast<int>() - 1;
-    today.tm_mday = date.attr("day").cast<int>();
-    today.tm_isdst = -1;
-    std::mktime(&today);  // the day of the week and of the year
-  }
+  const Format chosen = LabelFormatCalled(format);
+  const std::tm today = TodayOf(date);
   std::vector<std::uint8_t> bytes;
   {
     const py::gil_scoped_release unlocked;
     label.Check(columns);
-    const Bitmap image = label.Draw(LabelData{columns, values, counter, today});
-    if (chosen == Format::kZpl) {
-      AppendLabelZpl(image, 1, bytes);
-    } else {
-      bytes = chosen == Format::kPng ? ToPng(image) : ToBmp(image);
-    }
+    AppendLabelFile(label.Draw(LabelData{columns, values, counter, today}), chosen, bytes);
   }
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// The values of each row of `rows` for the layout's columns, in their order: a row is a mapping
+// of the columns' names to their text (more keys are left alone) or a sequence of the columns'
+// texts in the order of Label.columns. Error 5 naming the row for a column it lacks or a sequence
+// of another length; TypeError for anything else.
+std::vector<std::vector<std::string>> LabelRowsOf(const Label& label, const py::iterable& rows) {
+  const std::vector<std::string>& columns = label.columns();
+  std::vector<std::vector<std::string>> values;
+  const py::object mapping = py::module_::import("collections.abc").attr("Mapping");
+  for (const py::handle& row : rows) {
+    const std::string place = "rows[" + std::to_string(values.size()) + "]";
+    std::vector<std::string>& taken = values.emplace_back();
+    taken.reserve(columns.size());
+    const auto take = [&](const py::handle& value, const std::string& column) {
+      if (!PyUnicode_Check(value.ptr())) {
+        throw py::type_error(place + ": the column " + Shown(column) + " is " +
+                             py::str(py::type::of(value).attr("__name__")).cast<std::string>() +
+                             ", not str");
+      }
+      taken.push_back(TextOf(place, value));
+    };
+    if (py::isinstance(row, mapping)) {
+      for (const std::string& column : columns) {
+        const py::str key(column);
+        if (!row.attr("__contains__")(key).cast<bool>()) {
+          throw Error(ErrorCode::kInvalidCall, Cause::kBadRow,
+                      place + ": the column " + Shown(column) + " the layout names is missing");
+        }
+        take(row[key], column);
+      }
+    } else if (PySequence_Check(row.ptr()) && !PyUnicode_Check(row.ptr()) &&
+               !PyBytes_Check(row.ptr())) {
+      const py::sequence sequence = py::reinterpret_borrow<py::sequence>(row);
+      if (sequence.size() != columns.size()) {
+        throw Error(ErrorCode::kInvalidCall, Cause::kBadRow,
+                    place + ": a row of " + std::to_string(sequence.size()) +
+                        " values for the layout's " + std::to_string(columns.size()) +
+                        " columns (Label.columns)");
+      }
+      for (std::size_t i = 0; i < columns.size(); ++i) take(sequence[i], columns[i]);
+    } else {
+      throw py::type_error(place +
+                           ": a row is a mapping of the columns' names to their text, or "
+                           "a sequence of their texts, not " +
+                           py::str(py::type::of(row).attr("__name__")).cast<std::string>());
+    }
+    if (values.size() % kItemsPerSignalCheck == 0 && PyErr_CheckSignals() != 0) {
+      throw py::error_already_set();
+    }
+  }
+  return values;
+}
+
+// Draws the label of each row and writes it whole to the file `pattern` names for it, through the
+// batch writer as save_many writes symbols.
+void SaveLabels(const Label& label, const py::iterable& rows, const PathArgument& named_pattern,
+                long long start, long long step, const py::object& date, int workers) {
+  const std::filesystem::path pattern = PathOf("pattern", named_pattern);
+  const std::string shown = Shown(pattern.string());
+  Format format;
+  try {
+    format = FormatOf(pattern);
+  } catch (const Error& error) {
+    throw error.Reworded(std::string("the pattern ") + error.what());
+  }
+  if (format == Format::kEps) {
+    RefuseNames("the pattern " + shown +
+                " names EPS files: a label is written as PNG, BMP, "
+                "SVG, ZPL or PDF");
+  }
+  const NamePattern names(pattern.native());
+  if (names.may_repeat()) {
+    RefuseNames("the pattern " + shown +
+                " names files by '{digits}', which a label has none of: put '~' (a digit of the "
+                "row's number) in its place");
+  }
+  if (!names.varies()) {
+    RefuseNames("the pattern " + shown +
+                " names the same file for every row: put '~' (a digit of the row's number) "
+                "into it");
+  }
+  const std::tm today = TodayOf(date);
+  const std::vector<std::vector<std::string>> values = LabelRowsOf(label, rows);
+  // The counter of each row, refused before anything is written when one would not fit.
+  std::vector<long long> counters(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    long long steps = 0;
+    if (__builtin_mul_overflow(step, static_cast<long long>(i), &steps) ||
+        __builtin_add_overflow(start, steps, &counters[i])) {
+      throw Error(ErrorCode::kInvalidCall, Cause::kBadRow,
+                  "rows[" + std::to_string(i) + "]: the counter {n} would not fit a 64-bit number");
+    }
+  }
+  // Each item is the row's index.
+  std::vector<std::string> items(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) items[i] = std::to_string(i);
+  const std::vector<std::string>& header = label.columns();
+  BatchWriter writer(names, [&](std::string_view item, std::vector<std::uint8_t>& out) {
+    const std::size_t i = std::stoul(std::string(item));
+    out.clear();
+    AppendLabelFile(label.Draw(LabelData{header, values[i], counters[i], today}), format, out);
+  });
+  writer.set_workers(workers);
+  WriteMany(writer, items, [](const BatchReport& report) {
+    const std::size_t index = static_cast<std::size_t>(report.number - 1);
+    try {
+      std::rethrow_exception(report.error);
+    } catch (const Error& error) {
+      throw ItemError(index, error, "rows");
+    }
+  });
 }
 
 // The classes Symbol and Bitmap.
@@ -1305,15 +1425,32 @@ void DefineTypes(py::module_& module) {
             return names;
           },
           "The columns the layout's fields name, in the order they first appear.")
-      .def("draw", &DrawLabel,
-           "The label of one row: `row` maps each column the layout names to its text (a dict, "
-           "or None for a layout without columns), `counter` is {n}, `date` (a datetime.date) "
-           "{today}, by default today. `format` is 'png', 'bmp' or 'zpl' (one ^XA...^XZ label). "
-           "A column the layout names and the row lacks raises Error 5 naming the field's line; "
-           "a row the layout cannot draw (data its barcode refuses, text too wide for its box) "
-           "raises the Error naming the element.",
-           py::arg("row") = py::none(), py::kw_only(), py::arg("format") = "png",
-           py::arg("counter") = 1, py::arg("date") = py::none());
+      .def(
+          "draw", &DrawLabel,
+          "The label of one row: `row` maps each column the layout names to its text (a dict, "
+          "or None for a layout without columns), `counter` is {n}, `date` (a datetime.date) "
+          "{today}, by default today. `format` is 'png', 'bmp', 'svg', 'zpl' (one ^XA...^XZ label) "
+          "or 'pdf' (one page). "
+          "A column the layout names and the row lacks raises Error 5 naming the field's line; "
+          "a row the layout cannot draw (data its barcode refuses, text too wide for its box) "
+          "raises the Error naming the element.",
+          py::arg("row") = py::none(), py::kw_only(), py::arg("format") = "png",
+          py::arg("counter") = 1, py::arg("date") = py::none())
+      .def("save_many", &SaveLabels,
+           "Draws the label of each row of `rows` and writes it whole to the file `pattern` names "
+           "for it ('~' a digit of the row's number from 1, '{shard:N}' its number modulo N), in "
+           "the format of the pattern's extension (.png, .bmp, .svg, .zpl or .pdf), making missing "
+           "folders; the files of `stripemark label --csv ... -o PATTERN`. A row is a mapping of "
+           "the columns' names to their text, or a sequence of their texts in the order of "
+           "`columns`; {n} is `start` for the first row and grows by `step`; `date` (a "
+           "datetime.date) is {today}, by default today. The rows are checked before anything is "
+           "written (a missing column, a sequence of another length: Error 5 naming the row); "
+           "`workers` threads draw and write the files as save_many's do, with the interpreter "
+           "lock released (Ctrl-C stops the call, the files in flight finished). The first row "
+           "the layout cannot draw stops the call and raises its Error, led by its place "
+           "('rows[3]: ...'); the files written before it stay.",
+           py::arg("rows"), py::arg("pattern"), py::kw_only(), py::arg("start") = 1,
+           py::arg("step") = 1, py::arg("date") = py::none(), py::arg("workers") = 1);
 }
 
 // The module's functions.

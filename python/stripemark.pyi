@@ -12,7 +12,7 @@ own format."""
 
 import datetime
 import os
-from typing import Iterable, List, Literal, Mapping, Optional, Union
+from typing import Iterable, List, Literal, Mapping, Optional, Sequence, Union
 
 __version__: str
 
@@ -109,11 +109,30 @@ class Label:
         self,
         row: Optional[Mapping[str, str]] = None,
         *,
-        format: Literal["png", "bmp", "zpl"] = "png",
+        format: Literal["png", "bmp", "svg", "zpl", "pdf"] = "png",
         counter: int = 1,
         date: Optional[datetime.date] = None,
     ) -> bytes:
-        """The label of one row as PNG, BMP or ZPL bytes."""
+        """The label of one row as the bytes of a PNG, BMP, SVG, ZPL (one ^XA...^XZ label) or
+        PDF (one page) file."""
+    def save_many(
+        self,
+        rows: Iterable[Union[Mapping[str, str], Sequence[str]]],
+        pattern: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]],
+        *,
+        start: int = 1,
+        step: int = 1,
+        date: Optional[datetime.date] = None,
+        workers: int = 1,
+    ) -> None:
+        """Draws the label of each row and writes it whole to the file `pattern` names for it
+        ('~' a digit of the row's number from 1, '{shard:N}' its number modulo N), in the
+        format of its extension (.png, .bmp, .svg, .zpl or .pdf), making missing folders. A row
+        maps the columns' names to their text, or is a sequence of their texts in the order of
+        `columns`; {n} is `start`, then grows by `step` a row. The rows are checked before
+        anything is written; the first row the layout cannot draw stops the call and raises its
+        Error ('rows[3]: ...'), the files before it written. `workers` and Ctrl-C as for
+        stripemark.save_many."""
 
 def draw(
     data: str,

@@ -109,12 +109,26 @@ class STRIPEMARK_EXPORT Label {
 STRIPEMARK_EXPORT void AppendLabelZpl(const Bitmap& label, int copies,
                                       std::vector<std::uint8_t>& out);
 
+// A label as SVG: its size on paper (the image's dpi, or kScreenDpi when it has none), a viewBox of
+// its dots, and its black dots as one path of rectangles, each row's runs merged with the same run
+// in the rows below (as the matrix symbols' SVG draws its modules): exactly the dots the other
+// formats show. Text is part of those dots, not text a viewer could select or search: a viewer
+// would set it in its own fonts, at its own places. Into `out`, appended.
+STRIPEMARK_EXPORT void AppendLabelSvg(const Bitmap& label, std::vector<std::uint8_t>& out);
+
+// The file of one label into `out`, appended: PNG (ToPng), BMP (ToBmp), SVG (AppendLabelSvg), ZPL
+// (AppendLabelZpl, one copy) or PDF (one page, as LabelFileWriter writes it); error 5
+// (Cause::kUnknownExtension) for any other format.
+STRIPEMARK_EXPORT void AppendLabelFile(const Bitmap& label, Format format,
+                                       std::vector<std::uint8_t>& out);
+
 // Writes labels one after another into one file as they come: ZPL (one ^XA...^XZ label each, as
 // AppendLabelZpl writes it) or PDF (one page a label, of the label's size on paper, the image's
-// dots as black rectangles of a mask). The file is written whole at Finish, as Save writes one;
-// until then, and when it is never finished, whatever is at the path stays as it was. The memory
-// stays the same however many labels it takes (they are spooled to a temporary file). Not for use
-// from several threads at once.
+// dots as black rectangles of a mask), or the labels laid out on the pages of a PDF label sheet.
+// The file is written whole at Finish, as Save writes one; until then, and when it is never
+// finished, whatever is at the path stays as it was. The memory stays the same however many
+// labels it takes (they are spooled to a temporary file, a sheet's page once it is full). Not for
+// use from several threads at once.
 class STRIPEMARK_EXPORT LabelFileWriter {
  public:
   using Sink = std::function<void(std::span<const std::uint8_t>)>;
@@ -122,11 +136,20 @@ class STRIPEMARK_EXPORT LabelFileWriter {
   LabelFileWriter(const std::filesystem::path& path, Format format);
   // Writes the bytes to `sink` as they are made instead (standard output).
   LabelFileWriter(Sink sink, Format format);
+  // A PDF of the labels of `label` laid out on `sheet`: left to right, then top to bottom, each
+  // centred in its cell on the grid of the label's dots (SheetWriter's places), a new page when one
+  // is full; the sheet's lengths in dots count at the label's dpi. Error 380 (Cause::kOutOfRange)
+  // for a sheet whose grid does not fit its page, and (Cause::kTooLarge) for a label larger than
+  // the sheet's cell, naming both sizes.
+  LabelFileWriter(const std::filesystem::path& path, const UnevenSheet& sheet, const Label& label);
+  LabelFileWriter(Sink sink, const UnevenSheet& sheet, const Label& label);
   LabelFileWriter(LabelFileWriter&&) noexcept;
   LabelFileWriter& operator=(LabelFileWriter&&) noexcept;
   ~LabelFileWriter();
 
-  // Adds a label of `copies` (1 or more) copies: ZPL prints them (^PQ), PDF repeats the page.
+  // Adds a label of `copies` (1 or more) copies: ZPL prints them (^PQ), PDF repeats the page, a
+  // sheet fills as many cells. On a sheet, error 380 (Cause::kTooLarge), adding nothing, for an
+  // image larger than the sheet's cell.
   void Add(const Bitmap& label, int copies = 1);
   // Adds a label of ZPL already made by AppendLabelZpl (so that many threads may make them);
   // Error 5 for a PDF.
@@ -134,6 +157,8 @@ class STRIPEMARK_EXPORT LabelFileWriter {
   // Ends the file and writes it. Nothing may be added afterwards (error 5, Cause::kFinished).
   void Finish();
   long labels() const noexcept;
+  // The pages of a PDF so far (a sheet's page counts from its first label).
+  long pages() const noexcept;
 
  private:
   struct State;

@@ -1,9 +1,10 @@
-// `stripemark label`: the GS1 logistic label of examples/labels drawn as PNG, ZPL and PDF and read
-// back by zbarimg and ZXingReader, each symbol at its place within a dot and the texts' ink in
-// their boxes; bad rows skipped with their row and column, bad layouts refused before anything is
-// written.
+// `stripemark label`: the labels of examples/labels drawn as PNG, ZPL and PDF (a page a label, and
+// on a label sheet) and read back by zbarimg and ZXingReader, each symbol at its place within a
+// dot, and the texts' ink in their boxes; labels on sheets and as SVG; bad rows skipped with their
+// row and column, bad layouts refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -12,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "stripemark/paper.h"
 #include "stripemark/stripemark.h"
 #include "support/files.h"
+#include "support/read_back.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "support/tools.h"
@@ -34,8 +37,8 @@ const std::string kExamples = std::string(STRIPEMARK_SOURCE_DIR) + "/examples/la
 constexpr int kDpi = 203;
 
 // Millimetres of the layout in whole dots, as the layout rounds them.
-int Dots(double mm) {
-  return static_cast<int>(std::llround(mm * kDpi / 25.4));
+int Dots(double mm, int dpi = kDpi) {
+  return static_cast<int>(std::llround(mm * dpi / 25.4));
 }
 
 // A grey picture, one byte a pixel, 0 black.
@@ -49,11 +52,27 @@ struct Grey {
   }
   // The rows [top, bottom), written as a PGM at `path`.
   void WriteRows(int top, int bottom, const std::string& path) const {
+    Crop(0, top, width, bottom - top).WriteRows(path);
+  }
+  void WriteRows(const std::string& path) const {
     std::ofstream out(path, std::ios::binary);
-    out << "P5\n" << width << " " << bottom - top << "\n255\n";
-    out.write(
-        reinterpret_cast<const char*>(pixels.data()) + static_cast<std::ptrdiff_t>(top) * width,
-        static_cast<std::streamsize>(bottom - top) * width);
+    out << "P5\n" << width << " " << height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(pixels.data()),
+              static_cast<std::streamsize>(pixels.size()));
+  }
+  // The part of `w` x `h` from (x, y); white beyond the picture's edges.
+  Grey Crop(int x, int y, int w, int h) const {
+    Grey part{w, h, {}};
+    for (int v = y; v < y + h; ++v) {
+      for (int u = x; u < x + w; ++u) {
+        const bool inside = u >= 0 && v >= 0 && u < width && v < height;
+        part.pixels.push_back(
+            inside ? pixels[static_cast<std::size_t>(v) * static_cast<std::size_t>(width) +
+                            static_cast<std::size_t>(u)]
+                   : 255);
+      }
+    }
+    return part;
   }
 };
 
@@ -98,9 +117,9 @@ struct Found {
   int top = -1;
 };
 
-Found ReadWithZxing(const std::string& path) {
+Found ReadWithZxing(const std::string& path, const std::string& format = "Code128") {
   const testing_support::ShellRun run =
-      Shell("ZXingReader -norotate -format Code128 " + Quoted(path) + " 2>/dev/null");
+      Shell("ZXingReader -norotate -format " + format + " " + Quoted(path) + " 2>/dev/null");
   Found found;
   std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);) {
@@ -134,7 +153,7 @@ std::string ReadWithZbar(const std::string& path) {
 bool HaveTools() {
   return Shell(
              "command -v zbarimg && command -v ZXingReader && command -v pngtopnm && "
-             "command -v pdftoppm")
+             "command -v pdftoppm && command -v pdfinfo")
              .status == 0;
 }
 
@@ -147,42 +166,104 @@ bool HaveTools() {
     }                                                                         \
   } while (false)
 
-// The three symbols of the first row of gs1_logistic.csv: their box on the label (in mm, from the
-// layout), their bar height, the data and what the readers read (the AIs and their data, the
-// separators after fields of variable length not ending the data as GS).
-struct Expected {
-  double box_y;
-  double box_height;
-  double bars;
+// A symbol of the first row of an example: the symbology and data as the layout gives them, its
+// module (dots) and bar height (mm), whether it has its text, the box it is centred in (mm, from
+// the layout), and what the readers read (ZXingReader's format, the symbology identifier or "" and
+// the text: GS1's AIs and their data, the separators after fields of variable length not ending
+// the data as GS).
+struct ExpectedSymbol {
+  const char* symbology;
   const char* data;
+  int module;
+  double bars;
+  bool human_readable;
+  double box_x, box_y, box_width, box_height;
+  const char* format;
+  const char* identifier;
   const char* read;
 };
-const Expected kSymbols[] = {
-    {74, 22, 12, "(02)10614141000170(37)48", "02106141410001703748"},
-    {97, 22, 12, "(15)270630(10)L2612A", "1527063010L2612A"},
-    {125, 27, 20, "(00)006141410000004171", "00006141410000004171"},
+
+// An example of examples/labels: its layout and rows, the label's size in dots at its dpi, its
+// rows, a label product its PDF is laid out on too ("" for none), and its symbols.
+struct Example {
+  const char* name;
+  int dpi, width, height;
+  int rows;
+  const char* sheet;
+  std::vector<ExpectedSymbol> symbols;
 };
 
-// Checks every symbol of the first label: read by both readers, its bars where the layout puts
-// them (centred across the label in its box, after a quiet zone of 10 modules of 3 dots).
-void ExpectSymbolsAtTheirPlaces(const Grey& label, const TempFolder& folder) {
-  ASSERT_EQ(label.width, 812);
-  ASSERT_EQ(label.height, 1218);
-  for (const Expected& symbol : kSymbols) {
+const Example kExamplesDrawn[] = {
+    {"gs1_logistic",
+     203,
+     812,
+     1218,
+     3,
+     "",
+     {{"gs1-128", "(02)10614141000170(37)48", 3, 12, true, 0, 74, 101.6, 22, "Code128", "]C1",
+       "02106141410001703748"},
+      {"gs1-128", "(15)270630(10)L2612A", 3, 12, true, 0, 97, 101.6, 22, "Code128", "]C1",
+       "1527063010L2612A"},
+      {"gs1-128", "(00)006141410000004171", 3, 20, true, 0, 125, 101.6, 27, "Code128", "]C1",
+       "00006141410000004171"}}},
+    {"product",
+     300,
+     750,
+     450,
+     5,
+     "Avery L7160",
+     {{"ean13", "4006381333931", 4, 11, true, 0, 19.5, 63.5, 17.5, "EAN13", "]E0",
+       "4006381333931"}}},
+    {"shelf",
+     203,
+     799,
+     240,
+     4,
+     "",
+     {{"code128", "LOC-A-01-1", 2, 8, false, 0, 19, 72, 11, "Code128", "]C0", "LOC-A-01-1"},
+      {"qr", "https://stock.example.com/loc/A-01-1", 5, 0, false, 73, 0, 27, 30, "QRCode", "",
+       "https://stock.example.com/loc/A-01-1"}}},
+};
+
+// Checks every symbol of the first label of `example`: read by both readers, its bars (or
+// modules) where the layout puts them: centred in its box, after its quiet zone.
+void ExpectSymbolsAtTheirPlaces(const Example& example, const Grey& label,
+                                const TempFolder& folder) {
+  ASSERT_EQ(label.width, example.width);
+  ASSERT_EQ(label.height, example.height);
+  const int dpi = example.dpi;
+  for (const ExpectedSymbol& symbol : example.symbols) {
     SCOPED_TRACE(symbol.data);
-    const Bitmap image =
-        Render(Encode(symbol.data, EncodeOptions().kind(DataKind::kGs1)),
-               RenderOptions().module_width(3).bar_height(Dots(symbol.bars)).dpi(kDpi));
-    const int top = Dots(symbol.box_y), bottom = top + Dots(symbol.box_height);
-    const int bars_left = (812 - image.width()) / 2 + 10 * 3;
-    const int bars_top = top + (Dots(symbol.box_height) - image.height()) / 2;
+    const SymbologyName* name = SymbologyNamed(symbol.symbology);
+    ASSERT_NE(name, nullptr);
+    const bool code128 = name->symbology == Symbology::kCode128 && !name->gs1;
+    const Bitmap image = Render(Encode(symbol.data, EncodeOptions()
+                                                        .symbology(name->symbology)
+                                                        .kind(name->gs1 ? DataKind::kGs1
+                                                              : code128 ? DataKind::kText
+                                                                        : DataKind::kDigits)),
+                                RenderOptions()
+                                    .module_width(symbol.module)
+                                    .bar_height(std::max(1, Dots(symbol.bars, dpi)))
+                                    .human_readable(symbol.human_readable)
+                                    .dpi(dpi));
+    const int quiet = QuietZoneOf(name->symbology) * symbol.module;
+    const int box_left = Dots(symbol.box_x, dpi), box_top = Dots(symbol.box_y, dpi);
+    const int box_width = Dots(symbol.box_width, dpi), box_height = Dots(symbol.box_height, dpi);
+    const int bars_left = box_left + (box_width - image.width()) / 2 + quiet;
+    const int bars_top =
+        box_top + (box_height - image.height()) / 2 + (IsMatrix(name->symbology) ? quiet : 0);
     const std::string path = folder / "symbol.pgm";
-    label.WriteRows(top, bottom, path);
-    const Found found = ReadWithZxing(path);
+    label.Crop(box_left, box_top, box_width, box_height).WriteRows(path);
+    const Found found = ReadWithZxing(path, symbol.format);
     EXPECT_EQ(found.text, symbol.read);
-    EXPECT_EQ(found.identifier, "]C1");
-    EXPECT_LE(std::abs(found.left - bars_left), 1) << found.left << " for " << bars_left;
-    EXPECT_LE(std::abs(found.top + top - bars_top), 1) << found.top + top << " for " << bars_top;
+    if (*symbol.identifier != '\0') {
+      EXPECT_EQ(found.identifier, symbol.identifier);
+    }
+    EXPECT_LE(std::abs(found.left + box_left - bars_left), 1)
+        << found.left + box_left << " for " << bars_left;
+    EXPECT_LE(std::abs(found.top + box_top - bars_top), 1)
+        << found.top + box_top << " for " << bars_top;
     EXPECT_EQ(ReadWithZbar(path), symbol.read);
   }
 }
@@ -196,53 +277,88 @@ class LabelCommandTest : public testing::Test {
   TempFolder folder_{"label_command_test."};
 };
 
-TEST_F(LabelCommandTest, TheGs1LogisticLabelReadsBackAsPngZplAndPdf) {
+TEST_F(LabelCommandTest, TheExamplesReadBackAsPngZplAndPdf) {
   NEED_TOOLS();
-  const std::string layout = kExamples + "gs1_logistic.toml";
-  const std::string csv = kExamples + "gs1_logistic.csv";
-  const CommandRun png = Label({layout, "--csv", csv, "-o", "png/~~.png"});
-  ASSERT_EQ(png.status, 0) << png.err;
-  EXPECT_NE(png.err.find("3 written, 0 skipped"), std::string::npos) << png.err;
-  const Grey from_png = ParsePnm(Shell("pngtopnm " + Quoted(folder_ / "png/01.png")).out);
-  {
-    SCOPED_TRACE("PNG");
-    ExpectSymbolsAtTheirPlaces(from_png, folder_);
-  }
+  for (const Example& example : kExamplesDrawn) {
+    SCOPED_TRACE(example.name);
+    const std::string layout = kExamples + example.name + ".toml";
+    const std::string csv = kExamples + example.name + ".csv";
+    const std::string rows = std::to_string(example.rows);
+    const std::string folder = std::string(example.name) + "/";
+    const CommandRun png = Label({layout, "--csv", csv, "-o", folder + "png/~~.png"});
+    ASSERT_EQ(png.status, 0) << png.err;
+    EXPECT_NE(png.err.find(rows + " written, 0 skipped"), std::string::npos) << png.err;
+    const Grey from_png =
+        ParsePnm(Shell("pngtopnm " + Quoted(folder_ / (folder + "png/01.png"))).out);
+    {
+      SCOPED_TRACE("PNG");
+      ExpectSymbolsAtTheirPlaces(example, from_png, folder_);
+    }
 
-  const CommandRun zpl = Label({layout, "--csv", csv, "-o", "labels.zpl"});
-  ASSERT_EQ(zpl.status, 0) << zpl.err;
-  const std::string zpl_text = ReadAll(folder_ / "labels.zpl");
-  std::size_t at = 0;
-  std::vector<testing_support::ZplLabel> labels;
-  while (at < zpl_text.size() && zpl_text.compare(at, 3, "^XA") == 0) {
-    labels.push_back(testing_support::ReadZplLabel(zpl_text, at));
-    ASSERT_EQ(labels.back().error, "");
-    at = labels.back().end + 1;  // the line end after ^XZ
-  }
-  EXPECT_EQ(at, zpl_text.size());
-  ASSERT_EQ(labels.size(), 3u);
-  Grey from_zpl{812, 1218, {}};
-  for (int y = 0; y < 1218; ++y) {
-    for (int x = 0; x < 812; ++x) from_zpl.pixels.push_back(labels[0].Printed(x, y) ? 0 : 255);
-  }
-  EXPECT_EQ(from_zpl.pixels, from_png.pixels);  // exactly what the PNG shows
-  {
-    SCOPED_TRACE("ZPL");
-    ExpectSymbolsAtTheirPlaces(from_zpl, folder_);
-  }
+    const CommandRun zpl = Label({layout, "--csv", csv, "-o", folder + "labels.zpl"});
+    ASSERT_EQ(zpl.status, 0) << zpl.err;
+    const std::string zpl_text = ReadAll(folder_ / (folder + "labels.zpl"));
+    std::size_t at = 0;
+    std::vector<testing_support::ZplLabel> labels;
+    while (at < zpl_text.size() && zpl_text.compare(at, 3, "^XA") == 0) {
+      labels.push_back(testing_support::ReadZplLabel(zpl_text, at));
+      ASSERT_EQ(labels.back().error, "");
+      at = labels.back().end + 1;  // the line end after ^XZ
+    }
+    EXPECT_EQ(at, zpl_text.size());
+    ASSERT_EQ(labels.size(), static_cast<std::size_t>(example.rows));
+    Grey from_zpl{example.width, example.height, {}};
+    for (int y = 0; y < example.height; ++y) {
+      for (int x = 0; x < example.width; ++x) {
+        from_zpl.pixels.push_back(labels[0].Printed(x, y) ? 0 : 255);
+      }
+    }
+    EXPECT_EQ(from_zpl.pixels, from_png.pixels);  // exactly what the PNG shows
+    {
+      SCOPED_TRACE("ZPL");
+      ExpectSymbolsAtTheirPlaces(example, from_zpl, folder_);
+    }
 
-  const CommandRun pdf = Label({layout, "--csv", csv, "-o", "labels.pdf"});
-  ASSERT_EQ(pdf.status, 0) << pdf.err;
-  EXPECT_NE(Shell("pdfinfo " + Quoted(folder_ / "labels.pdf")).out.find("Pages:           3"),
-            std::string::npos);
-  ASSERT_EQ(Shell("pdftoppm -r 203 -gray -f 1 -l 1 " + Quoted(folder_ / "labels.pdf") + " " +
-                  Quoted(folder_ / "page"))
-                .status,
-            0);
-  const Grey from_pdf = ParsePnm(ReadAll(folder_ / "page-1.pgm"));
-  {
-    SCOPED_TRACE("PDF");
-    ExpectSymbolsAtTheirPlaces(from_pdf, folder_);
+    const std::string pdf = folder_ / (folder + "labels.pdf");
+    const CommandRun pages = Label({layout, "--csv", csv, "-o", pdf});
+    ASSERT_EQ(pages.status, 0) << pages.err;
+    EXPECT_NE(Shell("pdfinfo " + Quoted(pdf)).out.find("Pages:           " + rows + "\n"),
+              std::string::npos);
+    const std::string dpi = std::to_string(example.dpi);
+    ASSERT_EQ(Shell("pdftoppm -r " + dpi + " -gray -f 1 -l 1 " + Quoted(pdf) + " " +
+                    Quoted(folder_ / (folder + "page")))
+                  .status,
+              0);
+    {
+      SCOPED_TRACE("PDF");
+      ExpectSymbolsAtTheirPlaces(example, ParsePnm(ReadAll(folder_ / (folder + "page-1.pgm"))),
+                                 folder_);
+    }
+    if (*example.sheet == '\0') continue;
+
+    // On the label sheet: every label on the first page, the first in the first cell, centred.
+    const std::string sheet_pdf = folder_ / (folder + "sheet.pdf");
+    const CommandRun sheet =
+        Label({layout, "--csv", csv, "--sheet", example.sheet, "-o", sheet_pdf});
+    ASSERT_EQ(sheet.status, 0) << sheet.err;
+    EXPECT_NE(Shell("pdfinfo " + Quoted(sheet_pdf)).out.find("Pages:           1\n"),
+              std::string::npos);
+    ASSERT_EQ(Shell("pdftoppm -r " + dpi + " -gray -singlefile " + Quoted(sheet_pdf) + " " +
+                    Quoted(folder_ / (folder + "sheet")))
+                  .status,
+              0);
+    const Grey page = ParsePnm(ReadAll(folder_ / (folder + "sheet.pgm")));
+    const SheetGrid grid = GridOf(SheetOf(FindLabelStock(example.sheet)), example.dpi);
+    const double dot = 72.0 / example.dpi;
+    const int left = static_cast<int>(
+        std::llround((grid.margin_x + (grid.cell_width - example.width * dot) / 2) / dot));
+    const int top = static_cast<int>(
+        std::llround((grid.margin_y + (grid.cell_height - example.height * dot) / 2) / dot));
+    {
+      SCOPED_TRACE("sheet");
+      ExpectSymbolsAtTheirPlaces(example, page.Crop(left, top, example.width, example.height),
+                                 folder_);
+    }
   }
 }
 
@@ -388,6 +504,162 @@ TEST_F(LabelCommandTest, CountersCopiesDelimitersAndStandardInput) {
     EXPECT_EQ(refused.status, 2) << wrong[0];
     EXPECT_EQ(refused.err.rfind("stripemark label: " + wrong[0] + "=", 0), 0u) << refused.err;
     EXPECT_FALSE(std::filesystem::exists(folder_ / "x1.png"));
+  }
+}
+
+// A label of 60 x 30 mm at 203 dpi (480 x 240 dots): a border of 1 mm round it, the row's name and
+// a Code 128 of it.
+constexpr const char* kBorderedLayout =
+    "[label]\nwidth = 60\nheight = 30\n"
+    "[[element]]\ntype = \"box\"\nx = 0\ny = 0\nwidth = 60\nheight = 30\nthickness = 1\n"
+    "[[element]]\ntype = \"text\"\nx = 3\ny = 3\ntext = \"{name}\"\nsize = 12\n"
+    "[[element]]\ntype = \"barcode\"\nx = 3\ny = 10\nkind = \"text\"\ndata = \"{name}\"\n"
+    "height = 10\n";
+
+// The ink's box within the part of `w` x `h` from (x, y) of `page`; left < 0 when it has none.
+struct Ink {
+  int left = -1, top = -1, right = -1, bottom = -1;  // right and bottom inclusive
+};
+Ink InkIn(const Grey& page, int x, int y, int w, int h) {
+  Ink ink;
+  for (int v = std::max(0, y); v < std::min(page.height, y + h); ++v) {
+    for (int u = std::max(0, x); u < std::min(page.width, x + w); ++u) {
+      if (!page.Black(u, v)) continue;
+      if (ink.left < 0 || u < ink.left) ink.left = u;
+      if (ink.top < 0 || v < ink.top) ink.top = v;
+      ink.right = std::max(ink.right, u);
+      ink.bottom = std::max(ink.bottom, v);
+    }
+  }
+  return ink;
+}
+
+TEST_F(LabelCommandTest, LabelsOnASheetFillItsCellsInOrderAPageAtATime) {
+  NEED_TOOLS();
+  WriteAll(folder_ / "layout.toml", kBorderedLayout);
+  WriteAll(folder_ / "rows.csv", "name\nA1\nB2\nC3\nD4\nE5\nF6\nG7\n");
+  // 2 x 3 cells of 62 x 32 mm a page: the seventh label begins the second page.
+  const CommandRun run =
+      Label({"layout.toml", "--csv", "rows.csv", "--sheet", "a4", "--grid", "2x3", "--label-size",
+             "62x32mm", "--margins", "10mm,20mm", "--gap", "5mm,4mm", "-o", "sheet.pdf"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("7 written, 0 skipped"), std::string::npos) << run.err;
+  const std::string info = Shell("pdfinfo " + Quoted(folder_ / "sheet.pdf")).out;
+  EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("595.276 x 841.89 pts (A4)"), std::string::npos) << info;
+  ASSERT_EQ(Shell("pdftoppm -r 203 -gray " + Quoted(folder_ / "sheet.pdf") + " " +
+                  Quoted(folder_ / "page"))
+                .status,
+            0);
+  const Grey first = ParsePnm(ReadAll(folder_ / "page-1.pgm"));
+  const Grey second = ParsePnm(ReadAll(folder_ / "page-2.pgm"));
+  for (int cell = 0; cell < 6; ++cell) {
+    SCOPED_TRACE("cell " + std::to_string(cell));
+    const int column = cell % 2, row = cell / 2;
+    const double cell_left = 10 + column * 67.0, cell_top = 20 + row * 36.0;
+    // The label's border, centred in its cell on the page's dots.
+    const int left = Dots(cell_left + (62 - 480 * 25.4 / 203) / 2);
+    const int top = Dots(cell_top + (32 - 240 * 25.4 / 203) / 2);
+    const Ink ink = InkIn(first, Dots(cell_left), Dots(cell_top), Dots(62), Dots(32));
+    EXPECT_LE(std::abs(ink.left - left), 1) << ink.left << " for " << left;
+    EXPECT_LE(std::abs(ink.top - top), 1) << ink.top << " for " << top;
+    EXPECT_LE(std::abs(ink.right - (left + 479)), 1) << ink.right << " for " << left + 479;
+    EXPECT_LE(std::abs(ink.bottom - (top + 239)), 1) << ink.bottom << " for " << top + 239;
+    // Its own row's code, in the rows' order.
+    const std::string path = folder_ / "cell.pgm";
+    first.Crop(left, top, 480, 240).WriteRows(path);
+    EXPECT_EQ(ReadWithZbar(path),
+              std::string(1, static_cast<char>('A' + cell)) + std::to_string(cell + 1));
+    // The second page holds the seventh label in its first cell alone.
+    const Ink later = InkIn(second, Dots(cell_left), Dots(cell_top), Dots(62), Dots(32));
+    EXPECT_EQ(later.left >= 0, cell == 0);
+  }
+  second.Crop(Dots(10), Dots(20), Dots(62), Dots(32)).WriteRows(folder_ / "cell.pgm");
+  EXPECT_EQ(ReadWithZbar(folder_ / "cell.pgm"), "G7");
+  // Standard output takes the same sheet.
+  const CommandRun piped = Label({"layout.toml", "--csv", "rows.csv", "--sheet", "a4", "--grid",
+                                  "2x3", "--label-size", "62x32mm", "--margins", "10mm,20mm",
+                                  "--gap", "5mm,4mm", "-o", "-", "--filetype", "pdf"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, ReadAll(folder_ / "sheet.pdf"));
+}
+
+TEST_F(LabelCommandTest, ASheetsRefusalsNameWhatIsWrongAndWriteNothing) {
+  WriteAll(folder_ / "layout.toml", kBorderedLayout);
+  WriteAll(folder_ / "rows.csv", "name\nA1\n");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* words;
+  } cases[] = {
+      {{"--sheet", "a4", "-o", "out/~.png"},
+       "stripemark label: --sheet lays the labels out on the pages of one PDF file: name it .pdf, "
+       "not 'out/~.png'\n"},
+      {{"--sheet", "a4", "-o", "out.zpl"},
+       "stripemark label: --sheet lays the labels out on the pages of one PDF file: name it .pdf, "
+       "not 'out.zpl'\n"},
+      {{"--sheet", "a4", "--filetype", "zpl", "-o", "-"},
+       "stripemark label: --sheet lays the labels out on the pages of one PDF file: --filetype "
+       "zpl names another\n"},
+      {{"--grid", "2x2", "-o", "out.pdf"},
+       "stripemark label: --grid is for label sheets: it needs --sheet PAGE (such as a4)\n"},
+      // A4 shared out 4 x 10: cells of 52.5 x 29.7 mm, smaller than the label.
+      {{"--sheet", "a4", "--grid", "4x10", "-o", "out.pdf"},
+       "stripemark: --sheet 'a4': the label of 60.06 x 30.03 mm is larger than the sheet's cell "
+       "of 52.5 x 29.7 mm: give a sheet of larger labels, or a smaller label in the layout; "
+       "nothing is written\n"},
+      {{"--sheet", "a4", "--grid", "2x2", "--margins", "110mm", "-o", "out.pdf"},
+       "stripemark: --margins '110mm' leave no room for 2 x 2 labels"},
+  };
+  for (const auto& [options, words] : cases) {
+    std::vector<std::string> arguments = {"layout.toml", "--csv", "rows.csv"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    SCOPED_TRACE(words);
+    const CommandRun run = Label(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind(words, 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "out"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "out.zpl"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "out.pdf"));
+  }
+}
+
+TEST_F(LabelCommandTest, AnSvgLabelShowsExactlyThePngsDots) {
+  NEED_TOOLS();
+  STRIPEMARK_NEED_READERS(Shell("command -v rsvg-convert").status == 0, "rsvg-convert");
+  WriteAll(folder_ / "layout.toml", kBorderedLayout);
+  WriteAll(folder_ / "rows.csv", "name\nA1\nB2\n");
+  ASSERT_EQ(Label({"layout.toml", "--csv", "rows.csv", "-o", "~.png"}).status, 0);
+  const CommandRun svg = Label({"layout.toml", "--csv", "rows.csv", "-o", "~.svg"});
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  EXPECT_NE(svg.err.find("2 written, 0 skipped"), std::string::npos) << svg.err;
+  for (const char* number : {"1", "2"}) {
+    SCOPED_TRACE(number);
+    const std::string text = ReadAll(folder_ / (std::string(number) + ".svg"));
+    // Its size on paper, its dots the viewBox's units; one path, and no text a viewer would set.
+    EXPECT_NE(text.find("width=\"60.059"), std::string::npos) << text.substr(0, 300);
+    EXPECT_NE(text.find("viewBox=\"0 0 480 240\""), std::string::npos);
+    EXPECT_EQ(text.find("<path"), text.rfind("<path"));
+    EXPECT_EQ(text.find("<text"), std::string::npos);
+    const std::string from = folder_ / (std::string(number) + ".svg");
+    ASSERT_EQ(Shell("rsvg-convert -w 480 -h 240 -b white " + Quoted(from) + " -o " +
+                    Quoted(from + ".png"))
+                  .status,
+              0);
+    Grey drawn = ParsePnm(Shell("pngtopnm -mix " + Quoted(from + ".png") + " | ppmtopgm").out);
+    const Grey png =
+        ParsePnm(Shell("pngtopnm " + Quoted(folder_ / (std::string(number) + ".png"))).out);
+    ASSERT_EQ(drawn.width, png.width);
+    ASSERT_EQ(drawn.height, png.height);
+    long wrong = 0, ink = 0;
+    for (int y = 0; y < png.height; ++y) {
+      for (int x = 0; x < png.width; ++x) {
+        wrong += drawn.Black(x, y) != png.Black(x, y);
+        ink += png.Black(x, y);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(ink, 10000);  // the border alone is 8 dots deep
   }
 }
 
