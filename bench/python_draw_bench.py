@@ -27,6 +27,7 @@ import os
 import pathlib
 import subprocess
 import sys
+import tempfile
 import time
 import timeit
 
@@ -43,13 +44,17 @@ ROUNDS = 5
 def cpp_seconds():
     """The C++ times from png_draw_bench (the best of its repetitions), by benchmark name: one
     symbol for BM_DrawPng, a batch of 10,000 for BM_DrawPngBatch."""
-    done = subprocess.run(
-        [str(BUILD / "png_draw_bench"), "--benchmark_format=json",
-         f"--benchmark_repetitions={ROUNDS}", "--benchmark_min_time=0.2"],
-        capture_output=True, text=True, check=True)
+    with tempfile.TemporaryDirectory() as folder:
+        out = pathlib.Path(folder) / "png_draw_bench.json"
+        subprocess.run(
+            [str(BUILD / "png_draw_bench"), f"--benchmark_out={out}",
+             "--benchmark_out_format=json", f"--benchmark_repetitions={ROUNDS}",
+             "--benchmark_min_time=0.2"],
+            stdout=subprocess.DEVNULL, check=True)
+        runs = json.loads(out.read_text())["benchmarks"]
     unit = {"us": 1e-6, "ms": 1e-3}
     best = {}
-    for run in json.loads(done.stdout)["benchmarks"]:
+    for run in runs:
         if run["run_type"] == "iteration":
             seconds = run["real_time"] * unit[run["time_unit"]]
             name = run["run_name"]
