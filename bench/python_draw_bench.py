@@ -13,7 +13,14 @@
 3. stripemark.draw_many() of the 10,000 labelled symbols in one call against the C++ loop of
    Draw over them (the goal is at most 1.1 times its time), and 8 Python threads each calling
    draw_many() on its share against one thread calling it on its 8 shares in turn (the goal is
-   at least 5 times faster).
+   at least 5 times faster), and that speed-up against the library's own from 8 C++ threads in
+   the same run (the ceiling the machine gives).
+
+For each Python case with threads, the processor time a symbol took on its own thread and the
+context switches a call, for 1 thread and for 8: on a busy machine, where the times in all are
+poor, a processor time that stays flat from 1 to 8 threads shows that the threads share nothing
+that makes them wait, and few switches a call that draw() does not hand the interpreter lock
+back and forth.
 
 Usage: /usr/bin/python3 bench/python_draw_bench.py [BUILD_DIR]
 BUILD_DIR defaults to build/bench, a Release build:
@@ -25,8 +32,11 @@ import ctypes
 import json
 import os
 import pathlib
+import resource
+import statistics
 import subprocess
 import sys
+import tempfile
 import time
 import timeit
 
@@ -43,13 +53,17 @@ ROUNDS = 5
 def cpp_seconds():
     """The C++ times from png_draw_bench (the best of its repetitions), by benchmark name: one
     symbol for BM_DrawPng, a batch of 10,000 for BM_DrawPngBatch."""
-    done = subprocess.run(
-        [str(BUILD / "png_draw_bench"), "--benchmark_format=json",
-         f"--benchmark_repetitions={ROUNDS}", "--benchmark_min_time=0.2"],
-        capture_output=True, text=True, check=True)
+    with tempfile.TemporaryDirectory() as folder:
+        out = pathlib.Path(folder) / "png_draw_bench.json"
+        subprocess.run(
+            [str(BUILD / "png_draw_bench"), f"--benchmark_out={out}",
+             "--benchmark_out_format=json", f"--benchmark_repetitions={ROUNDS}",
+             "--benchmark_min_time=0.2"],
+            stdout=subprocess.DEVNULL, check=True)
+        runs = json.loads(out.read_text())["benchmarks"]
     unit = {"us": 1e-6, "ms": 1e-3}
     best = {}
-    for run in json.loads(done.stdout)["benchmarks"]:
+    for run in runs:
         if run["run_type"] == "iteration":
             seconds = run["real_time"] * unit[run["time_unit"]]
             name = run["run_name"]
@@ -65,35 +79,61 @@ def python_draw_seconds():
     return min(timer.repeat(ROUNDS, count)) / count
 
 
-def batch_seconds(threads, symbols, label):
-    """The time for `threads` Python threads to draw `symbols` between them, each its own share
-    (the best of the rounds)."""
-    shares = [symbols[i::threads] for i in range(threads)]
+class Threaded:
+    """What `threads` Python threads did, each working through its own share: the best round's
+    time in all, and over the rounds the median processor time an item took on its own thread
+    (time.thread_time) and the median count of context switches a call (getrusage of the
+    thread). On a busy machine the time in all says as much about the machine as about the
+    module; the processor time an item stays flat from 1 to 8 threads when nothing the threads
+    share makes them wait for each other, and the switches show a convoy on the interpreter
+    lock (a thread that hands it over and waits for it back switches twice a call)."""
 
+    def __init__(self, threads, shares, work, calls_of=len, items_of=len):
+        items = sum(items_of(share) for share in shares)
+        calls = sum(calls_of(share) for share in shares)
+
+        def run(share):
+            before = resource.getrusage(resource.RUSAGE_THREAD)
+            cpu = time.thread_time()
+            work(share)
+            cpu = time.thread_time() - cpu
+            after = resource.getrusage(resource.RUSAGE_THREAD)
+            return cpu, (after.ru_nvcsw - before.ru_nvcsw) + (after.ru_nivcsw - before.ru_nivcsw)
+
+        self.seconds = float("inf")
+        cpu, switches = [], []
+        with concurrent.futures.ThreadPoolExecutor(threads) as pool:
+            for _ in range(ROUNDS):
+                start = time.perf_counter()
+                done = list(pool.map(run, shares))
+                self.seconds = min(self.seconds, time.perf_counter() - start)
+                cpu.append(sum(c for c, _ in done) / items)
+                switches.append(sum(w for _, w in done) / calls)
+        self.cpu_per_item = statistics.median(cpu)
+        self.switches_per_call = statistics.median(switches)
+
+
+def describe(one, eight):
+    """The processor time an item and the switches a call, 1 thread against 8."""
+    return (f"processor time a symbol {one.cpu_per_item * 1e6:.1f} us, 8 threads"
+            f" {eight.cpu_per_item * 1e6:.1f} us ({eight.cpu_per_item / one.cpu_per_item:.2f}x);"
+            f" context switches a call {one.switches_per_call:.3f}, 8 threads"
+            f" {eight.switches_per_call:.3f}")
+
+
+def batch(threads, symbols, label):
+    """`threads` Python threads drawing `symbols` between them, each its own share."""
     def draw_share(share):
         for digits in share:
             stripemark.draw(digits, label=label)
 
-    best = float("inf")
-    with concurrent.futures.ThreadPoolExecutor(threads) as pool:
-        for _ in range(ROUNDS):
-            start = time.perf_counter()
-            list(pool.map(draw_share, shares))
-            best = min(best, time.perf_counter() - start)
-    return best
+    return Threaded(threads, [symbols[i::threads] for i in range(threads)], draw_share)
 
 
-def draw_many_seconds(threads, symbols):
-    """The time for `threads` Python threads each to call draw_many() once on its share of
-    `symbols` (the best of the rounds)."""
-    shares = [symbols[i::threads] for i in range(threads)]
-    best = float("inf")
-    with concurrent.futures.ThreadPoolExecutor(threads) as pool:
-        for _ in range(ROUNDS):
-            start = time.perf_counter()
-            list(pool.map(stripemark.draw_many, shares))
-            best = min(best, time.perf_counter() - start)
-    return best
+def draw_many_at_once(threads, symbols):
+    """`threads` Python threads each calling draw_many() once on its share of `symbols`."""
+    return Threaded(threads, [symbols[i::threads] for i in range(threads)], stripemark.draw_many,
+                    calls_of=lambda share: 1)
 
 
 def released_call_seconds(threads, seconds_each, count):
@@ -151,17 +191,17 @@ def held_call_seconds(threads, seconds_each, count):
     return best
 
 
-def draw_many_in_turn_seconds(threads, symbols):
-    """The time for one thread to call draw_many() on each of the `threads` shares of `symbols`
-    in turn (the best of the rounds): the same calls as draw_many_seconds makes at once."""
+def draw_many_in_turn(threads, symbols):
+    """One thread calling draw_many() on each of the `threads` shares of `symbols` in turn: the
+    same calls as draw_many_at_once makes at once."""
     shares = [symbols[i::threads] for i in range(threads)]
-    best = float("inf")
-    for _ in range(ROUNDS):
-        start = time.perf_counter()
-        for share in shares:
+
+    def in_turn(all_shares):
+        for share in all_shares:
             stripemark.draw_many(share)
-        best = min(best, time.perf_counter() - start)
-    return best
+
+    return Threaded(1, [shares], in_turn, calls_of=len,
+                    items_of=lambda all_shares: sum(len(share) for share in all_shares))
 
 
 def main():
@@ -175,36 +215,46 @@ def main():
 
     symbols = [f"{n:020d}" for n in range(10_000)]
     for label in (True, False):
-        one = batch_seconds(1, symbols, label)
-        eight = batch_seconds(8, symbols, label)
+        one = batch(1, symbols, label)
+        eight = batch(8, symbols, label)
         cpp_one = cpp[f"BM_DrawPngBatch/label:{int(label)}/threads:1/real_time"]
         cpp_eight = cpp[f"BM_DrawPngBatch/label:{int(label)}/threads:8/real_time"]
         kind = "labelled" if label else "unlabelled"
-        print(f"10,000 {kind} symbols, Python: 1 thread {one * 1e3:.0f} ms, 8 threads"
-              f" {eight * 1e3:.0f} ms, speed-up {one / eight:.2f} (goal >= 1.0: no slower)")
+        print(f"10,000 {kind} symbols, Python: 1 thread {one.seconds * 1e3:.0f} ms, 8 threads"
+              f" {eight.seconds * 1e3:.0f} ms, speed-up {one.seconds / eight.seconds:.2f}"
+              f" (goal >= 1.0: no slower)")
+        print(f"    {describe(one, eight)}")
         print(f"10,000 {kind} symbols, C++:    1 thread {cpp_one * 1e3:.0f} ms, 8 threads"
               f" {cpp_eight * 1e3:.0f} ms, speed-up {cpp_one / cpp_eight:.2f}")
         # The same count of calls that release the lock just as long, doing nothing else.
-        lone = released_call_seconds(1, one / len(symbols), len(symbols))
-        eight_released = released_call_seconds(8, one / len(symbols), len(symbols))
+        each = one.seconds / len(symbols)
+        lone = released_call_seconds(1, each, len(symbols))
+        eight_released = released_call_seconds(8, each, len(symbols))
         print(f"10,000 C calls as long, releasing the lock: 1 thread {lone * 1e3:.0f} ms,"
               f" 8 threads {eight_released * 1e3:.0f} ms, speed-up {lone / eight_released:.2f}")
         # And as many plain Python calls as long, which keep the lock.
-        lone = held_call_seconds(1, one / len(symbols), len(symbols))
-        eight_held = held_call_seconds(8, one / len(symbols), len(symbols))
+        lone = held_call_seconds(1, each, len(symbols))
+        eight_held = held_call_seconds(8, each, len(symbols))
+        held = lone / eight_held
         print(f"10,000 Python calls as long, holding the lock: 1 thread {lone * 1e3:.0f} ms,"
-              f" 8 threads {eight_held * 1e3:.0f} ms, speed-up {lone / eight_held:.2f}")
+              f" 8 threads {eight_held * 1e3:.0f} ms, speed-up {held:.2f}; draw()'s against"
+              f" it {one.seconds / eight.seconds / held:.2f}")
 
-    many_one = draw_many_seconds(1, symbols)
-    many_eight = draw_many_seconds(8, symbols)
-    many_in_turn = draw_many_in_turn_seconds(8, symbols)
+    many_one = draw_many_at_once(1, symbols)
+    many_eight = draw_many_at_once(8, symbols)
+    many_in_turn = draw_many_in_turn(8, symbols)
     cpp_one = cpp["BM_DrawPngBatch/label:1/threads:1/real_time"]
-    print(f"draw_many of 10,000 labelled symbols: {many_one * 1e3:.0f} ms, C++ loop of Draw"
-          f" {cpp_one * 1e3:.0f} ms, ratio {many_one / cpp_one:.2f} (goal <= 1.1)")
-    print(f"draw_many, 8 threads each on its share: {many_eight * 1e3:.0f} ms, speed-up"
-          f" {many_in_turn / many_eight:.2f} over one thread making the 8 calls in turn"
-          f" ({many_in_turn * 1e3:.0f} ms; goal >= 5), {many_one / many_eight:.2f} over one call"
-          f" of all")
+    cpp_eight = cpp["BM_DrawPngBatch/label:1/threads:8/real_time"]
+    print(f"draw_many of 10,000 labelled symbols: {many_one.seconds * 1e3:.0f} ms, C++ loop of"
+          f" Draw {cpp_one * 1e3:.0f} ms, ratio {many_one.seconds / cpp_one:.2f} (goal <= 1.1)")
+    speed_up = many_in_turn.seconds / many_eight.seconds
+    print(f"draw_many, 8 threads each on its share: {many_eight.seconds * 1e3:.0f} ms, speed-up"
+          f" {speed_up:.2f} over one thread making the 8 calls in turn"
+          f" ({many_in_turn.seconds * 1e3:.0f} ms; goal >= 5),"
+          f" {many_one.seconds / many_eight.seconds:.2f} over one call of all")
+    print(f"    against the library's own 8 threads in the same run (C++, {cpp_one / cpp_eight:.2f}x):"
+          f" {speed_up / (cpp_one / cpp_eight):.2f}")
+    print(f"    {describe(many_in_turn, many_eight)}")
     print(f"load average {os.getloadavg()[0]:.1f} at the end")
 
 

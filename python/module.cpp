@@ -710,6 +710,19 @@ std::string SymbolDataOf(const Symbolic& symbolic, std::string data) {
   return data;
 }
 
+// The same for a drawing: the item itself when it is drawn as it is (no copy), else the data made
+// into `scratch`, whose room a caller drawing many items keeps from one to the next.
+std::string_view DrawnDataOf(const Symbolic& symbolic, const std::string& data,
+                             std::string& scratch) {
+  if (symbolic.digital_link.empty() && symbolic.addon.empty()) return data;
+  if (!symbolic.digital_link.empty()) {
+    scratch = DigitalLinkOf(data, symbolic.digital_link);
+  } else {
+    scratch.assign(data).append(" ").append(symbolic.addon);
+  }
+  return scratch;
+}
+
 // A draw() keeps the interpreter lock when the shorter of the thread's last two draws of its
 // format took less than this. Handing the lock over costs a few context switches while other
 // threads wait for it (about 30 us a call with 8 threads drawing, measured: 8 threads of 18 us
@@ -740,9 +753,11 @@ py::bytes DrawBytes(const TextArgument& given, const std::string& format, const 
   const EncodeOptions& encoding = symbolic.encoding;
   const std::string data = TextOf("data", given.object);
   std::vector<std::uint8_t> bytes;
+  std::string scratch;
   const auto draw = [&] {
-    InTerms(&drawing, HintKind(symbolic),
-            [&] { Draw(SymbolDataOf(symbolic, data), encoding, drawing.options, chosen, bytes); });
+    InTerms(&drawing, HintKind(symbolic), [&] {
+      Draw(DrawnDataOf(symbolic, data, scratch), encoding, drawing.options, chosen, bytes);
+    });
   };
   RecentDraws& recent = t_recent_draws[static_cast<std::size_t>(chosen)];
   const auto start = std::chrono::steady_clock::now();
@@ -856,6 +871,7 @@ py::list DrawMany(const py::iterable& data, const std::string& format, const std
   {
     py::gil_scoped_release unlocked;
     std::vector<std::uint8_t> file;
+    std::string scratch;
     auto last_check = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < items.size(); drawn = ++i) {
       if (const auto now = std::chrono::steady_clock::now();
@@ -869,11 +885,15 @@ py::list DrawMany(const py::iterable& data, const std::string& format, const std
       }
       try {
         InTerms(&drawing, HintKind(symbolic), [&] {
-          Draw(SymbolDataOf(symbolic, items[i]), encoding, drawing.options, chosen, file);
+          Draw(DrawnDataOf(symbolic, items[i], scratch), encoding, drawing.options, chosen, file);
         });
       } catch (const Error& error) {
         throw ItemError(i, error);  // the failure in words, as draw() gives it
       }
+      // Room for all the files at once, taken as the size of the first times their count (and an
+      // eighth more, for files a little larger), so that the buffer is not moved and its pages
+      // not faulted in again as it grows: it grows as it must only when the guess is short.
+      if (i == 0) files.reserve(file.size() * (items.size() + items.size() / 8 + 1));
       files.insert(files.end(), file.begin(), file.end());
       ends[i] = files.size();
     }

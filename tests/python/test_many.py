@@ -26,6 +26,20 @@ def test_draw_many_gives_the_bytes_of_draw_in_order(options):
     assert stripemark.draw_many(DATA, **options) == [stripemark.draw(d, **options) for d in DATA]
 
 
+# Items that draw more than themselves: each is made into its data in a buffer kept from one item
+# to the next, so a longer item before a shorter one must leave nothing of itself behind.
+@pytest.mark.parametrize("items, options", [
+    (["400638133393", "978020137962", "501234567890"], {"barcode": "ean13", "addon": "12"}),
+    (["03600029145", "01234565999"], {"barcode": "upca", "addon": "52495"}),
+    (["(01)09506000134352(10)ABCDEF(17)261231", "(01)09506000134352"],
+     {"kind": "gs1", "digital_link": True}),
+])
+def test_draw_many_draws_each_item_with_its_add_on_or_address_as_draw_does(items, options):
+    drawn = stripemark.draw_many(items, **options)
+    assert drawn == [stripemark.draw(item, **options) for item in items]
+    assert len(set(drawn)) == len(items)
+
+
 def test_draw_many_takes_any_iterable():
     assert stripemark.draw_many([]) == []
     assert stripemark.draw_many(d for d in ("12", "34")) == [stripemark.draw("12"),
