@@ -49,6 +49,7 @@ struct LabelSettings {
   long long step = 1;
   std::string date;
   int jobs = 0;
+  std::string zpl = "graphic";  // ZPL as one graphic field, or "native": the printer's commands
 };
 
 // A row as the batch writer carries it: the counter, then each value as its length and bytes.
@@ -357,7 +358,12 @@ int RunDocument(const Label& label, Rows* rows, const LabelSettings& settings, F
         Job& job = jobs[i];
         if (!job.refusal.empty()) continue;
         try {
-          Bitmap image = label.Draw(LabelData{header, job.values, job.counter, today});
+          const LabelData data{header, job.values, job.counter, today};
+          if (format == Format::kZpl && settings.zpl == "native") {
+            AppendNativeLabelZpl(label, data, settings.copies, job.zpl);
+            continue;
+          }
+          Bitmap image = label.Draw(data);
           if (format == Format::kZpl) {
             AppendLabelZpl(image, settings.copies, job.zpl);
           } else {
@@ -451,6 +457,11 @@ int RunLabel(int count, char** arguments, std::FILE* out, std::FILE* err) {
                  "labels drawn at once, 1 to " + std::to_string(kMaxJobs) +
                      " (default: one per core, at most " + std::to_string(kMaxDefaultDrawers) + ")")
       ->type_name("N");
+  app.add_option(
+         "--zpl", settings.zpl,
+         "ZPL as 'graphic' (the label's dots, as the other formats show it; the default) or "
+         "'native' (the printer's own text, barcode and box commands)")
+      ->type_name("HOW");
   std::tm today = Today();
   Format format = Format::kPng;
   char delimiter = ',';
@@ -511,6 +522,16 @@ int RunLabel(int count, char** arguments, std::FILE* out, std::FILE* err) {
         throw CLI::ValidationError("labels are written as .png, .bmp, .zpl or .pdf, not " +
                                    Shown(settings.output));
       }
+    }
+    if (settings.zpl != "graphic" && settings.zpl != "native") {
+      throw CLI::ValidationError("--zpl=" + Shown(settings.zpl) + " is none of graphic and native");
+    }
+    if (settings.zpl == "native" && format != Format::kZpl) {
+      throw CLI::ValidationError("--zpl native is for ZPL output; the labels here are written as " +
+                                 std::string(format == Format::kPng   ? "PNG"
+                                             : format == Format::kBmp ? "BMP"
+                                                                      : "PDF") +
+                                 " (give -o FILE.zpl or --filetype zpl)");
     }
     if (IsStandardOutput(settings.output) && (format == Format::kPng || format == Format::kBmp)) {
       throw CLI::ValidationError("PNG and BMP labels are files a label: give a pattern to -o");
