@@ -140,14 +140,14 @@ std::optional<Bars> FindBars(const Bitmap& image, int64_t bar_height, bool beare
   const std::optional<std::pair<int64_t, int64_t>> top = RowInk(image, 0);
   if (!top) return std::nullopt;
   Bars found;
-  if (!bearers) {
+  // Bearer rows are black from end to end; the bars' rows begin below them.
+  int y = 0;
+  while (bearers && y < image.height() && RowAllBlack(image, y, top->first, top->second)) ++y;
+  if (y == 0) {
     found.bars = {top->first, 0, top->second - top->first, bar_height};
     return found;
   }
-  // Bearer rows are black from end to end; the bars' rows begin below them.
-  int y = 0;
-  while (y < image.height() && RowAllBlack(image, y, top->first, top->second)) ++y;
-  if (y == 0 || y >= image.height()) return std::nullopt;
+  if (y >= image.height()) return std::nullopt;
   found.bearer = y;
   found.outer = {top->first, 0, top->second - top->first, 2 * y + bar_height};
   // A frame: black from the box's left edge for the bearer's thickness down the bars' rows.
