@@ -1179,7 +1179,7 @@ void DefineDrawing(py::module_& module, const char* name, Function function, con
 // row), `counter` the {n} of the row, `date` a datetime.date for {today} (None for today), as
 // PNG, BMP or ZPL bytes.
 py::bytes DrawLabel(const Label& label, const py::object& row, const std::string& format,
-                    long long counter, const py::object& date) {
+                    long long counter, const py::object& date, const std::string& zpl) {
   std::vector<std::string> columns, values;
   if (!row.is_none()) {
     for (const auto& [key, value] :
@@ -1195,6 +1195,10 @@ py::bytes DrawLabel(const Label& label, const py::object& row, const std::string
   if (chosen != Format::kPng && chosen != Format::kBmp && chosen != Format::kZpl) {
     RefuseArgument("format", format, "'png', 'bmp' or 'zpl'");
   }
+  if (zpl != "graphic" && zpl != "native") RefuseArgument("zpl", zpl, "'graphic' or 'native'");
+  if (zpl == "native" && chosen != Format::kZpl) {
+    RefuseArgument("zpl", zpl, "'graphic' unless format is 'zpl'");
+  }
   std::tm today = Today();
   if (!date.is_none()) {
     today = std::tm{};
@@ -1208,11 +1212,16 @@ py::bytes DrawLabel(const Label& label, const py::object& row, const std::string
   {
     const py::gil_scoped_release unlocked;
     label.Check(columns);
-    const Bitmap image = label.Draw(LabelData{columns, values, counter, today});
-    if (chosen == Format::kZpl) {
-      AppendLabelZpl(image, 1, bytes);
+    const LabelData data{columns, values, counter, today};
+    if (zpl == "native") {
+      AppendNativeLabelZpl(label, data, 1, bytes);
     } else {
-      bytes = chosen == Format::kPng ? ToPng(image) : ToBmp(image);
+      const Bitmap image = label.Draw(data);
+      if (chosen == Format::kZpl) {
+        AppendLabelZpl(image, 1, bytes);
+      } else {
+        bytes = chosen == Format::kPng ? ToPng(image) : ToBmp(image);
+      }
     }
   }
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -1308,12 +1317,14 @@ void DefineTypes(py::module_& module) {
       .def("draw", &DrawLabel,
            "The label of one row: `row` maps each column the layout names to its text (a dict, "
            "or None for a layout without columns), `counter` is {n}, `date` (a datetime.date) "
-           "{today}, by default today. `format` is 'png', 'bmp' or 'zpl' (one ^XA...^XZ label). "
+           "{today}, by default today. `format` is 'png', 'bmp' or 'zpl' (one ^XA...^XZ label: "
+           "with zpl='native' the printer's own text, barcode and box commands instead of the "
+           "label's dots). "
            "A column the layout names and the row lacks raises Error 5 naming the field's line; "
            "a row the layout cannot draw (data its barcode refuses, text too wide for its box) "
            "raises the Error naming the element.",
            py::arg("row") = py::none(), py::kw_only(), py::arg("format") = "png",
-           py::arg("counter") = 1, py::arg("date") = py::none());
+           py::arg("counter") = 1, py::arg("date") = py::none(), py::arg("zpl") = "graphic");
 }
 
 // The module's functions.

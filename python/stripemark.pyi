@@ -112,8 +112,10 @@ class Label:
         format: Literal["png", "bmp", "zpl"] = "png",
         counter: int = 1,
         date: Optional[datetime.date] = None,
+        zpl: Literal["graphic", "native"] = "graphic",
     ) -> bytes:
-        """The label of one row as PNG, BMP or ZPL bytes."""
+        """The label of one row as PNG, BMP or ZPL bytes; ZPL with zpl="native" in the printer's
+        own text, barcode and box commands instead of the label's dots."""
 
 def draw(
     data: str,

@@ -57,3 +57,22 @@ def test_refusals_name_the_line_or_the_argument(tmp_path):
     with pytest.raises(stripemark.Error) as missing:
         stripemark.Label(tmp_path / "none.toml")
     assert missing.value.number == 53
+
+
+def test_native_zpl_is_the_commands_native_label(tmp_path):
+    out = tmp_path / "labels.zpl"
+    done = subprocess.run([COMMAND, "label", LAYOUT, "--csv", ROWS, "--date", "2027-01-31",
+                           "--zpl", "native", "-o", str(out)], env=child_env(),
+                          capture_output=True)
+    assert done.returncode == 0, done.stderr
+    label = stripemark.Label(LAYOUT)
+    native = label.draw(first_row(), format="zpl", zpl="native", date=datetime.date(2027, 1, 31))
+    first = out.read_bytes().split(b"^XZ\n")[0] + b"^XZ\n"
+    assert native == first
+    assert b"^BCN," in native and b"^CI28" in native
+    graphic = label.draw(first_row(), format="zpl", date=datetime.date(2027, 1, 31))
+    assert len(native) * 10 < len(graphic)
+    with pytest.raises(stripemark.Error, match=r"^zpl='native' is not 'graphic' unless format"):
+        label.draw(first_row(), zpl="native")
+    with pytest.raises(stripemark.Error, match=r"^zpl='dots' is not 'graphic' or 'native'$"):
+        label.draw(first_row(), format="zpl", zpl="dots")
