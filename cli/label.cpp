@@ -23,6 +23,7 @@
 #include "cli/guard.h"
 #include "cli/stop_signals.h"
 #include "stripemark/batch.h"
+#include "stripemark/formats.h"
 #include "stripemark/label.h"
 #include "stripemark/name_pattern.h"
 
@@ -527,11 +528,10 @@ int RunLabel(int count, char** arguments, std::FILE* out, std::FILE* err) {
       throw CLI::ValidationError("--zpl=" + Shown(settings.zpl) + " is none of graphic and native");
     }
     if (settings.zpl == "native" && format != Format::kZpl) {
+      std::string name(InfoOf(format).name);
+      for (char& c : name) c = static_cast<char>(c - 'a' + 'A');
       throw CLI::ValidationError("--zpl native is for ZPL output; the labels here are written as " +
-                                 std::string(format == Format::kPng   ? "PNG"
-                                             : format == Format::kBmp ? "BMP"
-                                                                      : "PDF") +
-                                 " (give -o FILE.zpl or --filetype zpl)");
+                                 name + " (give -o FILE.zpl or --filetype zpl)");
     }
     if (IsStandardOutput(settings.output) && (format == Format::kPng || format == Format::kBmp)) {
       throw CLI::ValidationError("PNG and BMP labels are files a label: give a pattern to -o");
