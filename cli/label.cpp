@@ -25,6 +25,7 @@
 #include "cli/sheet.h"
 #include "cli/stop_signals.h"
 #include "stripemark/batch.h"
+#include "stripemark/formats.h"
 #include "stripemark/label.h"
 #include "stripemark/name_pattern.h"
 
@@ -52,6 +53,7 @@ struct LabelSettings {
   std::string date;
   int jobs = 0;
   SheetRequest sheet;  // --sheet and its options: the labels laid out on a PDF label sheet
+  std::string zpl = "graphic";  // ZPL as one graphic field, or "native": the printer's commands
 };
 
 // A row as the batch writer carries it: the counter, then each value as its length and bytes.
@@ -378,7 +380,12 @@ int RunDocument(const Label& label, Rows* rows, const LabelSettings& settings, F
         Job& job = jobs[i];
         if (!job.refusal.empty()) continue;
         try {
-          Bitmap image = label.Draw(LabelData{header, job.values, job.counter, today});
+          const LabelData data{header, job.values, job.counter, today};
+          if (format == Format::kZpl && settings.zpl == "native") {
+            AppendNativeLabelZpl(label, data, settings.copies, job.zpl);
+            continue;
+          }
+          Bitmap image = label.Draw(data);
           if (format == Format::kZpl) {
             AppendLabelZpl(image, settings.copies, job.zpl);
           } else {
@@ -474,6 +481,11 @@ int RunLabel(int count, char** arguments, std::FILE* out, std::FILE* err) {
                      " (default: one per core, at most " + std::to_string(kMaxDefaultDrawers) + ")")
       ->type_name("N");
   AddSheetOptions(app, settings.sheet);
+  app.add_option(
+         "--zpl", settings.zpl,
+         "ZPL as 'graphic' (the label's dots, as the other formats show it; the default) or "
+         "'native' (the printer's own text, barcode and box commands)")
+      ->type_name("HOW");
   std::tm today = Today();
   Format format = Format::kPng;
   char delimiter = ',';
@@ -541,6 +553,15 @@ int RunLabel(int count, char** arguments, std::FILE* out, std::FILE* err) {
         format == Format::kPng || format == Format::kBmp || format == Format::kSvg;
     if (IsStandardOutput(settings.output) && one_a_file) {
       throw CLI::ValidationError("PNG, BMP and SVG labels are files a label: give a pattern to -o");
+    }
+    if (settings.zpl != "graphic" && settings.zpl != "native") {
+      throw CLI::ValidationError("--zpl=" + Shown(settings.zpl) + " is none of graphic and native");
+    }
+    if (settings.zpl == "native" && format != Format::kZpl) {
+      std::string name(InfoOf(format).name);
+      for (char& c : name) c = static_cast<char>(c - 'a' + 'A');
+      throw CLI::ValidationError("--zpl native is for ZPL output; the labels here are written as " +
+                                 name + " (give -o FILE.zpl or --filetype zpl)");
     }
     CheckSheetOptions(app);
     if (!settings.sheet.page.empty() && format != Format::kPdf) {

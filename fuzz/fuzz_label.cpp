@@ -46,6 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const stripemark::Bitmap drawn = label.Draw({header, row, n, {}});
             Check(drawn.width() == label.width() && drawn.height() == label.height(),
                   "a label is drawn at its size");
+            // A row that draws is written in the printer's commands too, as one whole format.
+            std::vector<std::uint8_t> zpl;
+            stripemark::AppendNativeLabelZpl(label, {header, row, n, {}}, 1, zpl);
+            const std::string text(zpl.begin(), zpl.end());
+            Check(text.rfind("^XA", 0) == 0 && text.size() >= 4 &&
+                      text.compare(text.size() - 4, 4, "^XZ\n") == 0,
+                  "a native label is one ^XA...^XZ format");
           } catch (const stripemark::Error&) {
           }
         }

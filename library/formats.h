@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "stripemark/stripemark.h"
@@ -17,5 +18,8 @@ void AppendZpl(const Bitmap& bitmap, std::vector<std::uint8_t>& out);
 // A whole label of ZPL: the image as graphic fields of at most kMaxZplFieldBytes bytes each,
 // stacked in bands of whole rows, and `copies` of it printed (^PQ).
 void AppendZplLabel(const Bitmap& bitmap, int copies, std::vector<std::uint8_t>& out);
+// The image as graphic fields (^FO...^GFA...^FS) of at most kMaxZplFieldBytes bytes each, its top
+// left at the label's (left, top), into `zpl`.
+void AppendZplGraphic(const Bitmap& bitmap, int64_t left, int64_t top, std::string& zpl);
 
 }  // namespace stripemark::library

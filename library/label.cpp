@@ -22,6 +22,7 @@
 #include "encoding/gs1.h"
 #include "library/formats.h"
 #include "library/guard.h"
+#include "library/label_elements.h"
 #include "library/label_font.h"
 #include "platform/error.h"
 #include "platform/font.h"
@@ -363,6 +364,7 @@ struct TextElement {
   bool wrap = false;
   bool shrink = false;
   Rotation rotation = Rotation::k0;
+  bool named_font = false;  // the layout names its font (else the default sans-serif)
   int64_t x = 0, y = 0;
   int64_t width = 0;   // 0: as wide as the text
   int64_t height = 0;  // 0: as tall as its lines
@@ -678,6 +680,7 @@ TextElement ReadText(const Reader& reader, const toml::table& table, const std::
   text.points = NumberKey(reader, table, "size", element, 10.0, kMinLabelPoints, kMaxLabelPoints);
   const bool bold = BoolKey(reader, table, "bold", element, false);
   const std::string font = StringKey(reader, table, "font", element, "");
+  text.named_font = !font.empty();
   try {
     text.font = FaceNamed(font, bold);
   } catch (const Error& error) {
@@ -1105,8 +1108,16 @@ int64_t InkWidth(const platform::TextInk& ink) {
   return int64_t{ink.right} - ink.left;
 }
 
-void DrawTextElement(Bitmap& label, const TextElement& element, const LabelData& data,
-                     const std::string& where, int dpi) {
+// A text element's lines for one row, at the size that fits its box, and the box they fill.
+struct SetText {
+  std::vector<Line> lines;
+  double points = 0.0;
+  int64_t line_height = 0;
+  int64_t width = 0, height = 0;  // the box, unturned
+};
+
+SetText FitText(const TextElement& element, const LabelData& data, const std::string& where,
+                int dpi) {
   const std::string utf8 = Expand(element.text, data, where);
   const std::u16string text = platform::FromUtf8(utf8);
   // Points at the label's resolution, as the fonts take them at 96 pixels per inch.
@@ -1137,10 +1148,19 @@ void DrawTextElement(Bitmap& label, const TextElement& element, const LabelData&
   const int64_t h = element.height > 0
                         ? element.height
                         : std::max<int64_t>(1, line_height * static_cast<int64_t>(lines.size()));
+  return {std::move(lines), points, line_height, w, h};
+}
+
+void DrawTextElement(Bitmap& label, const TextElement& element, const LabelData& data,
+                     const std::string& where, int dpi) {
+  const SetText set = FitText(element, data, where, dpi);
+  const std::vector<Line>& lines = set.lines;
+  const int64_t w = set.width, h = set.height, line_height = set.line_height;
+  const double scale = dpi / 96.0;
   CheckInside(where, TurnedBox(element.x, element.y, w, h, element.rotation), label.width(),
               label.height(), true);
   const platform::BytePlane plane = Plane(label, element.x, element.y, w, h, element.rotation);
-  const auto size = static_cast<float>(points * scale);
+  const auto size = static_cast<float>(set.points * scale);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
     const int64_t ink = InkWidth(line.ink);
@@ -1153,12 +1173,21 @@ void DrawTextElement(Bitmap& label, const TextElement& element, const LabelData&
   }
 }
 
-void DrawBarcode(Bitmap& label, const BarcodeElement& element, const LabelData& data,
-                 const std::string& where) {
+// A barcode element's symbol for one row, its image and where the image's top left lands.
+struct PlacedBarcode {
+  Symbol symbol;
+  Bitmap image;
+  int64_t x = 0, y = 0;
+};
+
+PlacedBarcode PlaceBarcode(const BarcodeElement& element, const LabelData& data,
+                           const std::string& where, int64_t label_width, int64_t label_height) {
   const std::string text = Expand(element.data, data, where);
+  std::optional<Symbol> symbol;
   Bitmap image;
   try {
-    image = Render(Encode(text, element.encoding), element.rendering);
+    symbol = Encode(text, element.encoding);
+    image = Render(*symbol, element.rendering);
   } catch (const Error& error) {
     throw error.Reworded(where + ": " + error.what());
   }
@@ -1173,8 +1202,31 @@ void DrawBarcode(Bitmap& label, const BarcodeElement& element, const LabelData& 
     x += (element.box_width - image.width()) / 2;
     y += (element.box_height - image.height()) / 2;
   }
-  CheckInside(where, {x, y, image.width(), image.height()}, label.width(), label.height(), true);
-  Stamp(label, image, x, y);
+  CheckInside(where, {x, y, image.width(), image.height()}, label_width, label_height, true);
+  return {std::move(*symbol), std::move(image), x, y};
+}
+
+void DrawBarcode(Bitmap& label, const BarcodeElement& element, const LabelData& data,
+                 const std::string& where) {
+  const PlacedBarcode placed = PlaceBarcode(element, data, where, label.width(), label.height());
+  Stamp(label, placed.image, placed.x, placed.y);
+}
+
+void DrawElement(Bitmap& label, const Element& element, const LabelData& data, int dpi) {
+  switch (element.kind) {
+    case Element::Kind::kText:
+      DrawTextElement(label, element.text, data, element.row_where, dpi);
+      break;
+    case Element::Kind::kBarcode:
+      DrawBarcode(label, element.barcode, data, element.row_where);
+      break;
+    case Element::Kind::kFill:
+      for (const Box& box : element.fill.rectangles) Fill(label, box);
+      break;
+    case Element::Kind::kImage:
+      Stamp(label, element.image.image, element.image.x, element.image.y);
+      break;
+  }
 }
 
 }  // namespace
@@ -1253,23 +1305,76 @@ Bitmap Label::Draw(const LabelData& data) const {
     Bitmap label(layout.width, layout.height);
     label.set_dpi(layout.dpi);
     for (const library::Element& element : layout.elements) {
-      switch (element.kind) {
-        case library::Element::Kind::kText:
-          library::DrawTextElement(label, element.text, data, element.row_where, layout.dpi);
-          break;
-        case library::Element::Kind::kBarcode:
-          library::DrawBarcode(label, element.barcode, data, element.row_where);
-          break;
-        case library::Element::Kind::kFill:
-          for (const library::Box& box : element.fill.rectangles) library::Fill(label, box);
-          break;
-        case library::Element::Kind::kImage:
-          library::Stamp(label, element.image.image, element.image.x, element.image.y);
-          break;
-      }
+      library::DrawElement(label, element, data, layout.dpi);
     }
     return label;
   });
 }
 
+// ---- The elements one by one, for the printer's own commands (library/label_zpl.cpp) ---------
+
+namespace library {
+
+std::vector<RowElement> LabelAccess::Elements(const Label& label, const LabelData& data) {
+  const LabelLayout& layout = label.d_->layout;
+  std::vector<RowElement> out;
+  out.reserve(layout.elements.size());
+  for (const Element& element : layout.elements) {
+    RowElement row;
+    switch (element.kind) {
+      case Element::Kind::kText: {
+        const TextElement& text = element.text;
+        const SetText set = FitText(text, data, element.row_where, layout.dpi);
+        CheckInside(element.row_where,
+                    TurnedBox(text.x, text.y, set.width, set.height, text.rotation), layout.width,
+                    layout.height, true);
+        RowText fitted;
+        for (const Line& line : set.lines) fitted.lines.push_back(platform::ToUtf8(line.text));
+        fitted.points = set.points;
+        fitted.line_height = set.line_height;
+        fitted.box = {text.x, text.y, set.width, set.height};
+        fitted.align = text.align == Align::kCentre  ? RowText::Align::kCentre
+                       : text.align == Align::kRight ? RowText::Align::kRight
+                                                     : RowText::Align::kLeft;
+        fitted.rotation = text.rotation;
+        fitted.named_font = text.named_font;
+        fitted.boxed = text.width > 0;
+        row.kind = RowElement::Kind::kText;
+        row.text.push_back(std::move(fitted));
+        break;
+      }
+      case Element::Kind::kBarcode: {
+        PlacedBarcode placed =
+            PlaceBarcode(element.barcode, data, element.row_where, layout.width, layout.height);
+        row.kind = RowElement::Kind::kBarcode;
+        row.barcode.push_back({std::move(placed.symbol), element.barcode.encoding,
+                               element.barcode.rendering, std::move(placed.image), placed.x,
+                               placed.y});
+        break;
+      }
+      case Element::Kind::kFill:
+        row.kind = RowElement::Kind::kFill;
+        for (const Box& box : element.fill.rectangles) {
+          row.rectangles.push_back({box.x, box.y, box.width, box.height});
+        }
+        break;
+      case Element::Kind::kImage:
+        row.kind = RowElement::Kind::kImage;
+        row.image = &element.image.image;
+        row.x = element.image.x;
+        row.y = element.image.y;
+        break;
+    }
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+void LabelAccess::DrawElement(const Label& label, std::size_t index, const LabelData& data,
+                              Bitmap& onto) {
+  const LabelLayout& layout = label.d_->layout;
+  library::DrawElement(onto, layout.elements.at(index), data, layout.dpi);
+}
+
+}  // namespace library
 }  // namespace stripemark

@@ -98,12 +98,14 @@ std::string DotsPerMillimetre(int dpi) {
   return text;
 }
 
-// The graphic field of the rows [from, to) of `bitmap`, compressed, at the field origin given.
-void AppendField(const Bitmap& bitmap, int from, int to, std::string& zpl) {
+// The graphic field of the rows [from, to) of `bitmap`, compressed, its top left at the label's
+// (left, top + from).
+void AppendField(const Bitmap& bitmap, int from, int to, std::string& zpl, int64_t left = 0,
+                 int64_t top = 0) {
   const int64_t row_bytes = (int64_t{bitmap.width()} + 7) / 8;
   const std::string bytes = std::to_string(row_bytes * (to - from));
-  zpl += "^FO0," + std::to_string(from) + "^GFA," + bytes + "," + bytes + "," +
-         std::to_string(row_bytes) + ",";
+  zpl += "^FO" + std::to_string(left) + "," + std::to_string(top + from) + "^GFA," + bytes + "," +
+         bytes + "," + std::to_string(row_bytes) + ",";
   std::vector<std::uint8_t> previous, dots;
   std::string nibbles;
   for (int y = from; y < to; ++y) {
@@ -165,6 +167,19 @@ void AppendZplLabel(const Bitmap& bitmap, int copies, std::vector<std::uint8_t>&
   if (copies > 1) zpl += "^PQ" + std::to_string(copies) + "\n";
   zpl += "^XZ\n";
   out.insert(out.end(), zpl.begin(), zpl.end());
+}
+
+void AppendZplGraphic(const Bitmap& bitmap, int64_t left, int64_t top, std::string& zpl) {
+  const int64_t row_bytes = (int64_t{bitmap.width()} + 7) / 8;
+  if (bitmap.width() <= 0 || bitmap.height() <= 0) Fail(platform::err::kInvalidCall);
+  if (row_bytes > kMaxZplFieldBytes) {
+    Fail(platform::err::kOverflow, Cause::kTooLarge,
+         ZplFieldTooLarge(bitmap.width(), 1, row_bytes));
+  }
+  const int band = static_cast<int>(kMaxZplFieldBytes / row_bytes);
+  for (int from = 0; from < bitmap.height(); from += band) {
+    AppendField(bitmap, from, std::min(bitmap.height(), from + band), zpl, left, top);
+  }
 }
 
 }  // namespace library

@@ -1223,7 +1223,7 @@ Format LabelFormatCalled(const std::string& format) {
 // row), `counter` the {n} of the row, `date` a datetime.date for {today} (None for today), as
 // the bytes of a file of one label.
 py::bytes DrawLabel(const Label& label, const py::object& row, const std::string& format,
-                    long long counter, const py::object& date) {
+                    long long counter, const py::object& date, const std::string& zpl) {
   std::vector<std::string> columns, values;
   if (!row.is_none()) {
     for (const auto& [key, value] :
@@ -1236,12 +1236,21 @@ py::bytes DrawLabel(const Label& label, const py::object& row, const std::string
     }
   }
   const Format chosen = LabelFormatCalled(format);
+  if (zpl != "graphic" && zpl != "native") RefuseArgument("zpl", zpl, "'graphic' or 'native'");
+  if (zpl == "native" && chosen != Format::kZpl) {
+    RefuseArgument("zpl", zpl, "'graphic' unless format is 'zpl'");
+  }
   const std::tm today = TodayOf(date);
   std::vector<std::uint8_t> bytes;
   {
     const py::gil_scoped_release unlocked;
     label.Check(columns);
-    AppendLabelFile(label.Draw(LabelData{columns, values, counter, today}), chosen, bytes);
+    const LabelData data{columns, values, counter, today};
+    if (zpl == "native") {
+      AppendNativeLabelZpl(label, data, 1, bytes);
+    } else {
+      AppendLabelFile(label.Draw(data), chosen, bytes);
+    }
   }
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
@@ -1449,13 +1458,14 @@ void DefineTypes(py::module_& module) {
           "draw", &DrawLabel,
           "The label of one row: `row` maps each column the layout names to its text (a dict, "
           "or None for a layout without columns), `counter` is {n}, `date` (a datetime.date) "
-          "{today}, by default today. `format` is 'png', 'bmp', 'svg', 'zpl' (one ^XA...^XZ label) "
-          "or 'pdf' (one page). "
+          "{today}, by default today. `format` is 'png', 'bmp', 'svg', 'zpl' (one ^XA...^XZ label: "
+          "with zpl='native' the printer's own text, barcode and box commands instead of the "
+          "label's dots) or 'pdf' (one page). "
           "A column the layout names and the row lacks raises Error 5 naming the field's line; "
           "a row the layout cannot draw (data its barcode refuses, text too wide for its box) "
           "raises the Error naming the element.",
           py::arg("row") = py::none(), py::kw_only(), py::arg("format") = "png",
-          py::arg("counter") = 1, py::arg("date") = py::none())
+          py::arg("counter") = 1, py::arg("date") = py::none(), py::arg("zpl") = "graphic")
       .def("save_many", &SaveLabels,
            "Draws the label of each row of `rows` and writes it whole to the file `pattern` names "
            "for it ('~' a digit of the row's number from 1, '{shard:N}' its number modulo N), in "

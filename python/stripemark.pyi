@@ -112,9 +112,11 @@ class Label:
         format: Literal["png", "bmp", "svg", "zpl", "pdf"] = "png",
         counter: int = 1,
         date: Optional[datetime.date] = None,
+        zpl: Literal["graphic", "native"] = "graphic",
     ) -> bytes:
         """The label of one row as the bytes of a PNG, BMP, SVG, ZPL (one ^XA...^XZ label) or
-        PDF (one page) file."""
+        PDF (one page) file; ZPL with zpl="native" in the printer's own text, barcode and box
+        commands instead of the label's dots."""
     def save_many(
         self,
         rows: Iterable[Union[Mapping[str, str], Sequence[str]]],

@@ -70,6 +70,10 @@ struct LabelData {
 // The local date of today, for LabelData::today.
 STRIPEMARK_EXPORT std::tm Today();
 
+namespace library {
+struct LabelAccess;  // the library's own way in to a layout's elements
+}  // namespace library
+
 class STRIPEMARK_EXPORT Label {
  public:
   // Reads and checks the layout at `path`; the errors name it and the line: "shipping.toml:12:
@@ -98,6 +102,7 @@ class STRIPEMARK_EXPORT Label {
   Bitmap Draw(const LabelData& data) const;
 
  private:
+  friend struct library::LabelAccess;
   struct Data;
   explicit Label(std::shared_ptr<const Data> data) noexcept;
   std::shared_ptr<const Data> d_;
@@ -121,6 +126,22 @@ STRIPEMARK_EXPORT void AppendLabelSvg(const Bitmap& label, std::vector<std::uint
 // (Cause::kUnknownExtension) for any other format.
 STRIPEMARK_EXPORT void AppendLabelFile(const Bitmap& label, Format format,
                                        std::vector<std::uint8_t>& out);
+// The same label of one row as ZPL II in the printer's own commands instead of its dots: one
+// ^XA...^XZ label of the layout's size (^PW, ^LL), UTF-8 text (^CI28), and each element at its
+// dots: text as a field of the printer's scalable font (^A0, its height in dots the points at the
+// layout's dpi) in a field block (^FB) of the element's box, its lines as Draw breaks them, aligned
+// and turned as the layout says; barcodes as the printer's own (^BC Code 128 and GS1-128, ^BE
+// EAN-13, ^B8 EAN-8, ^BU UPC-A, ^B9 UPC-E, ^B2 ITF and ITF-14 with its bearer as ^GB, ^B3 Code 39,
+// ^BQ QR Code, ^BX Data Matrix ECC 200) of the element's module (^BY), height and level, their
+// field origin the top left of the bars or modules as Draw places them; lines and boxes as ^GB;
+// images as a graphic field (^GF) at their place. What the printer's commands cannot draw as the
+// layout asks (a font the layout names, an add-on, a turned QR Code, a rectangular Data Matrix,
+// GS1 QR, data beyond printable ASCII, a module larger than ^BQ's magnification) is drawn as a
+// graphic field of that element's dots. The printer draws the rest itself: its font's shapes
+// and widths, not the layout's, and its own text under EAN and UPC. `copies` (1 or more) as ^PQ.
+// A row Draw refuses is refused alike. Appended to `out`.
+STRIPEMARK_EXPORT void AppendNativeLabelZpl(const Label& label, const LabelData& data, int copies,
+                                            std::vector<std::uint8_t>& out);
 
 // Writes labels one after another into one file as they come: ZPL (one ^XA...^XZ label each, as
 // AppendLabelZpl writes it) or PDF (one page a label, of the label's size on paper, the image's

@@ -20,6 +20,7 @@
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "support/tools.h"
+#include "support/zpl_commands.h"
 #include "support/zpl_reader.h"
 
 namespace stripemark::cli {
@@ -421,6 +422,47 @@ TEST_F(LabelCommandTest, BadRowsAreSkippedWithTheirRowAndColumn) {
     ++labels;
   }
   EXPECT_EQ(labels, 2u);
+}
+
+TEST_F(LabelCommandTest, NativeZplIsOneFormatARowOfThePrintersCommands) {
+  const std::string layout = kExamples + "gs1_logistic.toml";
+  const std::string csv = kExamples + "gs1_logistic.csv";
+  const CommandRun run =
+      Label({layout, "--csv", csv, "--zpl", "native", "--copies", "3", "-o", "labels.zpl"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string zpl = ReadAll(folder_ / "labels.zpl");
+  std::vector<std::string> orders;
+  for (std::size_t at = 0; at < zpl.size();) {
+    const std::size_t end = zpl.find("^XZ\n", at);
+    ASSERT_NE(end, std::string::npos);
+    const testing_support::ZplFormat format =
+        testing_support::ReadZplFormat(zpl.substr(at, end + 4 - at));
+    EXPECT_TRUE(format.error.empty()) << format.error;
+    EXPECT_EQ(format.copies, 3);
+    EXPECT_EQ(format.width, 812);
+    for (const testing_support::ZplField& field : format.fields) {
+      if (field.Data().rfind("Order ", 0) == 0) orders.push_back(field.Data());
+    }
+    at = end + 4;
+  }
+  EXPECT_EQ(orders,
+            (std::vector<std::string>{"Order PO-20417", "Order PO-20418", "Order PO-20419"}));
+
+  // Native ZPL is ZPL alone; "graphic" is the default, and nothing else is a way.
+  for (const auto& [arguments, words] :
+       {std::pair{std::vector<std::string>{"--zpl", "native", "-o", "out/~.png"},
+                  "--zpl native is for ZPL output; the labels here are written as PNG"},
+        {{"--zpl", "native", "-o", "out.pdf"}, "--zpl native is for ZPL output"},
+        {{"--zpl", "dots", "-o", "out.zpl"}, "--zpl='dots' is none of graphic and native"}}) {
+    std::vector<std::string> all{layout, "--csv", csv};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const CommandRun refused = Label(all);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find(words), std::string::npos) << refused.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "out"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "out.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "out.zpl"));
 }
 
 TEST_F(LabelCommandTest, BadLayoutsAndHeadersWriteNothing) {

@@ -158,3 +158,22 @@ def test_the_readme_example_of_labels_writes_a_label_a_row(tmp_path, monkeypatch
     assert sorted(os.listdir("shelves")) == [f"0{n}.png" for n in range(1, len(rows) + 1)]
     for n, row in enumerate(rows, 1):
         assert (tmp_path / "shelves" / f"0{n}.png").read_bytes() == label.draw(row, counter=n)
+
+
+def test_native_zpl_is_the_commands_native_label(tmp_path):
+    out = tmp_path / "labels.zpl"
+    done = subprocess.run([COMMAND, "label", LAYOUT, "--csv", ROWS, "--date", "2027-01-31",
+                           "--zpl", "native", "-o", str(out)], env=child_env(),
+                          capture_output=True)
+    assert done.returncode == 0, done.stderr
+    label = stripemark.Label(LAYOUT)
+    native = label.draw(first_row(), format="zpl", zpl="native", date=datetime.date(2027, 1, 31))
+    first = out.read_bytes().split(b"^XZ\n")[0] + b"^XZ\n"
+    assert native == first
+    assert b"^BCN," in native and b"^CI28" in native
+    graphic = label.draw(first_row(), format="zpl", date=datetime.date(2027, 1, 31))
+    assert len(native) * 10 < len(graphic)
+    with pytest.raises(stripemark.Error, match=r"^zpl='native' is not 'graphic' unless format"):
+        label.draw(first_row(), zpl="native")
+    with pytest.raises(stripemark.Error, match=r"^zpl='dots' is not 'graphic' or 'native'$"):
+        label.draw(first_row(), format="zpl", zpl="dots")
