@@ -373,25 +373,25 @@ std::uint64_t BlockBits(const Code& code, const std::uint32_t* literals, const U
 }
 
 // Writes bits, the first lowest, into bytes at `at` (which has room for 8 bytes more than it
-// keeps): at most 32 at a time.
+// keeps): at most 32 at a time. Every call stores eight bytes and moves on by the whole bytes
+// among them, so that no branch depends on the bits; fewer than 8 bits wait in `bits`. (The bits
+// are kept in the writer, not in the stream's members, which the stores could otherwise reach.)
 struct BitWriter {
-  std::uint64_t& bits;
-  int& count;
+  std::uint64_t bits;
+  int count;
   std::uint8_t* at;
 
   void Put(std::uint32_t value, int n) {
     bits |= std::uint64_t{value} << count;
     count += n;
-    if (count >= 32) {
-      if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(at, &bits, 8);
-      } else {
-        for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-      }
-      at += 4;
-      bits >>= 32;
-      count -= 32;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(at, &bits, 8);
+    } else {
+      for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(bits >> (8 * i));
     }
+    at += count >> 3;
+    bits >>= count & ~7;
+    count &= 7;
   }
 };
 
@@ -639,6 +639,8 @@ void PngRows::FlushBlock(bool last) {
   }
   writer.Put(code.literal_code[kEndOfBlock], code.literal_length[kEndOfBlock]);
   out_.resize(static_cast<std::size_t>(writer.at - out_.data()));
+  bits_ = writer.bits;
+  bit_count_ = writer.count;
   token_count_ = 0;
   std::fill(std::begin(literal_counts_), std::end(literal_counts_), 0u);
   std::fill(std::begin(distance_counts_), std::end(distance_counts_), 0u);
