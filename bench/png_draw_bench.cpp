@@ -100,8 +100,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   stripemark::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("BM_DrawPng", "BM_DrawBmp", "<= 1.1");
-  reporter.PrintRatio("BM_DrawPngTurned", "BM_DrawBmpTurned", "<= 1.1");
-  reporter.PrintRatio("BM_DrawPngLong", "BM_DrawBmpLong", "<= 1.1");
+  // The ratios of the last round, and with --benchmark_repetitions (best with
+  // --benchmark_enable_random_interleaving, which takes the rounds in turn) of the rounds' medians.
+  for (const char* round : {"", "_median"}) {
+    const auto ratio = [&](const char* name, const char* over) {
+      reporter.PrintRatio((std::string(name) + round).c_str(), (std::string(over) + round).c_str(),
+                          "<= 1.1");
+    };
+    ratio("BM_DrawPng", "BM_DrawBmp");
+    ratio("BM_DrawPngTurned", "BM_DrawBmpTurned");
+    ratio("BM_DrawPngLong", "BM_DrawBmpLong");
+  }
   benchmark::Shutdown();
 }

@@ -4,6 +4,11 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace stripemark::bitmap {
 namespace {
@@ -81,11 +86,13 @@ std::size_t DistanceCode(std::size_t distance) {
 // A Huffman code of the literals and lengths (288 symbols) and of the distances (30), its codes
 // bit-reversed as deflate writes them, the first bit lowest; and the header that describes it (the
 // bits after the block's first three; none for the fixed code).
+// (A block's own code is made without clearing what it never reads: the codes of symbols of
+// length 0, and the entries past header_entries.)
 struct Code {
-  std::array<std::uint16_t, 288> literal_code{};
-  std::array<std::uint8_t, 288> literal_length{};
-  std::array<std::uint16_t, 30> distance_code{};
-  std::array<std::uint8_t, 30> distance_length{};
+  std::array<std::uint16_t, 288> literal_code;
+  std::array<std::uint8_t, 288> literal_length;
+  std::array<std::uint16_t, 30> distance_code;
+  std::array<std::uint8_t, 30> distance_length;
   // Three counts, 19 lengths and at most two entries a length of 316.
   // (Only the first header_entries are ever written or read.)
   std::array<std::uint32_t, 3 + 19 + 2 * 316> header_values;
@@ -105,12 +112,47 @@ constexpr std::array<std::uint8_t, 256> kReversed = [] {
   return reversed;
 }();
 
-// The canonical codes of `count` code lengths (each at most 15), bit-reversed.
+// The symbols of an alphabet (at most 288) that a block uses, in their order.
+struct Used {
+  std::array<std::uint16_t, 288> symbols;
+  std::size_t count = 0;
+};
+
+// The symbols of the first `n` counts that are not 0.
+Used UsedOf(const std::uint32_t* counts, std::size_t n) {
+  Used used;
+  std::size_t s = 0;
+  // Eight at a time where they are all 0 (most literals are never used).
+  for (; s + 8 <= n; s += 8) {
+    const std::uint32_t any = counts[s] | counts[s + 1] | counts[s + 2] | counts[s + 3] |
+                              counts[s + 4] | counts[s + 5] | counts[s + 6] | counts[s + 7];
+    if (any == 0) continue;
+    for (std::size_t t = s; t < s + 8; ++t) {
+      used.symbols[used.count] = static_cast<std::uint16_t>(t);
+      used.count += counts[t] != 0 ? 1 : 0;
+    }
+  }
+  for (; s < n; ++s) {
+    used.symbols[used.count] = static_cast<std::uint16_t>(s);
+    used.count += counts[s] != 0 ? 1 : 0;
+  }
+  return used;
+}
+
+// Every symbol of an alphabet of `n`.
+Used AllOf(std::size_t n) {
+  Used used;
+  for (std::size_t s = 0; s < n; ++s) used.symbols[used.count++] = static_cast<std::uint16_t>(s);
+  return used;
+}
+
+// The canonical codes of the code lengths (each at most 15) of the `used` symbols (any other has
+// length 0, and no code), bit-reversed.
 template <std::size_t N>
 void AssignCodes(const std::array<std::uint8_t, N>& lengths, std::array<std::uint16_t, N>& codes,
-                 std::size_t count) {
+                 const Used& used) {
   std::array<std::uint16_t, 16> of_length{};
-  for (std::size_t s = 0; s < count; ++s) ++of_length[lengths[s]];
+  for (std::size_t k = 0; k < used.count; ++k) ++of_length[lengths[used.symbols[k]]];
   of_length[0] = 0;
   std::array<std::uint16_t, 16> next{};
   unsigned code = 0;
@@ -118,7 +160,8 @@ void AssignCodes(const std::array<std::uint8_t, N>& lengths, std::array<std::uin
     code = (code + of_length[bits - 1]) << 1;
     next[bits] = static_cast<std::uint16_t>(code);
   }
-  for (std::size_t s = 0; s < count; ++s) {
+  for (std::size_t k = 0; k < used.count; ++k) {
+    const std::size_t s = used.symbols[k];
     const unsigned n = lengths[s];
     if (n == 0) continue;
     const unsigned c = next[n]++;
@@ -135,8 +178,8 @@ const Code& Fixed() {
       fixed.literal_length[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
     }
     fixed.distance_length.fill(5);
-    AssignCodes(fixed.literal_length, fixed.literal_code, 288);
-    AssignCodes(fixed.distance_length, fixed.distance_code, 30);
+    AssignCodes(fixed.literal_length, fixed.literal_code, AllOf(288));
+    AssignCodes(fixed.distance_length, fixed.distance_code, AllOf(30));
     return fixed;
   }();
   return code;
@@ -146,23 +189,40 @@ const Code& Fixed() {
 // `limit`, 0 for a symbol counted 0 (a lone symbol takes 1 bit). The symbols are sorted by count,
 // joined two at a time from two queues (the joins come out in order), and where the code comes
 // out too deep, leaves are moved up until it fits, still complete.
-void HuffmanLengths(const std::uint32_t* counts, std::size_t n, unsigned limit,
+// (`used` names the symbols counted more than 0.)
+void HuffmanLengths(const std::uint32_t* counts, const Used& used, std::size_t n, unsigned limit,
                     std::uint8_t* lengths) {
-  std::array<std::uint64_t, 288> leaf{};  // count << 16 | symbol, the lightest first
-  std::size_t m = 0;
-  for (std::size_t s = 0; s < n; ++s) {
-    lengths[s] = 0;
-    if (counts[s] > 0) leaf[m++] = std::uint64_t{counts[s]} << 16 | s;
+  std::array<std::uint64_t, 288> leaf;  // count << 16 | symbol, the lightest first
+  const std::size_t m = used.count;
+  std::fill_n(lengths, n, std::uint8_t{0});
+  for (std::size_t k = 0; k < m; ++k) {
+    const std::size_t s = used.symbols[k];
+    leaf[k] = std::uint64_t{counts[s]} << 16 | s;
   }
   if (m == 0) return;
   if (m == 1) {
     lengths[leaf[0] & 0xFFFF] = 1;
     return;
   }
-  std::sort(leaf.begin(), leaf.begin() + static_cast<std::ptrdiff_t>(m));
+  // Sorted four bits of the counts at a time, the lowest first, each pass keeping the order of
+  // equal digits, so that equal counts stay in the order of their symbols.
+  std::uint32_t largest = 0;
+  for (std::size_t k = 0; k < m; ++k) largest |= counts[used.symbols[k]];
+  std::array<std::uint64_t, 288> other;
+  std::uint64_t* from = leaf.data();
+  std::uint64_t* to = other.data();
+  for (unsigned shift = 16; shift < 48 && (largest >> (shift - 16)) != 0; shift += 4) {
+    std::array<std::uint16_t, 17> start{};
+    for (std::size_t k = 0; k < m; ++k) ++start[((from[k] >> shift) & 0xF) + 1];
+    for (std::size_t b = 1; b < 16; ++b)
+      start[b] = static_cast<std::uint16_t>(start[b] + start[b - 1]);
+    for (std::size_t k = 0; k < m; ++k) to[start[(from[k] >> shift) & 0xF]++] = from[k];
+    std::swap(from, to);
+  }
+  if (from != leaf.data()) std::copy_n(from, m, leaf.data());
   // Nodes 0 to m - 1 are the leaves, m onwards the joins; each node's parent.
-  std::array<std::uint64_t, 288> join{};  // the joins' weights
-  std::array<std::uint16_t, 2 * 288> parent{};
+  std::array<std::uint64_t, 288> join;  // the joins' weights
+  std::array<std::uint16_t, 2 * 288> parent;
   std::size_t next_leaf = 0, next_join = 0, joins = 0;
   const auto take = [&]() -> std::size_t {
     if (next_leaf < m && (next_join == joins || (leaf[next_leaf] >> 16) <= join[next_join])) {
@@ -180,19 +240,19 @@ void HuffmanLengths(const std::uint32_t* counts, std::size_t n, unsigned limit,
     ++joins;
   }
   // Depths from the root (the last join) down: a join's parent comes after it.
-  std::array<std::uint8_t, 2 * 288> depth{};
+  std::array<std::uint8_t, 2 * 288> depth;
   depth[m + joins - 1] = 0;
   for (std::size_t j = m + joins - 1; j-- > m;)
     depth[j] = static_cast<std::uint8_t>(depth[parent[j]] + 1);
   std::array<std::uint16_t, 33> of_length{};
-  for (std::size_t k = 0; k < m; ++k) {
-    const unsigned d = std::min<unsigned>(depth[parent[k]] + 1u, 32u);
-    ++of_length[std::min(d, limit)];
-  }
   // Too deep: as zlib does, each leaf past the limit is brought to it, and for every two of them
   // a leaf above the limit goes one level down, making room for them beside it.
   std::size_t over = 0;
-  for (std::size_t k = 0; k < m; ++k) over += depth[parent[k]] + 1u > limit ? 1 : 0;
+  for (std::size_t k = 0; k < m; ++k) {
+    const unsigned d = depth[parent[k]] + 1u;
+    ++of_length[std::min(d, limit)];
+    over += d > limit ? 1 : 0;
+  }
   while (over > 0) {
     unsigned bits = limit - 1;
     while (of_length[bits] == 0) --bits;
@@ -217,26 +277,36 @@ constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 
 // codes up to the last used and of the distance codes up to the last used, as runs (symbol 16
 // repeats the last length 3 to 6 times, 17 and 18 are 3 to 10 and 11 to 138 zeros), coded by a
 // code of their own whose lengths come first.
-void MakeCode(const std::uint32_t* literals, const std::uint32_t* distances, Code& code) {
-  HuffmanLengths(literals, 286, 15, code.literal_length.data());
-  HuffmanLengths(distances, 30, 15, code.distance_length.data());
-  AssignCodes(code.literal_length, code.literal_code, 286);
-  AssignCodes(code.distance_length, code.distance_code, 30);
+// (`used_literals` and `used_distances` name the symbols counted more than 0.)
+void MakeCode(const std::uint32_t* literals, const Used& used_literals,
+              const std::uint32_t* distances, const Used& used_distances, Code& code) {
+  HuffmanLengths(literals, used_literals, 286, 15, code.literal_length.data());
+  HuffmanLengths(distances, used_distances, 30, 15, code.distance_length.data());
+  AssignCodes(code.literal_length, code.literal_code, used_literals);
+  AssignCodes(code.distance_length, code.distance_code, used_distances);
   std::size_t literal_count = 286, distance_count = 30;
   while (literal_count > 257 && code.literal_length[literal_count - 1] == 0) --literal_count;
   while (distance_count > 1 && code.distance_length[distance_count - 1] == 0) --distance_count;
 
-  std::array<std::uint8_t, 316> all{};
+  std::array<std::uint8_t, 316> all;
   std::copy_n(code.literal_length.begin(), literal_count, all.begin());
   std::copy_n(code.distance_length.begin(), distance_count, all.begin() + literal_count);
   const std::size_t total = literal_count + distance_count;
   struct Run {
     std::uint8_t symbol, extra_bits, extra;
   };
-  std::array<Run, 316> runs{};
+  std::array<Run, 316> runs;
   std::size_t run_count = 0;
   for (std::size_t i = 0; i < total;) {
     std::size_t same = 1;
+    // Eight lengths at a time, then one.
+    const std::uint64_t eight = all[i] * 0x0101010101010101u;
+    while (i + same + 8 <= total) {
+      std::uint64_t next;
+      std::memcpy(&next, all.data() + i + same, 8);
+      if (next != eight) break;
+      same += 8;
+    }
     while (i + same < total && all[i + same] == all[i]) ++same;
     if (all[i] == 0 && same >= 3) {
       const std::size_t take = std::min<std::size_t>(same, 138);
@@ -262,8 +332,9 @@ void MakeCode(const std::uint32_t* literals, const std::uint32_t* distances, Cod
   for (std::size_t r = 0; r < run_count; ++r) ++run_counts[runs[r].symbol];
   std::array<std::uint8_t, 19> run_lengths{};
   std::array<std::uint16_t, 19> run_codes{};
-  HuffmanLengths(run_counts.data(), 19, 7, run_lengths.data());
-  AssignCodes(run_lengths, run_codes, 19);
+  const Used used_runs = UsedOf(run_counts.data(), 19);
+  HuffmanLengths(run_counts.data(), used_runs, 19, 7, run_lengths.data());
+  AssignCodes(run_lengths, run_codes, used_runs);
   std::size_t written = 19;
   while (written > 4 && run_lengths[kCodeLengthOrder[written - 1]] == 0) --written;
 
@@ -284,36 +355,43 @@ void MakeCode(const std::uint32_t* literals, const std::uint32_t* distances, Cod
   }
 }
 
-// The bits of a block's tokens in a code, its header included.
-std::uint64_t BlockBits(const Code& code, const std::uint32_t* literals,
-                        const std::uint32_t* distances, std::uint64_t extra_bits) {
+// The bits of a block's tokens in a code, its header included (`used_literals` and
+// `used_distances` name the symbols counted more than 0).
+std::uint64_t BlockBits(const Code& code, const std::uint32_t* literals, const Used& used_literals,
+                        const std::uint32_t* distances, const Used& used_distances,
+                        std::uint64_t extra_bits) {
   std::uint64_t bits = code.header_bits + extra_bits;
-  for (std::size_t s = 0; s < 286; ++s) bits += std::uint64_t{literals[s]} * code.literal_length[s];
-  for (std::size_t s = 0; s < 30; ++s)
+  for (std::size_t k = 0; k < used_literals.count; ++k) {
+    const std::size_t s = used_literals.symbols[k];
+    bits += std::uint64_t{literals[s]} * code.literal_length[s];
+  }
+  for (std::size_t k = 0; k < used_distances.count; ++k) {
+    const std::size_t s = used_distances.symbols[k];
     bits += std::uint64_t{distances[s]} * code.distance_length[s];
+  }
   return bits;
 }
 
 // Writes bits, the first lowest, into bytes at `at` (which has room for 8 bytes more than it
-// keeps): at most 32 at a time.
+// keeps): at most 32 at a time. Every call stores eight bytes and moves on by the whole bytes
+// among them, so that no branch depends on the bits; fewer than 8 bits wait in `bits`. (The bits
+// are kept in the writer, not in the stream's members, which the stores could otherwise reach.)
 struct BitWriter {
-  std::uint64_t& bits;
-  int& count;
+  std::uint64_t bits;
+  int count;
   std::uint8_t* at;
 
   void Put(std::uint32_t value, int n) {
     bits |= std::uint64_t{value} << count;
     count += n;
-    if (count >= 32) {
-      if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(at, &bits, 8);
-      } else {
-        for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-      }
-      at += 4;
-      bits >>= 32;
-      count -= 32;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(at, &bits, 8);
+    } else {
+      for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(bits >> (8 * i));
     }
+    at += count >> 3;
+    bits >>= count & ~7;
+    count &= 7;
   }
 };
 
@@ -351,7 +429,8 @@ PngRows::PngRows(std::size_t row_bytes, std::size_t rows, std::vector<std::uint8
   const std::size_t bytes = std::min<std::size_t>(stream, std::size_t{1} << 15);
   table_bits_ = std::clamp(static_cast<int>(std::bit_width(bytes)) - 1, 8, 14);
   table_.assign(std::size_t{1} << table_bits_, 0);
-  tokens_.reserve(std::min(kBlockTokens, stream + 1));
+  // A token stands for one byte at least.
+  tokens_.reset(new Token[std::min(kBlockTokens, stream + 1)]);
   // The zlib header: deflate with a 32 KiB window, the fastest level, no dictionary.
   out_.push_back(0x78);
   out_.push_back(0x01);
@@ -366,7 +445,6 @@ void PngRows::Take() {
   std::uint8_t* row = buffer_.get() + (end_ - base_);
   row[0] = kFilterNone;
   std::memcpy(above_.data(), bits, row_bytes_);
-  Checksum(row, stride_);
   Advance();
 }
 
@@ -374,11 +452,6 @@ void PngRows::TakeRepeat() {
   std::uint8_t* row = buffer_.get() + (end_ - base_);
   row[0] = kFilterUp;
   std::memset(row + 1, 0, row_bytes_);
-  // The checksum of the filter byte and the zeros after it.
-  adler_a_ = (adler_a_ + kFilterUp) % kAdlerModulus;
-  adler_b_ = (adler_b_ + adler_a_) % kAdlerModulus;
-  adler_b_ = static_cast<std::uint32_t>(
-      (adler_b_ + std::uint64_t{row_bytes_ % kAdlerModulus} * adler_a_) % kAdlerModulus);
   Advance();
 }
 
@@ -390,6 +463,7 @@ void PngRows::Advance() {
   if (end_ - coded_ > kMaxRepeat + kCodeBatch) CodeUpTo(end_ - kMaxRepeat);
   // Room for the next row: the window before what is still to code moved to the front.
   if (end_ - base_ + stride_ > buffer_size_ && end_ < stream_bytes_) {
+    Checksum();
     const std::uint64_t keep = std::min<std::uint64_t>(coded_ - base_, kWindow);
     const std::uint64_t from = coded_ - keep;
     std::memmove(buffer_.get(), buffer_.get() + (from - base_),
@@ -398,11 +472,48 @@ void PngRows::Advance() {
   }
 }
 
-void PngRows::Checksum(const std::uint8_t* bytes, std::size_t count) {
+// The sums of a run are taken 16 bytes at a time where SSE2 is: over a piece, the first sum grows
+// by its bytes, the second by 16 times the first as it was and each byte weighted by how many of
+// the 16 come at or after it.
+void PngRows::Checksum() {
+  const std::uint8_t* bytes = buffer_.get() + (summed_ - base_);
+  std::size_t count = static_cast<std::size_t>(end_ - summed_);
+  summed_ = end_;
   std::uint32_t a = adler_a_, b = adler_b_;
   while (count > 0) {
     const std::size_t run = std::min(count, kAdlerRun);
-    for (std::size_t i = 0; i < run; ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if (run >= 16) {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i first_weights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+      const __m128i last_weights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+      // The pieces' sums so far, those sums added up once a piece, and the weighted sums.
+      __m128i sums = zero, earlier = zero, weighted = zero;
+      const std::size_t pieces = run / 16;
+      for (std::size_t k = 0; k < pieces; ++k) {
+        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+        earlier = _mm_add_epi32(earlier, sums);
+        sums = _mm_add_epi32(sums, _mm_sad_epu8(piece, zero));
+        weighted =
+            _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(piece, zero), first_weights));
+        weighted =
+            _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(piece, zero), last_weights));
+      }
+      const auto total = [](__m128i v) {
+        alignas(16) std::uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+        return std::uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+      };
+      const std::uint64_t sum = total(sums);
+      b = static_cast<std::uint32_t>(
+          (b + 16 * (pieces * std::uint64_t{a} + total(earlier)) + total(weighted)) %
+          kAdlerModulus);
+      a = static_cast<std::uint32_t>((a + sum) % kAdlerModulus);
+      i = 16 * pieces;
+    }
+#endif
+    for (; i < run; ++i) {
       a += bytes[i];
       b += a;
     }
@@ -416,19 +527,20 @@ void PngRows::Checksum(const std::uint8_t* bytes, std::size_t count) {
 }
 
 inline void PngRows::Literal(std::uint8_t byte) {
-  tokens_.push_back({byte, 0});
+  tokens_[token_count_++] = {byte, 0};
   ++literal_counts_[byte];
-  if (tokens_.size() == kBlockTokens) FlushBlock(false);
+  if (token_count_ == kBlockTokens) FlushBlock(false);
 }
 
 inline void PngRows::Repeat(std::size_t length, std::size_t distance) {
-  tokens_.push_back({static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)});
+  tokens_[token_count_++] = {static_cast<std::uint16_t>(length),
+                             static_cast<std::uint16_t>(distance)};
   const std::size_t length_code = kLengthCode[length];
   const std::size_t distance_code = DistanceCode(distance);
   ++literal_counts_[257 + length_code];
   ++distance_counts_[distance_code];
   extra_bits_ += kLengthExtra[length_code] + kDistanceExtra[distance_code];
-  if (tokens_.size() == kBlockTokens) FlushBlock(false);
+  if (token_count_ == kBlockTokens) FlushBlock(false);
 }
 
 // Codes the stream's bytes from coded_ up to `until`, each place matched against the window
@@ -439,6 +551,9 @@ void PngRows::CodeUpTo(std::uint64_t until) {
   const std::size_t end = static_cast<std::size_t>(end_ - base_);
   const std::size_t stop = static_cast<std::size_t>(until - base_);
   const unsigned shift = 32u - static_cast<unsigned>(table_bits_);
+  std::uint16_t* table = table_.data();
+  const std::size_t stride = stride_;
+  std::size_t last = last_distance_;
   std::size_t i = static_cast<std::size_t>(coded_ - base_);
   while (i < stop) {
     const std::size_t most = std::min(kMaxRepeat, end - i);
@@ -448,39 +563,42 @@ void PngRows::CodeUpTo(std::uint64_t until) {
       continue;
     }
     // How far back the stream reaches from here: no farther than its start or the window.
-    const std::uint64_t reach = std::min<std::uint64_t>(base_ + i, kWindow);
+    const std::size_t reach = static_cast<std::size_t>(std::min<std::uint64_t>(base_ + i, kWindow));
+    const std::uint8_t* here = bytes + i;
     std::uint32_t four;
-    std::memcpy(&four, bytes + i, 4);
+    std::memcpy(&four, here, 4);
     std::size_t best = 0, best_distance = 0;
-    // A place is measured only if its first four bytes are these.
+    // A place is measured only if its first four bytes are these; a place measured once is not
+    // measured again.
     const auto consider = [&](std::size_t distance) {
-      if (distance == 0 || distance > reach) return;
+      if (distance - 1 >= reach) return;  // (0 too)
       std::uint32_t there;
-      std::memcpy(&there, bytes + i - distance, 4);
+      std::memcpy(&there, here - distance, 4);
       if (there != four) return;
-      const std::size_t n = 4 + MatchLength(bytes + i + 4, bytes + i + 4 - distance, most - 4);
+      const std::size_t n = 4 + MatchLength(here + 4, here + 4 - distance, most - 4);
       if (n > best) {
         best = n;
         best_distance = distance;
       }
     };
-    consider(last_distance_);
-    if (best < most) consider(1);
-    if (best < most) consider(stride_);
+    consider(last);
+    if (best < most && last != 1) consider(1);
+    if (best < most && last != stride) consider(stride);
     const std::size_t slot = (four * 2654435761u) >> shift;
     const auto position = static_cast<std::uint16_t>(base_ + i);
-    const std::uint16_t earlier = table_[slot];
-    table_[slot] = position;
+    const std::uint16_t earlier = table[slot];
+    table[slot] = position;
     if (best < most) consider(static_cast<std::uint16_t>(position - earlier));
     if (best > 0) {
       Repeat(best, best_distance);
-      last_distance_ = best_distance;
+      last = best_distance;
       i += best;
     } else {
-      Literal(bytes[i]);
+      Literal(*here);
       ++i;
     }
   }
+  last_distance_ = last;
   coded_ = base_ + i;
 }
 
@@ -488,12 +606,15 @@ void PngRows::FlushBlock(bool last) {
   // The shorter of the fixed code and the block's own (the end of the block counted in both).
   ++literal_counts_[kEndOfBlock];
   Code own;
-  MakeCode(literal_counts_, distance_counts_, own);
-  const bool dynamic = BlockBits(own, literal_counts_, distance_counts_, extra_bits_) <
-                       BlockBits(Fixed(), literal_counts_, distance_counts_, extra_bits_);
+  const Used literals = UsedOf(literal_counts_, 286);
+  const Used distances = UsedOf(distance_counts_, 30);
+  MakeCode(literal_counts_, literals, distance_counts_, distances, own);
+  const bool dynamic =
+      BlockBits(own, literal_counts_, literals, distance_counts_, distances, extra_bits_) <
+      BlockBits(Fixed(), literal_counts_, literals, distance_counts_, distances, extra_bits_);
   const Code& code = dynamic ? own : Fixed();
   // Every token at most 15 + 5 + 15 + 13 bits, the header and the end of the block besides.
-  const std::size_t room = tokens_.size() * 6 + code.header_entries * 2 + 24;
+  const std::size_t room = token_count_ * 6 + code.header_entries * 2 + 24;
   const std::size_t start = out_.size();
   out_.resize(start + room);
   BitWriter writer{bits_, bit_count_, out_.data() + start};
@@ -501,7 +622,7 @@ void PngRows::FlushBlock(bool last) {
   for (std::size_t k = 0; k < code.header_entries; ++k) {
     writer.Put(code.header_values[k], code.header_lengths[k]);
   }
-  for (const Token& token : tokens_) {
+  for (const Token& token : std::span(tokens_.get(), token_count_)) {
     if (token.distance == 0) {
       writer.Put(code.literal_code[token.length], code.literal_length[token.length]);
       continue;
@@ -518,13 +639,16 @@ void PngRows::FlushBlock(bool last) {
   }
   writer.Put(code.literal_code[kEndOfBlock], code.literal_length[kEndOfBlock]);
   out_.resize(static_cast<std::size_t>(writer.at - out_.data()));
-  tokens_.clear();
+  bits_ = writer.bits;
+  bit_count_ = writer.count;
+  token_count_ = 0;
   std::fill(std::begin(literal_counts_), std::end(literal_counts_), 0u);
   std::fill(std::begin(distance_counts_), std::end(distance_counts_), 0u);
   extra_bits_ = 0;
 }
 
 void PngRows::Finish() {
+  Checksum();
   CodeUpTo(end_);
   FlushBlock(true);
   // The last bits to a whole byte, then the checksum, the most significant byte first.

@@ -47,7 +47,8 @@ class PngRows {
   void Literal(std::uint8_t byte);
   void Repeat(std::size_t length, std::size_t distance);
   void FlushBlock(bool last);
-  void Checksum(const std::uint8_t* bytes, std::size_t count);
+  // Adds the rows' bytes from summed_ to end_ to the checksum.
+  void Checksum();
 
   std::size_t row_bytes_, stride_;
   std::vector<std::uint8_t>& out_;
@@ -58,10 +59,11 @@ class PngRows {
   std::vector<std::uint8_t> above_;   // the packed bits of the row above
   std::vector<std::uint16_t> table_;  // the last position of each hash of four bytes
   int table_bits_;
-  std::uint64_t base_ = 0, coded_ = 0, end_ = 0;  // positions in the stream
+  std::uint64_t base_ = 0, coded_ = 0, end_ = 0, summed_ = 0;  // positions in the stream
   bool have_above_ = false;
   std::size_t last_distance_ = 0;
-  std::vector<Token> tokens_;
+  std::unique_ptr<Token[]> tokens_;  // the block's tokens so far
+  std::size_t token_count_ = 0;
   std::uint32_t literal_counts_[286] = {};
   std::uint32_t distance_counts_[30] = {};
   std::uint64_t extra_bits_ = 0;
