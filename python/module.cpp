@@ -408,6 +408,15 @@ auto OptionArguments() {
 }
 
 // A format by its name, in any case (the library's table); error 5 for any other name.
+// The format a file name pattern's extension names; its refusal led by "the pattern".
+Format FormatOfPattern(const std::filesystem::path& pattern) {
+  try {
+    return FormatOf(pattern);
+  } catch (const Error& error) {
+    throw error.Reworded(std::string("the pattern ") + error.what());
+  }
+}
+
 Format FormatCalled(const std::string& given) {
   if (const std::optional<Format> format = FormatNamed(given)) return *format;
   RefuseArgument("format", given, FormatList(false, "or", "'"));
@@ -1041,12 +1050,7 @@ void SaveMany(const py::iterable& data, const PathArgument& named_pattern, const
   const EncodeOptions& encoding = symbolic.encoding;
   const std::filesystem::path pattern = PathOf("pattern", named_pattern);
   const std::string shown = Shown(pattern.string());
-  Format format;
-  try {
-    format = FormatOf(pattern);
-  } catch (const Error& error) {
-    throw error.Reworded(std::string("the pattern ") + error.what());
-  }
+  const Format format = FormatOfPattern(pattern);
   const NamePattern names(pattern.native());
   if (!names.varies()) {
     RefuseNames("the pattern " + shown +
@@ -1313,12 +1317,7 @@ void SaveLabels(const Label& label, const py::iterable& rows, const PathArgument
                 long long start, long long step, const py::object& date, int workers) {
   const std::filesystem::path pattern = PathOf("pattern", named_pattern);
   const std::string shown = Shown(pattern.string());
-  Format format;
-  try {
-    format = FormatOf(pattern);
-  } catch (const Error& error) {
-    throw error.Reworded(std::string("the pattern ") + error.what());
-  }
+  const Format format = FormatOfPattern(pattern);
   if (format == Format::kEps) {
     RefuseNames("the pattern " + shown +
                 " names EPS files: a label is written as PNG, BMP, "
