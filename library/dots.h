@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -43,6 +44,43 @@ inline bool EightWhite(const std::uint8_t* dots) {
   std::uint64_t eight;
   std::memcpy(&eight, dots, sizeof eight);
   return eight == ~std::uint64_t{0};
+}
+
+// True when the `count` dots at `dots` are all white, eight at a time.
+inline bool AllWhite(const std::uint8_t* dots, std::size_t count) {
+  std::uint64_t all = ~std::uint64_t{0};
+  std::size_t n = 0;
+  for (; n + 8 <= count; n += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, dots + n, sizeof eight);
+    all &= eight;
+  }
+  for (; n < count; ++n) all &= 0xFFFFFFFFFFFFFF00ull | dots[n];
+  return all == ~std::uint64_t{0};
+}
+
+// The `width` dots at `dots` packed into (width + 7) / 8 bytes at `bytes`, 1 for black, the
+// first dot of each byte at its top bit; the bits past the width that fill the last byte are 0.
+// White stretches of 32 dots are passed over four bytes at a time.
+inline void PackRowTopBitFirst(const std::uint8_t* dots, std::size_t width, std::uint8_t* bytes) {
+  const std::size_t whole = width / 8;
+  std::size_t n = 0;
+  while (n < whole) {
+    if (n + 4 <= whole && AllWhite(dots + 8 * n, 32)) {
+      std::memset(bytes + n, 0, 4);
+      n += 4;
+      continue;
+    }
+    const std::uint8_t* eight = dots + 8 * n;
+    bytes[n++] = EightWhite(eight) ? 0 : PackEightDots<FirstDot::kTopBit>(eight);
+  }
+  if (whole * 8 < width) {
+    unsigned value = 0;
+    for (std::size_t x = whole * 8; x < whole * 8 + 8; ++x) {
+      value = value << 1 | (x < width && dots[x] == Bitmap::kBlack ? 1u : 0u);
+    }
+    bytes[whole] = static_cast<std::uint8_t>(value);
+  }
 }
 
 }  // namespace stripemark::library
