@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "library/deflater.h"
 #include "library/dots.h"
 #include "library/formats.h"
 #include "library/guard.h"
@@ -28,8 +29,6 @@
 namespace stripemark {
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
 // A PDF writer whose bytes go to write(context, bytes).
 std::unique_ptr<library::PdfWriter> MakePdfWriter(void (*write)(void*,
                                                                 std::span<const std::uint8_t>),
@@ -41,6 +40,26 @@ std::unique_ptr<library::PdfWriter> MakePdfWriter(void (*write)(void*,
 }
 
 }  // namespace
+
+LabelPdfPage::LabelPdfPage(const Bitmap& label) {
+  library::AsLibraryErrors([&] {
+    if (label.width() <= 0 || label.height() <= 0) library::Fail(platform::err::kInvalidCall);
+    width_ = label.width();
+    height_ = label.height();
+    dpi_ = label.dpi() > 0 ? label.dpi() : kScreenDpi;
+    // The rows of bits, each from a byte's start, gathered in one buffer a thread.
+    thread_local std::vector<std::uint8_t> bits;
+    const auto columns = static_cast<std::size_t>(width_);
+    const std::size_t row_bytes = (columns + 7) / 8;
+    bits.resize(row_bytes * static_cast<std::size_t>(height_));
+    for (int y = 0; y < height_; ++y) {
+      library::PackRowTopBitFirst(label.row(y).data(), columns,
+                                  bits.data() + row_bytes * static_cast<std::size_t>(y));
+    }
+    library::AppendDeflated(
+        std::string_view(reinterpret_cast<const char*>(bits.data()), bits.size()), mask_);
+  });
+}
 
 struct LabelFileWriter::State {
   ~State() {
@@ -62,57 +81,20 @@ struct LabelFileWriter::State {
     static_cast<State*>(context)->Write(bytes);
   }
 
-  // A page of the label: its dots as an image mask painted black, each dot 72 / dpi points. The
-  // mask is an inline image in ASCII hexadecimal, eight dots a byte, the first in the top bit;
-  // the page's content is compressed as a whole.
-  void AddPage(const Bitmap& label) {
-    const int dpi = label.dpi() > 0 ? label.dpi() : kScreenDpi;
+  // A page of the label, its mask made ready.
+  void AddPage(const LabelPdfPage& page, std::string_view mask) {
     if (!pdf) {
       pdf = MakePdfWriter(&State::WriteTo, this);
     }
-    content.clear();
-    content += "q 0 0 0 rg\n";
-    library::AppendNumber(content, kPointsPerInch / dpi);
-    content += " 0 0 ";
-    library::AppendNumber(content, kPointsPerInch / dpi);
-    content += " 0 0 cm\n";
-    library::AppendInteger(content, label.width());
-    content += " 0 0 ";
-    library::AppendInteger(content, label.height());
-    content += " 0 0 cm\nBI /W ";
-    library::AppendInteger(content, label.width());
-    content += " /H ";
-    library::AppendInteger(content, label.height());
-    content += " /IM true /BPC 1 /D [1 0] /F /AHx ID\n";
-    for (int y = 0; y < label.height(); ++y) {
-      const std::uint8_t* dots = label.row(y).data();
-      const int whole = label.width() / 8;
-      for (int n = 0; n < whole; ++n, dots += 8) {
-        const std::uint8_t byte = library::EightWhite(dots)
-                                      ? 0
-                                      : library::PackEightDots<library::FirstDot::kTopBit>(dots);
-        content += kHex[byte >> 4];
-        content += kHex[byte & 0xFu];
-      }
-      if (whole * 8 < label.width()) {
-        unsigned byte = 0;
-        for (int x = whole * 8; x < label.width(); ++x, ++dots) {
-          if (*dots == Bitmap::kBlack) byte |= 0x80u >> (x % 8);
-        }
-        content += kHex[byte >> 4];
-        content += kHex[byte & 0xFu];
-      }
-      content += '\n';
-    }
-    content += ">\nEI\nQ\n";
-    std::string width, height;
-    library::AppendDotLength(width, label.width(), dpi);
-    library::AppendDotLength(height, label.height(), dpi);
-    pdf->AddPage(width, height, content);
+    width.clear();
+    height.clear();
+    library::AppendDotLength(width, page.width(), page.dpi());
+    library::AppendDotLength(height, page.height(), page.dpi());
+    pdf->AddMaskPage(width, height, page.width(), page.height(), mask);
   }
 
   std::unique_ptr<library::PdfWriter> pdf;
-  std::string content;
+  std::string width, height;  // a page's, in points
 
   Format format = Format::kZpl;
   Sink sink;
@@ -166,8 +148,20 @@ void LabelFileWriter::Add(const Bitmap& label, int copies) {
       library::AppendZplLabel(label, copies, state.bytes);
       state.Write(state.bytes);
     } else {
-      for (int i = 0; i < copies; ++i) state.AddPage(label);
+      const LabelPdfPage page(label);
+      for (int i = 0; i < copies; ++i) state.AddPage(page, page.mask_);
     }
+  });
+  ++state.labels;
+}
+
+void LabelFileWriter::Add(const LabelPdfPage& page, int copies) {
+  State& state = *state_;
+  if (state.finished) library::Fail(platform::err::kInvalidCall, Cause::kFinished);
+  if (state.format != Format::kPdf) library::Fail(platform::err::kInvalidCall);
+  if (copies < 1) library::FailOutOfRange("copies", copies, 1, INT32_MAX);
+  library::AsLibraryErrors([&] {
+    for (int i = 0; i < copies; ++i) state.AddPage(page, page.mask_);
   });
   ++state.labels;
 }
