@@ -1130,6 +1130,37 @@ void DrawBarcode(Bitmap& label, const BarcodeElement& element, const LabelData& 
   Stamp(label, image, x, y);
 }
 
+// True for an element every row draws alike.
+bool AlikeForEveryRow(const Element& element) {
+  switch (element.kind) {
+    case Element::Kind::kText:
+      return element.text.text.fixed;
+    case Element::Kind::kBarcode:
+      return element.barcode.data.fixed;
+    case Element::Kind::kFill:
+    case Element::Kind::kImage:
+      return true;
+  }
+  return false;
+}
+
+void DrawElement(Bitmap& label, const Element& element, const LabelData& data, int dpi) {
+  switch (element.kind) {
+    case Element::Kind::kText:
+      DrawTextElement(label, element.text, data, element.row_where, dpi);
+      break;
+    case Element::Kind::kBarcode:
+      DrawBarcode(label, element.barcode, data, element.row_where);
+      break;
+    case Element::Kind::kFill:
+      for (const Box& box : element.fill.rectangles) Fill(label, box);
+      break;
+    case Element::Kind::kImage:
+      Stamp(label, element.image.image, element.image.x, element.image.y);
+      break;
+  }
+}
+
 }  // namespace
 }  // namespace library
 
@@ -1139,6 +1170,11 @@ void AppendLabelZpl(const Bitmap& label, int copies, std::vector<std::uint8_t>& 
 
 struct Label::Data {
   library::LabelLayout layout;
+  // What every row draws alike (lines, boxes, images, and texts and barcodes of no field), drawn
+  // once; each row's label starts as a copy of it and draws the other elements, in their order
+  // (every element only adds black, so the order of the two parts does not matter).
+  Bitmap background;
+  std::vector<std::size_t> each_row;  // the elements drawn for each row
 };
 
 std::tm Today() {
@@ -1164,6 +1200,21 @@ Label Label::FromText(std::string_view text, std::string_view name,
   return library::AsLibraryErrors([&] {
     auto data = std::make_shared<Data>();
     data->layout = library::ReadLayout(text, std::string(name), folder);
+    const library::LabelLayout& layout = data->layout;
+    data->background = Bitmap(layout.width, layout.height);
+    data->background.set_dpi(layout.dpi);
+    for (std::size_t i = 0; i < layout.elements.size(); ++i) {
+      const library::Element& element = layout.elements[i];
+      if (library::AlikeForEveryRow(element)) {
+        // One that cannot be drawn is left to each row, to be refused there with its row.
+        try {
+          library::DrawElement(data->background, element, LabelData{}, layout.dpi);
+          continue;
+        } catch (const Error&) {
+        }
+      }
+      data->each_row.push_back(i);
+    }
     return Label(std::move(data));
   });
 }
@@ -1203,23 +1254,9 @@ void Label::Check(std::span<const std::string> header) const {
 Bitmap Label::Draw(const LabelData& data) const {
   const library::LabelLayout& layout = d_->layout;
   return library::AsLibraryErrors([&] {
-    Bitmap label(layout.width, layout.height);
-    label.set_dpi(layout.dpi);
-    for (const library::Element& element : layout.elements) {
-      switch (element.kind) {
-        case library::Element::Kind::kText:
-          library::DrawTextElement(label, element.text, data, element.row_where, layout.dpi);
-          break;
-        case library::Element::Kind::kBarcode:
-          library::DrawBarcode(label, element.barcode, data, element.row_where);
-          break;
-        case library::Element::Kind::kFill:
-          for (const library::Box& box : element.fill.rectangles) library::Fill(label, box);
-          break;
-        case library::Element::Kind::kImage:
-          library::Stamp(label, element.image.image, element.image.x, element.image.y);
-          break;
-      }
+    Bitmap label = d_->background;
+    for (const std::size_t i : d_->each_row) {
+      library::DrawElement(label, layout.elements[i], data, layout.dpi);
     }
     return label;
   });

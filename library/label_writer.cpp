@@ -53,8 +53,12 @@ LabelPdfPage::LabelPdfPage(const Bitmap& label) {
     const std::size_t row_bytes = (columns + 7) / 8;
     bits.resize(row_bytes * static_cast<std::size_t>(height_));
     for (int y = 0; y < height_; ++y) {
-      library::PackRowTopBitFirst(label.row(y).data(), columns,
-                                  bits.data() + row_bytes * static_cast<std::size_t>(y));
+      std::uint8_t* row = bits.data() + row_bytes * static_cast<std::size_t>(y);
+      if (y > 0 && std::memcmp(label.row(y).data(), label.row(y - 1).data(), columns) == 0) {
+        std::memcpy(row, row - row_bytes, row_bytes);  // the row before, again
+      } else {
+        library::PackRowTopBitFirst(label.row(y).data(), columns, row);
+      }
     }
     library::AppendDeflated(
         std::string_view(reinterpret_cast<const char*>(bits.data()), bits.size()), mask_);
