@@ -568,7 +568,7 @@ TEST(LabelPdfTest, PagesMadeOnManyThreadsAreThePagesOfTheLabels) {
   // A page goes into a PDF only, and a page is of a label of some dots.
   LabelFileWriter zpl([](std::span<const std::uint8_t>) {}, Format::kZpl);
   EXPECT_THROW(zpl.Add(*pages[0]), Error);
-  EXPECT_THROW(LabelPdfPage(Bitmap()), Error);
+  EXPECT_THROW(LabelPdfPage{Bitmap()}, Error);
 
   // Each page shows exactly the label's dots.
   STRIPEMARK_NEED_READERS(testing_support::Shell("command -v pdftoppm").status == 0, "pdftoppm");
