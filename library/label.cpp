@@ -1174,6 +1174,9 @@ struct Label::Data {
   // once; each row's label starts as a copy of it and draws the other elements, in their order
   // (every element only adds black, so the order of the two parts does not matter).
   Bitmap background;
+  // The dots [first, last) of each row of the background between its first and its last black
+  // one (none: equal), all a label copies of it onto white.
+  std::vector<std::pair<int, int>> inked;
   std::vector<std::size_t> each_row;  // the elements drawn for each row
 };
 
@@ -1215,6 +1218,17 @@ Label Label::FromText(std::string_view text, std::string_view name,
       }
       data->each_row.push_back(i);
     }
+    const Bitmap& background = data->background;
+    data->inked.resize(static_cast<std::size_t>(background.height()));
+    for (int y = 0; y < background.height(); ++y) {
+      const auto row = background.row(y);
+      const auto black = [](std::uint8_t dot) { return dot != Bitmap::kWhite; };
+      const auto first = std::find_if(row.begin(), row.end(), black);
+      if (first == row.end()) continue;
+      const auto last = std::find_if(row.rbegin(), row.rend(), black).base();
+      data->inked[static_cast<std::size_t>(y)] = {static_cast<int>(first - row.begin()),
+                                                  static_cast<int>(last - row.begin())};
+    }
     return Label(std::move(data));
   });
 }
@@ -1254,7 +1268,16 @@ void Label::Check(std::span<const std::string> header) const {
 Bitmap Label::Draw(const LabelData& data) const {
   const library::LabelLayout& layout = d_->layout;
   return library::AsLibraryErrors([&] {
-    Bitmap label = d_->background;
+    // White, then the background's ink: most of its rows are white.
+    Bitmap label(layout.width, layout.height);
+    label.set_dpi(layout.dpi);
+    for (int y = 0; y < layout.height; ++y) {
+      const auto [first, last] = d_->inked[static_cast<std::size_t>(y)];
+      if (first < last) {
+        std::memcpy(label.row(y).data() + first, d_->background.row(y).data() + first,
+                    static_cast<std::size_t>(last - first));
+      }
+    }
     for (const std::size_t i : d_->each_row) {
       library::DrawElement(label, layout.elements[i], data, layout.dpi);
     }
