@@ -2,17 +2,20 @@
 # The speed of `stripemark label` against a batch of the barcode alone, measured side by side in
 # one run: the GS1 logistic label of examples/labels for 10,000 rows as one ZPL file (graphic
 # fields), as one PDF and as 10,000 PNG files, each against the 10,000-line PNG batch of its
-# SSCC alone (GS1-128, 0.375 mm at 203 dpi: the floor); and the ZPL run's peak memory for 1,000,
-# 10,000 and 100,000 rows.
+# SSCC alone (GS1-128, 0.375 mm at 203 dpi: the floor), each with its defaults (the label's
+# workers and the batch's); and the ZPL and PDF runs' peak memory for 1,000, 10,000 and 100,000
+# rows.
 #
-#   bash bench/label_bench.sh [ROUNDS]     (default 3 rounds; each figure is the best round)
+#   bash bench/label_bench.sh [ROUNDS]     (default 5 rounds, interleaved: the floor, then each
+#                                          case; each figure is the median of its rounds, each
+#                                          ratio the median of its rounds' ratios)
 #
 # The files go to a folder under build/, or under $STRIPEMARK_BENCH_DIR.
 set -euo pipefail
 STRIPEMARK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$STRIPEMARK_ROOT/scripts/common.sh"
 ensure_packages
-rounds=${1:-3}
+rounds=${1:-5}
 
 build="$STRIPEMARK_ROOT/build/release"
 build_into "$build" -DCMAKE_BUILD_TYPE=Release -DSTRIPEMARK_TESTS=OFF -DSTRIPEMARK_BENCH=OFF
@@ -51,18 +54,16 @@ fresh() {
   mkdir "$work/out"
 }
 
-# best LABEL COMMAND...: the least wall time of the rounds, each into a fresh empty folder.
-best() {
-  local label=$1 best="" seconds
-  shift
-  for ((round = 0; round < rounds; ++round)); do
-    fresh
-    sync
-    seconds=$("$@" | awk '{ print $1 }')
-    best=$(awk -v a="$seconds" -v b="$best" 'BEGIN { print (b == "" || a < b) ? a : b }')
-  done
-  printf '%-34s %8.4f s\n' "$label" "$best" >&2
-  echo "$best"
+# timed COMMAND...: the wall time of one run, into a fresh empty folder.
+timed() {
+  fresh
+  sync
+  "$@" | awk '{ print $1 }'
+}
+
+# median VALUES...
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 symbols() {
@@ -74,23 +75,42 @@ labels() {
 }
 
 echo "$(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg); files in $work" >&2
-floor=$(best "SSCC alone, 10,000 PNG files" symbols)
-zpl=$(best "labels, one ZPL file" labels "$work/rows10k.csv" labels.zpl)
-pdf=$(best "labels, one PDF" labels "$work/rows10k.csv" labels.pdf)
-png=$(best "labels, 10,000 PNG files" labels "$work/rows10k.csv" '~~~~~.png')
-fresh
-rss1k=$(labels "$work/rows1k.csv" labels.zpl | awk '{ print $2 }')
-fresh
-rss10k=$(labels "$work/rows10k.csv" labels.zpl | awk '{ print $2 }')
-fresh
-rss100k=$(labels "$work/rows100k.csv" labels.zpl | awk '{ print $2 }')
+floors=() zpls=() pdfs=() pngs=() zpl_ratios=() pdf_ratios=() png_ratios=()
+for ((round = 0; round < rounds; ++round)); do
+  floor=$(timed symbols)
+  zpl=$(timed labels "$work/rows10k.csv" labels.zpl)
+  pdf=$(timed labels "$work/rows10k.csv" labels.pdf)
+  png=$(timed labels "$work/rows10k.csv" '~~~~~.png')
+  printf 'round %d: floor %.4f s, ZPL %.4f s, PDF %.4f s, PNG files %.4f s\n' $((round + 1)) \
+    "$floor" "$zpl" "$pdf" "$png" >&2
+  floors+=("$floor") zpls+=("$zpl") pdfs+=("$pdf") pngs+=("$png")
+  zpl_ratios+=("$(awk -v a="$zpl" -v b="$floor" 'BEGIN { print a / b }')")
+  pdf_ratios+=("$(awk -v a="$pdf" -v b="$floor" 'BEGIN { print a / b }')")
+  png_ratios+=("$(awk -v a="$png" -v b="$floor" 'BEGIN { print a / b }')")
+done
+printf '%-34s %8.4f s\n' "SSCC alone, 10,000 PNG files" "$(median "${floors[@]}")" >&2
+printf '%-34s %8.4f s\n' "labels, one ZPL file" "$(median "${zpls[@]}")" >&2
+printf '%-34s %8.4f s\n' "labels, one PDF" "$(median "${pdfs[@]}")" >&2
+printf '%-34s %8.4f s\n' "labels, 10,000 PNG files" "$(median "${pngs[@]}")" >&2
 
-awk -v floor="$floor" -v zpl="$zpl" -v pdf="$pdf" -v png="$png" -v r1="$rss1k" -v r10="$rss10k" \
-  -v r100="$rss100k" 'BEGIN {
-  printf "\nratios to the SSCC alone, lower is faster:\n"
-  printf "  labels, ZPL                   %5.2f   (goal: at most 3)\n", zpl / floor
-  printf "  labels, PDF                   %5.2f   (goal: at most 3)\n", pdf / floor
-  printf "  labels, PNG files             %5.2f\n", png / floor
-  printf "ZPL peak memory: %.1f MB for 1,000 rows, %.1f MB for 10,000, %.1f MB for 100,000 (goal: flat)\n",
-    r1 / 1024, r10 / 1024, r100 / 1024
+# peak FORMAT ROWS: the peak resident set in KiB of one run.
+peak() {
+  fresh
+  labels "$work/rows$2.csv" "labels.$1" | awk '{ print $2 }'
+}
+zpl1k=$(peak zpl 1k) zpl10k=$(peak zpl 10k) zpl100k=$(peak zpl 100k)
+pdf1k=$(peak pdf 1k) pdf10k=$(peak pdf 10k) pdf100k=$(peak pdf 100k)
+
+awk -v zpl="$(median "${zpl_ratios[@]}")" -v pdf="$(median "${pdf_ratios[@]}")" \
+  -v png="$(median "${png_ratios[@]}")" -v z1="$zpl1k" -v z10="$zpl10k" -v z100="$zpl100k" \
+  -v p1="$pdf1k" -v p10="$pdf10k" -v p100="$pdf100k" 'BEGIN {
+  printf "\nratios to the SSCC alone (medians of the rounds), lower is faster:\n"
+  printf "  labels, ZPL                   %5.2f   (goal: at most 3)\n", zpl
+  printf "  labels, PDF                   %5.2f   (goal: at most 3)\n", pdf
+  printf "  labels, PNG files             %5.2f\n", png
+  printf "peak memory (goal: flat):\n"
+  printf "  ZPL  %6.1f MB for 1,000 rows, %6.1f MB for 10,000, %6.1f MB for 100,000\n",
+    z1 / 1024, z10 / 1024, z100 / 1024
+  printf "  PDF  %6.1f MB for 1,000 rows, %6.1f MB for 10,000, %6.1f MB for 100,000\n",
+    p1 / 1024, p10 / 1024, p100 / 1024
 }'

@@ -4,13 +4,17 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,7 +56,7 @@ struct LabelSettings {
   long long step = 1;
   std::string date;
   int jobs = 0;
-  SheetRequest sheet;  // --sheet and its options: the labels laid out on a PDF label sheet
+  SheetRequest sheet;           // --sheet and its options: the labels laid out on a PDF label sheet
   std::string zpl = "graphic";  // ZPL as one graphic field, or "native": the printer's commands
 };
 
@@ -297,6 +301,77 @@ int RunFiles(const Label& label, Rows* rows, const LabelSettings& settings, Form
   return tally.Summarize(rows != nullptr ? rows->stopped() : std::string(), err);
 }
 
+// Threads kept for a whole run, drawing one block of jobs at a time: each takes the next job not
+// yet taken, so that a slow label holds up no other.
+class DrawingTeam {
+ public:
+  DrawingTeam(int threads, std::function<void(std::size_t)> work)
+      : work_(std::move(work)), size_(static_cast<std::size_t>(threads)), reported_(size_) {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
+  }
+  DrawingTeam(const DrawingTeam&) = delete;
+  DrawingTeam& operator=(const DrawingTeam&) = delete;
+  ~DrawingTeam() {
+    Wait();
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    start_.notify_all();
+  }
+
+  // Begins the jobs 0 to count - 1; the one before must have ended (Wait).
+  void Start(std::size_t count) {
+    {
+      const std::lock_guard lock(mutex_);
+      count_ = count;
+      next_.store(0);
+      reported_ = 0;
+      ++block_;
+    }
+    start_.notify_all();
+  }
+
+  // Until every thread is done with the block begun.
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return reported_ == size_; });
+  }
+
+ private:
+  void Serve() {
+    long seen = 0;
+    while (true) {
+      std::size_t count = 0;
+      {
+        std::unique_lock lock(mutex_);
+        start_.wait(lock, [&] { return stop_ || block_ != seen; });
+        if (stop_) return;
+        seen = block_;
+        count = count_;
+      }
+      for (std::size_t i = next_.fetch_add(1); i < count; i = next_.fetch_add(1)) work_(i);
+      bool last = false;
+      {
+        const std::lock_guard lock(mutex_);
+        last = ++reported_ == size_;
+      }
+      if (last) done_.notify_one();
+    }
+  }
+
+  std::function<void(std::size_t)> work_;
+  const std::size_t size_;  // threads
+  std::mutex mutex_;
+  std::condition_variable start_, done_;
+  std::size_t count_ = 0;
+  std::atomic<std::size_t> next_{0};
+  std::size_t reported_;  // threads done with the block
+  long block_ = 0;
+  bool stop_ = false;
+  std::vector<std::jthread> threads_;  // last: joined first
+};
+
 // ZPL or PDF: every label into one file (or standard output for ZPL), drawn a block of rows at a
 // time by the workers and written in the rows' order.
 int RunDocument(const Label& label, Rows* rows, const LabelSettings& settings, Format format,
@@ -345,19 +420,24 @@ int RunDocument(const Label& label, Rows* rows, const LabelSettings& settings, F
     long long counter = 1;
     std::vector<std::string> values;
     std::string refusal;
-    std::optional<Bitmap> image;
+    std::optional<Bitmap> image;       // a sheet's label
+    std::optional<LabelPdfPage> page;  // a label's own page
     std::vector<std::uint8_t> zpl;
     std::exception_ptr error;
   };
-  std::vector<Job> jobs(kRowsABlock);
+  // Two blocks of rows: the workers draw one while this thread writes the one drawn before and
+  // reads the rows of the next into it.
+  std::vector<Job> drawing(kRowsABlock), drawn(kRowsABlock);
+  std::size_t drawing_count = 0, drawn_count = 0;
   Tally tally;
   bool single_done = false;
-  const StopSignals stop_signals;
-  while (g_signal.load() == 0) {
+  // Reads the next rows into `block`: how many.
+  const auto fill = [&](std::vector<Job>& block) {
     std::size_t count = 0;
-    for (; count < jobs.size(); ++count) {
-      Job& job = jobs[count];
+    for (; count < block.size(); ++count) {
+      Job& job = block[count];
       job.image.reset();
+      job.page.reset();
       job.zpl.clear();
       job.error = nullptr;
       if (rows == nullptr) {
@@ -374,37 +454,11 @@ int RunDocument(const Label& label, Rows* rows, const LabelSettings& settings, F
         }
       }
     }
-    if (count == 0) break;
-    auto draw = [&](std::size_t first) {
-      for (std::size_t i = first; i < count; i += static_cast<std::size_t>(workers)) {
-        Job& job = jobs[i];
-        if (!job.refusal.empty()) continue;
-        try {
-          const LabelData data{header, job.values, job.counter, today};
-          if (format == Format::kZpl && settings.zpl == "native") {
-            AppendNativeLabelZpl(label, data, settings.copies, job.zpl);
-            continue;
-          }
-          Bitmap image = label.Draw(data);
-          if (format == Format::kZpl) {
-            AppendLabelZpl(image, settings.copies, job.zpl);
-          } else {
-            job.image.emplace(std::move(image));
-          }
-        } catch (...) {
-          job.error = std::current_exception();
-        }
-      }
-    };
-    if (workers == 1 || count == 1) {
-      draw(0);
-    } else {
-      std::vector<std::jthread> team;
-      for (int w = 1; w < workers; ++w) team.emplace_back(draw, static_cast<std::size_t>(w));
-      draw(0);
-    }
+    return count;
+  };
+  const auto write = [&](std::vector<Job>& block, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-      Job& job = jobs[i];
+      Job& job = block[i];
       if (!job.refusal.empty() || job.error) {
         ++tally.skipped;
         const std::string words = job.refusal.empty() ? WordsOf(job.error) : job.refusal;
@@ -413,12 +467,46 @@ int RunDocument(const Label& label, Rows* rows, const LabelSettings& settings, F
       }
       if (format == Format::kZpl) {
         writer->AddBytes(job.zpl);
-      } else {
+      } else if (job.image) {
         writer->Add(*job.image, settings.copies);
+      } else {
+        writer->Add(*job.page, settings.copies);
       }
       ++tally.written;
     }
+  };
+  DrawingTeam team(workers, [&](std::size_t i) {
+    Job& job = drawing[i];
+    if (!job.refusal.empty()) return;
+    try {
+      const LabelData data{header, job.values, job.counter, today};
+      if (format == Format::kZpl && settings.zpl == "native") {
+        AppendNativeLabelZpl(label, data, settings.copies, job.zpl);
+        return;
+      }
+      Bitmap image = label.Draw(data);
+      if (format == Format::kZpl) {
+        AppendLabelZpl(image, settings.copies, job.zpl);
+      } else if (on_sheet) {
+        job.image.emplace(std::move(image));
+      } else {
+        job.page.emplace(image);
+      }
+    } catch (...) {
+      job.error = std::current_exception();
+    }
+  });
+  const StopSignals stop_signals;
+  drawing_count = fill(drawing);
+  while (drawing_count > 0 && g_signal.load() == 0) {
+    team.Start(drawing_count);
+    write(drawn, drawn_count);
+    drawn_count = fill(drawn);
+    team.Wait();
+    drawing.swap(drawn);
+    std::swap(drawing_count, drawn_count);
   }
+  if (g_signal.load() == 0) write(drawn, drawn_count);
   const std::string stopped = rows != nullptr ? rows->stopped() : std::string();
   if (g_signal.load() != 0 || !stopped.empty() || tally.written == 0) {
     // Nothing partial: a run stopped short, or one without a label, writes no file.

@@ -1229,6 +1229,20 @@ void DrawElement(Bitmap& label, const Element& element, const LabelData& data, i
   }
 }
 
+// True for an element every row draws alike.
+bool AlikeForEveryRow(const Element& element) {
+  switch (element.kind) {
+    case Element::Kind::kText:
+      return element.text.text.fixed;
+    case Element::Kind::kBarcode:
+      return element.barcode.data.fixed;
+    case Element::Kind::kFill:
+    case Element::Kind::kImage:
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 }  // namespace library
 
@@ -1238,6 +1252,14 @@ void AppendLabelZpl(const Bitmap& label, int copies, std::vector<std::uint8_t>& 
 
 struct Label::Data {
   library::LabelLayout layout;
+  // What every row draws alike (lines, boxes, images, and texts and barcodes of no field), drawn
+  // once; each row's label starts as a copy of it and draws the other elements, in their order
+  // (every element only adds black, so the order of the two parts does not matter).
+  Bitmap background;
+  // The dots [first, last) of each row of the background between its first and its last black
+  // one (none: equal), all a label copies of it onto white.
+  std::vector<std::pair<int, int>> inked;
+  std::vector<std::size_t> each_row;  // the elements drawn for each row
 };
 
 std::tm Today() {
@@ -1263,6 +1285,32 @@ Label Label::FromText(std::string_view text, std::string_view name,
   return library::AsLibraryErrors([&] {
     auto data = std::make_shared<Data>();
     data->layout = library::ReadLayout(text, std::string(name), folder);
+    const library::LabelLayout& layout = data->layout;
+    data->background = Bitmap(layout.width, layout.height);
+    data->background.set_dpi(layout.dpi);
+    for (std::size_t i = 0; i < layout.elements.size(); ++i) {
+      const library::Element& element = layout.elements[i];
+      if (library::AlikeForEveryRow(element)) {
+        // One that cannot be drawn is left to each row, to be refused there with its row.
+        try {
+          library::DrawElement(data->background, element, LabelData{}, layout.dpi);
+          continue;
+        } catch (const Error&) {
+        }
+      }
+      data->each_row.push_back(i);
+    }
+    const Bitmap& background = data->background;
+    data->inked.resize(static_cast<std::size_t>(background.height()));
+    for (int y = 0; y < background.height(); ++y) {
+      const auto row = background.row(y);
+      const auto black = [](std::uint8_t dot) { return dot != Bitmap::kWhite; };
+      const auto first = std::find_if(row.begin(), row.end(), black);
+      if (first == row.end()) continue;
+      const auto last = std::find_if(row.rbegin(), row.rend(), black).base();
+      data->inked[static_cast<std::size_t>(y)] = {static_cast<int>(first - row.begin()),
+                                                  static_cast<int>(last - row.begin())};
+    }
     return Label(std::move(data));
   });
 }
@@ -1302,10 +1350,18 @@ void Label::Check(std::span<const std::string> header) const {
 Bitmap Label::Draw(const LabelData& data) const {
   const library::LabelLayout& layout = d_->layout;
   return library::AsLibraryErrors([&] {
+    // White, then the background's ink: most of its rows are white.
     Bitmap label(layout.width, layout.height);
     label.set_dpi(layout.dpi);
-    for (const library::Element& element : layout.elements) {
-      library::DrawElement(label, element, data, layout.dpi);
+    for (int y = 0; y < layout.height; ++y) {
+      const auto [first, last] = d_->inked[static_cast<std::size_t>(y)];
+      if (first < last) {
+        std::memcpy(label.row(y).data() + first, d_->background.row(y).data() + first,
+                    static_cast<std::size_t>(last - first));
+      }
+    }
+    for (const std::size_t i : d_->each_row) {
+      library::DrawElement(label, layout.elements[i], data, layout.dpi);
     }
     return label;
   });

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "library/deflater.h"
 #include "library/dots.h"
 #include "library/formats.h"
 #include "library/guard.h"
@@ -29,8 +30,6 @@
 namespace stripemark {
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
 // A PDF writer whose bytes go to write(context, bytes).
 std::unique_ptr<library::PdfWriter> MakePdfWriter(void (*write)(void*,
                                                                 std::span<const std::uint8_t>),
@@ -42,6 +41,30 @@ std::unique_ptr<library::PdfWriter> MakePdfWriter(void (*write)(void*,
 }
 
 }  // namespace
+
+LabelPdfPage::LabelPdfPage(const Bitmap& label) {
+  library::AsLibraryErrors([&] {
+    if (label.width() <= 0 || label.height() <= 0) library::Fail(platform::err::kInvalidCall);
+    width_ = label.width();
+    height_ = label.height();
+    dpi_ = label.dpi() > 0 ? label.dpi() : kScreenDpi;
+    // The rows of bits, each from a byte's start, gathered in one buffer a thread.
+    thread_local std::vector<std::uint8_t> bits;
+    const auto columns = static_cast<std::size_t>(width_);
+    const std::size_t row_bytes = (columns + 7) / 8;
+    bits.resize(row_bytes * static_cast<std::size_t>(height_));
+    for (int y = 0; y < height_; ++y) {
+      std::uint8_t* row = bits.data() + row_bytes * static_cast<std::size_t>(y);
+      if (y > 0 && std::memcmp(label.row(y).data(), label.row(y - 1).data(), columns) == 0) {
+        std::memcpy(row, row - row_bytes, row_bytes);  // the row before, again
+      } else {
+        library::PackRowTopBitFirst(label.row(y).data(), columns, row);
+      }
+    }
+    library::AppendDeflated(
+        std::string_view(reinterpret_cast<const char*>(bits.data()), bits.size()), mask_);
+  });
+}
 
 struct LabelFileWriter::State {
   ~State() {
@@ -112,21 +135,20 @@ struct LabelFileWriter::State {
     if (!pdf) pdf = MakePdfWriter(&State::WriteTo, this);
   }
 
-  // A page of the label, of its size; the page's content is compressed as a whole.
-  void AddPage(const Bitmap& label) {
-    const int dpi = label.dpi() > 0 ? label.dpi() : kScreenDpi;
+  // A page of the label, its mask made ready.
+  void AddPage(const LabelPdfPage& page, std::string_view mask) {
     StartPdf();
-    content.clear();
-    AppendImage(content, label, 0.0, 0.0);
-    std::string width, height;
-    library::AppendDotLength(width, label.width(), dpi);
-    library::AppendDotLength(height, label.height(), dpi);
-    pdf->AddPage(width, height, content);
+    width.clear();
+    height.clear();
+    library::AppendDotLength(width, page.width(), page.dpi());
+    library::AppendDotLength(height, page.height(), page.dpi());
+    pdf->AddMaskPage(width, height, page.width(), page.height(), mask);
   }
 
   // The sheet's page drawn so far goes out, and the next begins empty.
   void EndSheetPage() {
-    std::string width, height;
+    width.clear();
+    height.clear();
     library::AppendNumber(width, grid.page_width);
     library::AppendNumber(height, grid.page_height);
     pdf->AddPage(width, height, content);
@@ -186,7 +208,7 @@ struct LabelFileWriter::State {
   long sheet_pages = 0;
 
   std::unique_ptr<library::PdfWriter> pdf;
-  std::string content;
+  std::string width, height;  // a page's, in points
 
   Format format = Format::kZpl;
   Sink sink;
@@ -263,8 +285,20 @@ void LabelFileWriter::Add(const Bitmap& label, int copies) {
       state.CheckFits(label.width() * dot, label.height() * dot);
       for (int i = 0; i < copies; ++i) state.AddToSheet(label);
     } else {
-      for (int i = 0; i < copies; ++i) state.AddPage(label);
+      const LabelPdfPage page(label);
+      for (int i = 0; i < copies; ++i) state.AddPage(page, page.mask_);
     }
+  });
+  ++state.labels;
+}
+
+void LabelFileWriter::Add(const LabelPdfPage& page, int copies) {
+  State& state = *state_;
+  if (state.finished) library::Fail(platform::err::kInvalidCall, Cause::kFinished);
+  if (state.format != Format::kPdf || state.on_sheet) library::Fail(platform::err::kInvalidCall);
+  if (copies < 1) library::FailOutOfRange("copies", copies, 1, INT32_MAX);
+  library::AsLibraryErrors([&] {
+    for (int i = 0; i < copies; ++i) state.AddPage(page, page.mask_);
   });
   ++state.labels;
 }

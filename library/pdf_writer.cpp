@@ -91,6 +91,17 @@ void PdfWriter::AddPage(std::string_view width, std::string_view height, std::st
   AppendDeflated(content, compressed_);
   Stream(stream, "", compressed_);
   const int page = NewObject();
+  BeginPage(page, width, height);
+  AppendInteger(buffer_, resources_);
+  buffer_ += " 0 R /Contents ";
+  AppendInteger(buffer_, stream);
+  buffer_ += " 0 R >>\nendobj\n";
+  pages_.push_back(page);
+  // Each page goes out whole once it is made (a document of pages, as a sheet streams them).
+  Flush();
+}
+
+void PdfWriter::BeginPage(int page, std::string_view width, std::string_view height) {
   Begin(page);
   buffer_ += "<< /Type /Page /Parent ";
   AppendInteger(buffer_, page_tree_);
@@ -99,12 +110,39 @@ void PdfWriter::AddPage(std::string_view width, std::string_view height, std::st
   buffer_ += ' ';
   buffer_ += height;
   buffer_ += "] /Resources ";
-  AppendInteger(buffer_, resources_);
-  buffer_ += " 0 R /Contents ";
-  AppendInteger(buffer_, stream);
+}
+
+void PdfWriter::AddMaskPage(std::string_view width, std::string_view height, int columns, int rows,
+                            std::string_view mask) {
+  const int image = NewObject();
+  std::string entries = " /Type /XObject /Subtype /Image /Width ";
+  AppendInteger(entries, columns);
+  entries += " /Height ";
+  AppendInteger(entries, rows);
+  entries += " /ImageMask true /BitsPerComponent 1 /Decode [1 0]";
+  Stream(image, entries, mask);
+  if (mask_content_ == 0 || width != mask_width_ || height != mask_height_) {
+    // The mask stretched over the page, painted black.
+    std::string content = "q 0 0 0 rg ";
+    content += width;
+    content += " 0 0 ";
+    content += height;
+    content += " 0 0 cm /M Do Q\n";
+    mask_content_ = NewObject();
+    compressed_.clear();
+    AppendDeflated(content, compressed_);
+    Stream(mask_content_, "", compressed_);
+    mask_width_ = width;
+    mask_height_ = height;
+  }
+  const int page = NewObject();
+  BeginPage(page, width, height);
+  buffer_ += "<< /XObject << /M ";
+  AppendInteger(buffer_, image);
+  buffer_ += " 0 R >> >> /Contents ";
+  AppendInteger(buffer_, mask_content_);
   buffer_ += " 0 R >>\nendobj\n";
   pages_.push_back(page);
-  // Each page goes out whole once it is made (a document of pages, as a sheet streams them).
   Flush();
 }
 

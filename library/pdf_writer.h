@@ -33,6 +33,12 @@ class PdfWriter {
   // (compressed here).
   void AddPage(std::string_view width, std::string_view height, std::string_view content);
 
+  // A page of `width` x `height` points showing one image mask of `columns` x `rows` dots over
+  // all of it, painted black where its bits are 1; `mask` is its rows of bits (each from a byte's
+  // start, the first dot in the top bit), compressed. Pages of one size share their content.
+  void AddMaskPage(std::string_view width, std::string_view height, int columns, int rows,
+                   std::string_view mask);
+
   long pages() const { return static_cast<long>(pages_.size()); }
 
   // The fonts, the page tree, the catalogue and the cross-reference table; the last bytes go to
@@ -52,6 +58,8 @@ class PdfWriter {
   // Writes a stream object of compressed `data` (`length` bytes before), with more entries for its
   // dictionary.
   void Stream(int number, std::string_view entries, std::string_view data);
+  // Begins a page object of `width` x `height` points, up to its resources.
+  void BeginPage(int page, std::string_view width, std::string_view height);
   void WriteFont(const Font& font);
   void Flush();
 
@@ -65,6 +73,9 @@ class PdfWriter {
   int catalogue_;
   int page_tree_;
   int resources_;
+  // The content the last mask pages share, and their size.
+  int mask_content_ = 0;
+  std::string mask_width_, mask_height_;
 };
 
 }  // namespace stripemark::library

@@ -1,5 +1,5 @@
 // ZPL II labels: an image as one graphic field of exactly its dots, in ASCII hexadecimal with the
-// printer's run-length compression.
+// printer's run-length compression, written a byte at a time and stretches of equal bytes at once.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -25,64 +25,110 @@ constexpr int kDefaultPrinterDpi = 203;
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-// The bytes of one dot row, the first dot in the top bit, 1 for black; the dots past the width
-// that fill the last byte are 0 (not printed).
-void RowBytes(const Bitmap& bitmap, int y, std::vector<std::uint8_t>& bytes) {
-  const auto row = bitmap.row(y);
-  const std::size_t width = row.size();
-  bytes.assign((width + 7) / 8, 0);
-  const std::uint8_t* dots = row.data();
-  const std::size_t whole = width / 8;
-  for (std::size_t n = 0; n < whole; ++n, dots += 8) {
-    if (!EightWhite(dots)) bytes[n] = PackEightDots<FirstDot::kTopBit>(dots);
+// True when the `count` bytes at `bytes` are all 0.
+bool AllZero(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t n = 0;
+  for (; n + 8 <= count; n += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, bytes + n, sizeof eight);
+    if (eight != 0) return false;
   }
-  if (whole < bytes.size()) {
-    unsigned value = 0;
-    for (std::size_t x = whole * 8; x < whole * 8 + 8; ++x) {
-      value = value << 1 | (x < width && row[x] == Bitmap::kBlack ? 1u : 0u);
-    }
-    bytes[whole] = static_cast<std::uint8_t>(value);
+  for (; n < count; ++n) {
+    if (bytes[n] != 0) return false;
   }
+  return true;
 }
 
-// The row's bytes as hexadecimal digits.
-void Nibbles(const std::vector<std::uint8_t>& bytes, std::string& nibbles) {
-  nibbles.resize(bytes.size() * 2);
-  for (std::size_t n = 0; n < bytes.size(); ++n) {
-    nibbles[2 * n] = kHex[bytes[n] >> 4];
-    nibbles[2 * n + 1] = kHex[bytes[n] & 15];
-  }
-}
-
-// A run of `count` equal nibbles: the repeat count in ZPL's letters (g to z for 20 to 400 in
-// steps of 20, G to Y for 1 to 19) before the nibble, where that is shorter than the run itself.
-void AppendRun(std::size_t count, char nibble, std::string& out) {
+// A run of `count` equal nibbles at `out`: the repeat count in ZPL's letters (g to z for 20 to 400
+// in steps of 20, G to Y for 1 to 19) before the nibble, where that is shorter than the run
+// itself. Returns the end of what it wrote, never more than `count` characters.
+char* AppendRun(std::size_t count, char nibble, char* out) {
   if (count < 3) {
-    out.append(count, nibble);
-    return;
+    for (; count > 0; --count) *out++ = nibble;
+    return out;
   }
-  for (; count >= 400; count -= 400) out += 'z';
-  if (count >= 20) out += static_cast<char>('g' + count / 20 - 1);
-  if (count % 20 > 0) out += static_cast<char>('G' + count % 20 - 1);
-  out += nibble;
+  for (; count >= 400; count -= 400) *out++ = 'z';
+  if (count >= 20) *out++ = static_cast<char>('g' + count / 20 - 1);
+  if (count % 20 > 0) *out++ = static_cast<char>('G' + count % 20 - 1);
+  *out++ = nibble;
+  return out;
 }
 
-// One row, compressed: runs as repeat counts, and the rest of the row, when it is all zeros or
-// all ones from a byte's start, as ',' or '!'.
-void AppendRow(const std::string& nibbles, std::string& out) {
-  std::size_t end = nibbles.size();
-  const char last = nibbles.back();
-  while (end > 0 && nibbles[end - 1] == last) --end;
-  if (end % 2 == 1) ++end;  // the fill starts at a byte
-  const bool fill = end < nibbles.size() && (last == '0' || last == 'F');
-  if (!fill) end = nibbles.size();
-  for (std::size_t at = 0; at < end;) {
-    std::size_t run = at + 1;
-    while (run < end && nibbles[run] == nibbles[at]) ++run;
-    AppendRun(run - at, nibbles[at], out);
-    at = run;
+// The nibbles of a row, gathered into runs, each written by AppendRun once it ends.
+class Runs {
+ public:
+  explicit Runs(char* out) : out_(out) {}
+
+  void Add(unsigned nibble, std::size_t count) {
+    if (nibble == nibble_) {
+      count_ += count;
+      return;
+    }
+    Flush();
+    nibble_ = nibble;
+    count_ = count;
   }
-  if (fill) out += last == '0' ? ',' : '!';
+
+  // The end of what was written.
+  char* End() {
+    Flush();
+    return out_;
+  }
+
+ private:
+  void Flush() {
+    if (count_ > 0) out_ = AppendRun(count_, kHex[nibble_], out_);
+    count_ = 0;
+  }
+
+  char* out_;
+  unsigned nibble_ = 16;  // none yet
+  std::size_t count_ = 0;
+};
+
+// How many bytes from bytes[at] (before `end`) equal bytes[at]: eight at a time while they last.
+std::size_t SameBytes(const std::uint8_t* bytes, std::size_t at, std::size_t end) {
+  const std::uint64_t eight_of = 0x0101010101010101ull * bytes[at];
+  std::size_t run = at + 1;
+  for (; run + 8 <= end; run += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, bytes + run, sizeof eight);
+    if (eight != eight_of) break;
+  }
+  while (run < end && bytes[run] == bytes[at]) ++run;
+  return run - at;
+}
+
+// One row of `count` bytes as hexadecimal digits, compressed: runs of a digit as repeat counts,
+// and the rest of the row, when it is all zeros or all ones from a byte's start, as ',' or '!'.
+void AppendRow(const std::uint8_t* bytes, std::size_t count, std::string& out) {
+  const unsigned last = bytes[count - 1] & 15u;
+  std::size_t end = count;  // the bytes before the fill
+  if (last == 0 || last == 15) {
+    const std::uint8_t whole = last == 0 ? 0x00 : 0xFF;
+    while (end > 0 && bytes[end - 1] == whole) --end;
+  }
+  const bool fill = end < count;
+  // A run never takes more characters than its digits, and the fill one.
+  const std::size_t written = out.size();
+  out.resize(written + 2 * end + 1);
+  Runs runs(out.data() + written);
+  for (std::size_t at = 0; at < end;) {
+    const unsigned high = bytes[at] >> 4, low = bytes[at] & 15u;
+    if (high == low) {
+      // Bytes of two equal digits, repeated: a run of twice as many digits.
+      const std::size_t same = SameBytes(bytes, at, end);
+      runs.Add(low, 2 * same);
+      at += same;
+    } else {
+      runs.Add(high, 1);
+      runs.Add(low, 1);
+      ++at;
+    }
+  }
+  char* to = runs.End();
+  if (fill) *to++ = last == 0 ? ',' : '!';
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 // The nominal dots per millimetre of a resolution: the whole number printheads are sold by
@@ -106,19 +152,25 @@ void AppendField(const Bitmap& bitmap, int from, int to, std::string& zpl, int64
   const std::string bytes = std::to_string(row_bytes * (to - from));
   zpl += "^FO" + std::to_string(left) + "," + std::to_string(top + from) + "^GFA," + bytes + "," +
          bytes + "," + std::to_string(row_bytes) + ",";
-  std::vector<std::uint8_t> previous, dots;
-  std::string nibbles;
+  const auto row_size = static_cast<std::size_t>(row_bytes);
+  std::vector<std::uint8_t> previous(row_size), dots(row_size);
+  const auto width = static_cast<std::size_t>(bitmap.width());
   for (int y = from; y < to; ++y) {
-    RowBytes(bitmap, y, dots);
-    if (y > from && dots == previous) {
+    const std::uint8_t* row = bitmap.row(y).data();
+    // A row of the same dots as the one before is not packed again.
+    if (y > from && std::memcmp(row, bitmap.row(y - 1).data(), width) == 0) {
       zpl += ':';
-    } else if (std::all_of(dots.begin(), dots.end(), [](std::uint8_t b) { return b == 0; })) {
+      continue;
+    }
+    PackRowTopBitFirst(row, width, dots.data());
+    if (y > from && std::memcmp(dots.data(), previous.data(), row_size) == 0) {
+      zpl += ':';
+    } else if (AllZero(dots.data(), row_size)) {
       // A row of no dots: the fill alone, as AppendRow writes it.
       zpl += ',';
       previous.swap(dots);
     } else {
-      Nibbles(dots, nibbles);
-      AppendRow(nibbles, zpl);
+      AppendRow(dots.data(), row_size, zpl);
       previous.swap(dots);
     }
   }

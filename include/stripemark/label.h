@@ -143,13 +143,31 @@ STRIPEMARK_EXPORT void AppendLabelFile(const Bitmap& label, Format format,
 STRIPEMARK_EXPORT void AppendNativeLabelZpl(const Label& label, const LabelData& data, int copies,
                                             std::vector<std::uint8_t>& out);
 
+// A label's page of a PDF of many labels, made ready where it is drawn: its dots packed into an
+// image mask and compressed. Made on any thread (so that many threads may make them) and added in
+// order by LabelFileWriter::Add, which writes the same page as it does for the label itself.
+// Error 5 for an empty label.
+class STRIPEMARK_EXPORT LabelPdfPage {
+ public:
+  explicit LabelPdfPage(const Bitmap& label);
+
+  int width() const noexcept { return width_; }  // dots
+  int height() const noexcept { return height_; }
+  int dpi() const noexcept { return dpi_; }
+
+ private:
+  friend class LabelFileWriter;
+  int width_ = 0, height_ = 0, dpi_ = 0;
+  std::string mask_;  // the rows of bits, compressed
+};
+
 // Writes labels one after another into one file as they come: ZPL (one ^XA...^XZ label each, as
 // AppendLabelZpl writes it) or PDF (one page a label, of the label's size on paper, the image's
-// dots as black rectangles of a mask), or the labels laid out on the pages of a PDF label sheet.
-// The file is written whole at Finish, as Save writes one; until then, and when it is never
-// finished, whatever is at the path stays as it was. The memory stays the same however many
-// labels it takes (they are spooled to a temporary file, a sheet's page once it is full). Not for
-// use from several threads at once.
+// dots painted black through an image mask), or the labels laid out on the pages of a PDF label
+// sheet. The file is written whole at Finish, as Save writes one; until then, and when it is never
+// finished, whatever is at the path stays as it was. The memory stays the same however many labels
+// it takes (they are spooled to a temporary file, a sheet's page once it is full). Not for use from
+// several threads at once.
 class STRIPEMARK_EXPORT LabelFileWriter {
  public:
   using Sink = std::function<void(std::span<const std::uint8_t>)>;
@@ -175,6 +193,9 @@ class STRIPEMARK_EXPORT LabelFileWriter {
   // Adds a label of ZPL already made by AppendLabelZpl (so that many threads may make them);
   // Error 5 for a PDF.
   void AddBytes(std::span<const std::uint8_t> zpl);
+  // Adds a page already made by LabelPdfPage, `copies` times; Error 5 for ZPL and for a sheet
+  // (whose cells take the label itself).
+  void Add(const LabelPdfPage& page, int copies = 1);
   // Ends the file and writes it. Nothing may be added afterwards (error 5, Cause::kFinished).
   void Finish();
   long labels() const noexcept;

@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "stripemark/stripemark.h"
 #include "support/files.h"
+#include "support/read_back.h"
 #include "support/temp_folder.h"
+#include "support/tools.h"
 #include "support/zpl_reader.h"
 
 namespace stripemark {
@@ -524,6 +529,70 @@ TEST(LabelZplTest, AWholeLabelIsBandsOfGraphicFieldsWithinZplsLimit) {
     for (int x = 0; x < drawn.width(); ++x) wrong += read.Printed(x, y) != drawn.pixel(x, y);
   }
   EXPECT_EQ(wrong, 0);
+}
+
+TEST(LabelPdfTest, PagesMadeOnManyThreadsAreThePagesOfTheLabels) {
+  const Label label = Layout(
+      "[[element]]\ntype = \"text\"\nx = 5\ny = 5\ntext = \"Parcel {n:04}\"\nsize = 14\n"
+      "[[element]]\ntype = \"box\"\nx = 1\ny = 1\nwidth = 397\nheight = 198\nthickness = 2\n"
+      "[[element]]\ntype = \"barcode\"\nx = 5\ny = 60\ndata = \"{n:06}\"\nkind = "
+      "\"digits\"\n");
+  constexpr int kLabels = 8;
+  std::vector<Bitmap> drawn;
+  for (int n = 0; n < kLabels; ++n) drawn.push_back(label.Draw({{}, {}, n, {}}));
+  const auto pdf_of = [](const std::function<void(LabelFileWriter&)>& add) {
+    std::string bytes;
+    LabelFileWriter writer(
+        [&](std::span<const std::uint8_t> piece) { bytes.append(piece.begin(), piece.end()); },
+        Format::kPdf);
+    add(writer);
+    writer.Finish();
+    return bytes;
+  };
+  const std::string from_labels = pdf_of([&](LabelFileWriter& writer) {
+    for (const Bitmap& image : drawn) writer.Add(image);
+  });
+  std::vector<std::optional<LabelPdfPage>> pages(kLabels);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        for (std::size_t n = t; n < kLabels; n += 4) pages[n].emplace(drawn[n]);
+      });
+    }
+  }
+  const std::string from_pages = pdf_of([&](LabelFileWriter& writer) {
+    for (const auto& page : pages) writer.Add(*page);
+  });
+  EXPECT_EQ(from_pages, from_labels);
+  // A page goes into a PDF only, and a page is of a label of some dots.
+  LabelFileWriter zpl([](std::span<const std::uint8_t>) {}, Format::kZpl);
+  EXPECT_THROW(zpl.Add(*pages[0]), Error);
+  EXPECT_THROW(LabelPdfPage{Bitmap()}, Error);
+
+  // Each page shows exactly the label's dots.
+  STRIPEMARK_NEED_READERS(testing_support::Shell("command -v pdftoppm").status == 0, "pdftoppm");
+  {
+    const TempFolder folder("label_pdf");
+    const std::string pdf = folder.path() + "/labels.pdf";
+    WriteAll(pdf, from_pages);
+    for (const int n : {0, kLabels - 1}) {
+      const std::string page = std::to_string(n + 1);
+      const testing_support::ShellRun shown =
+          testing_support::Shell("pdftoppm -mono -r 203 -f " + page + " -l " + page +
+                                 " -singlefile " + testing_support::Quoted(pdf));
+      testing_support::Pbm pbm;
+      ASSERT_TRUE(testing_support::ParsePbm(shown.out, pbm)) << "page " << page;
+      const Bitmap& image = drawn[static_cast<std::size_t>(n)];
+      ASSERT_EQ(pbm.width, image.width());
+      ASSERT_EQ(pbm.height, image.height());
+      long wrong = 0;
+      for (int y = 0; y < pbm.height; ++y) {
+        for (int x = 0; x < pbm.width; ++x) wrong += pbm.Black(x, y) != image.pixel(x, y);
+      }
+      EXPECT_EQ(wrong, 0) << "page " << page;
+    }
+  }
 }
 
 // CSV records from bytes.
