@@ -30,6 +30,8 @@
 namespace stripemark {
 namespace {
 
+constexpr char kHex[] = "0123456789ABCDEF";
+
 // A PDF writer whose bytes go to write(context, bytes).
 std::unique_ptr<library::PdfWriter> MakePdfWriter(void (*write)(void*,
                                                                 std::span<const std::uint8_t>),
@@ -209,6 +211,7 @@ struct LabelFileWriter::State {
 
   std::unique_ptr<library::PdfWriter> pdf;
   std::string width, height;  // a page's, in points
+  std::string content;        // a sheet's page so far
 
   Format format = Format::kZpl;
   Sink sink;
