@@ -335,40 +335,61 @@ struct SegmentTable {
 };
 
 // The table of the fewest bits, filled character by character: each state reached either begins
-// a segment or continues the one of the same mode before it.
+// a segment or continues the one of the same mode before it. Of offers of as many bits, the one
+// made first in the order of the states before (the start first), a new segment before a
+// continued one, is kept: a new segment of a mode comes only from the first of the cheapest
+// states before, and a continued one only from the states of its mode.
 SegmentTable FewestBits(const QrText& text, int version) {
   const size_t n = text.text.size();
   std::vector<std::array<size_t, kSegmentStateCount>> bits(n + 1);
   std::vector<std::array<std::pair<int, bool>, kSegmentStateCount>> from(n + 1);
   for (auto& row : bits) row.fill(kNoBits);
+  size_t header[std::size(kSegmentModes)];
+  for (size_t m = 0; m < std::size(kSegmentModes); ++m) {
+    header[m] = 4 + static_cast<size_t>(CountBits(kSegmentModes[m], version));
+  }
   for (size_t i = 0; i < n; ++i) {
     const char32_t c = text.text[i];
-    bool takes[std::size(kSegmentModes)];
-    for (size_t m = 0; m < std::size(kSegmentModes); ++m) {
-      takes[m] = QrModeTakes(kSegmentModes[m], c, text.utf8, text.gs1);
+    // The first of the cheapest states before (-1 the start).
+    int cheapest = -1;
+    size_t least = i == 0 ? 0 : kNoBits;
+    if (i > 0) {
+      for (int before = 0; before < kSegmentStateCount; ++before) {
+        if (bits[i][static_cast<size_t>(before)] < least) {
+          least = bits[i][static_cast<size_t>(before)];
+          cheapest = before;
+        }
+      }
     }
+    if (least == kNoBits) continue;
+    // Each offer's place in the order of the search over the states before: 2 (before + 1), plus
+    // 1 for a continued segment.
+    int order[kSegmentStateCount] = {};
     const auto offer = [&](int state, size_t cost, int before, bool begins) {
-      if (cost < bits[i + 1][static_cast<size_t>(state)]) {
-        bits[i + 1][static_cast<size_t>(state)] = cost;
-        from[i + 1][static_cast<size_t>(state)] = {before, begins};
+      const auto s = static_cast<size_t>(state);
+      const int place = 2 * (before + 1) + (begins ? 0 : 1);
+      if (cost < bits[i + 1][s] || (cost == bits[i + 1][s] && place < order[s])) {
+        bits[i + 1][s] = cost;
+        from[i + 1][s] = {before, begins};
+        order[s] = place;
       }
     };
-    // The bits so far, from a state (or from the start, -1).
-    for (int before = -1; before < kSegmentStateCount; ++before) {
-      const size_t so_far =
-          before < 0 ? (i == 0 ? 0 : kNoBits) : bits[i][static_cast<size_t>(before)];
-      if (so_far == kNoBits) continue;
-      for (size_t m = 0; m < std::size(kSegmentModes); ++m) {
-        if (!takes[m]) continue;
-        const QrMode mode = kSegmentModes[m];
-        // A new segment of this mode: its mode indicator and count, then the character.
-        const auto [fresh, fresh_rest] = AppendedBits(mode, 0, c, text);
-        offer(SegmentStateOf(mode, fresh_rest),
-              so_far + 4 + static_cast<size_t>(CountBits(mode, version)) + fresh, before, true);
-        if (before >= 0 && kSegmentStates[before].mode == mode) {
-          const auto [more, rest] = AppendedBits(mode, kSegmentStates[before].rest, c, text);
-          offer(SegmentStateOf(mode, rest), so_far + more, before, false);
-        }
+    for (size_t m = 0; m < std::size(kSegmentModes); ++m) {
+      const QrMode mode = kSegmentModes[m];
+      if (!QrModeTakes(mode, c, text.utf8, text.gs1)) continue;
+      // A new segment of this mode: its mode indicator and count, then the character.
+      const auto [fresh, fresh_rest] = AppendedBits(mode, 0, c, text);
+      offer(SegmentStateOf(mode, fresh_rest), least + header[m] + fresh, cheapest, true);
+      if (i == 0) continue;
+      const int first = kFirstSegmentState[static_cast<int>(mode)];
+      const int last = static_cast<int>(m) + 1 < static_cast<int>(std::size(kSegmentModes))
+                           ? kFirstSegmentState[static_cast<int>(mode) + 1]
+                           : kSegmentStateCount;
+      for (int before = first; before < last; ++before) {
+        const size_t so_far = bits[i][static_cast<size_t>(before)];
+        if (so_far == kNoBits) continue;
+        const auto [more, rest] = AppendedBits(mode, kSegmentStates[before].rest, c, text);
+        offer(SegmentStateOf(mode, rest), so_far + more, before, false);
       }
     }
   }

@@ -179,6 +179,42 @@ void DrawRects(Bitmap& image, const Layout& layout, Rotation rotation) {
   }
 }
 
+// A matrix's modules straight from its grid, unturned or half turned: each row of modules drawn
+// as its runs of dark modules on the first row of pixels it takes, copied over the others.
+void DrawGrid(Bitmap& image, const Layout& layout, Rotation rotation) {
+  std::uint8_t* const data = image.data().data();
+  const Layout::Grid& grid = layout.grid;
+  const int64_t wide = layout.width;
+  const int64_t high = layout.height;
+  const int64_t m = grid.module;
+  const bool half = rotation == Rotation::k180;
+  for (int32_t y = 0; y < grid.rows; ++y) {
+    const std::uint8_t* modules = grid.modules + static_cast<size_t>(y) * grid.columns;
+    const int64_t top = grid.top + y * m;
+    std::uint8_t* const first = data + (half ? high - 1 - top : top) * wide;
+    bool any = false;
+    for (int32_t x = 0; x < grid.columns;) {
+      if (modules[x] == 0) {
+        ++x;
+        continue;
+      }
+      int32_t end = x + 1;
+      while (end < grid.columns && modules[end] != 0) ++end;
+      const int64_t from = grid.left + x * m;
+      const int64_t count = (end - x) * m;
+      std::memset(half ? first + (wide - from - count) : first + from, Bitmap::kBlack,
+                  static_cast<size_t>(count));
+      any = true;
+      x = end;
+    }
+    if (!any) continue;
+    const ptrdiff_t step = half ? -wide : wide;
+    for (int64_t row = 1; row < m; ++row) {
+      std::memcpy(first + row * step, first, static_cast<size_t>(wide));
+    }
+  }
+}
+
 int64_t FloorHalf(int64_t value) {
   return value >= 0 ? value / 2 : -((-value + 1) / 2);
 }
@@ -266,10 +302,14 @@ void LabelUnder(const Symbol& symbol, const RenderOptions& options, const DrawnS
   layout.runs.push_back(std::move(run));
 }
 
+// Whether a matrix symbol's layout holds the rectangles of its dark modules, or only its grid
+// (Layout::grid) for the raster to draw the modules straight.
+enum class MatrixRects { kMade, kLeftOut };
+
 // A matrix symbol (QR Code, Data Matrix): each module a square of module_width dots, the quiet
 // zone of light modules all round, the dark modules as the rectangles of their merged runs; a GS1
 // symbol's human-readable text centred under it.
-Layout MatrixLayout(const Symbol& symbol, const RenderOptions& options) {
+Layout MatrixLayout(const Symbol& symbol, const RenderOptions& options, MatrixRects made) {
   Layout layout;
   layout.sizes = SizesOf(options);
   const int64_t x = layout.sizes.module_width;
@@ -284,8 +324,12 @@ Layout MatrixLayout(const Symbol& symbol, const RenderOptions& options) {
   }
   SetSize(layout, symbol_width + 2 * margin, height);
   layout.few_rows = true;
-  const std::vector<ModuleRect> runs = DarkRectangles(
-      SymbolAccess::Of(symbol).matrix, symbol.matrix_width(), symbol.matrix_height());
+  const std::vector<std::uint8_t>& matrix = SymbolAccess::Of(symbol).matrix;
+  layout.grid = {matrix.data(), symbol.matrix_width(), symbol.matrix_height(), x, margin + quiet,
+                 quiet};
+  if (made == MatrixRects::kLeftOut) return layout;
+  const std::vector<ModuleRect> runs =
+      DarkRectangles(matrix, symbol.matrix_width(), symbol.matrix_height());
   layout.rects.reserve(runs.size());
   for (const ModuleRect& r : runs) {
     layout.rects.push_back({margin + quiet + r.x * x, quiet + r.y * x, r.width * x, r.height * x});
@@ -525,7 +569,9 @@ WideNarrow WideNarrowOf(Symbology symbology, const RenderOptions& options, int m
   return {dots.narrow, dots.wide, dots.ratio};
 }
 
-Layout LayoutOf(const Symbol& symbol, const RenderOptions& options) {
+namespace {
+
+Layout LayoutWith(const Symbol& symbol, const RenderOptions& options, MatrixRects matrix_rects) {
   const Symbology symbology = symbol.symbology();
   Validate(options, symbology);
   const DrawnSizes sizes = ValidatedSizes(options);
@@ -558,10 +604,16 @@ Layout LayoutOf(const Symbol& symbol, const RenderOptions& options) {
       return EanUpcLayout(symbol, options, sizes);
     case Symbology::kQrCode:
     case Symbology::kDataMatrix:
-      return MatrixLayout(symbol, options);
+      return MatrixLayout(symbol, options, matrix_rects);
   }
   Fail(platform::err::kInvalidCall, Cause::kNotForSymbology,
        std::string(NameOf(symbology)) + " is not drawn yet");
+}
+
+}  // namespace
+
+Layout LayoutOf(const Symbol& symbol, const RenderOptions& options) {
+  return LayoutWith(symbol, options, MatrixRects::kMade);
 }
 
 void DrawRun(platform::BytePlane plane, const TextRun& run) {
@@ -583,11 +635,16 @@ Bitmap::Bitmap(int width, int height) {
 }
 
 Bitmap Render(const Symbol& symbol, const RenderOptions& options) {
-  const library::Layout layout = library::LayoutOf(symbol, options);
   const bool quarter = options.rotation() == Rotation::k90 || options.rotation() == Rotation::k270;
+  // Unturned or half turned, a matrix's modules are drawn from its grid, row by row: its
+  // rectangles are left out.
+  const library::Layout layout = library::LayoutWith(
+      symbol, options, quarter ? library::MatrixRects::kMade : library::MatrixRects::kLeftOut);
   Bitmap image(quarter ? layout.height : layout.width, quarter ? layout.width : layout.height);
   // Drawn turned: every pixel lands where the turn of the unturned image puts it.
-  if (layout.one_band) {
+  if (layout.grid.modules != nullptr && !quarter) {
+    library::DrawGrid(image, layout, options.rotation());
+  } else if (layout.one_band) {
     library::DrawBand(image, layout, options.rotation());
   } else {
     library::DrawRects(image, layout, options.rotation());
