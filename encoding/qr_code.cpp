@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -1061,12 +1062,11 @@ int LeastPenaltyMask(const Layout& layout, QrLevel level) {
   return best;
 }
 
-// The codewords' bits into the modules the function patterns leave, in two-module columns from
-// the right, up and down in turn, past the vertical timing pattern.
-void PutCodewords(Layout& layout, const std::vector<uint8_t>& codewords) {
+// The modules the codewords' bits go to, in order: two-module columns from the right, up and
+// down in turn, past the vertical timing pattern, each module the function patterns leave.
+std::vector<std::pair<uint8_t, uint8_t>> CodewordPlaces(const Layout& layout) {
   const int side = layout.modules.width();
-  const size_t bits = codewords.size() * 8;
-  size_t i = 0;
+  std::vector<std::pair<uint8_t, uint8_t>> places;
   for (int right = side - 1; right >= 1; right -= 2) {
     if (right == 6) right = 5;
     const bool upward = ((right + 1) & 2) == 0;
@@ -1074,13 +1074,38 @@ void PutCodewords(Layout& layout, const std::vector<uint8_t>& codewords) {
       const int y = upward ? side - 1 - step : step;
       const uint8_t* taken = layout.taken.row(y);
       for (int x = right; x >= right - 1; --x) {
-        if (taken[x] != 0) continue;
-        // Remainder bits past the last codeword are light.
-        const bool dark = i < bits && ((codewords[i / 8] >> (7 - i % 8)) & 1);
-        layout.modules.set(x, y, dark);
-        ++i;
+        if (taken[x] == 0) places.emplace_back(static_cast<uint8_t>(x), static_cast<uint8_t>(y));
       }
     }
+  }
+  return places;
+}
+
+// A version's function patterns and the places of its codewords' bits, made once.
+struct VersionPlan {
+  Layout layout;
+  std::vector<std::pair<uint8_t, uint8_t>> places;
+};
+
+const VersionPlan& PlanOf(int version) {
+  static std::once_flag made[kQrMaxVersion];
+  static std::optional<VersionPlan> plans[kQrMaxVersion];
+  const auto v = static_cast<size_t>(version - 1);
+  std::call_once(made[v], [&] {
+    Layout layout = FunctionPatterns(version);
+    std::vector<std::pair<uint8_t, uint8_t>> places = CodewordPlaces(layout);
+    plans[v].emplace(VersionPlan{std::move(layout), std::move(places)});
+  });
+  return *plans[v];
+}
+
+// The codewords' bits into their places; remainder bits past the last codeword are light.
+void PutCodewords(Layout& layout, const std::vector<std::pair<uint8_t, uint8_t>>& places,
+                  const std::vector<uint8_t>& codewords) {
+  const size_t bits = std::min(codewords.size() * 8, places.size());
+  for (size_t i = 0; i < bits; ++i) {
+    if ((codewords[i / 8] >> (7 - i % 8)) & 1)
+      layout.modules.set(places[i].first, places[i].second);
   }
 }
 
@@ -1116,8 +1141,9 @@ QrSymbol EncodeQr(std::string_view text, const QrOptions& options) {
   }
   const std::vector<uint8_t> codewords = QrInterleaved(
       DataCodewordsOf(read, segments, version, options.level), version, options.level);
-  Layout layout = FunctionPatterns(version);
-  PutCodewords(layout, codewords);
+  const VersionPlan& plan = PlanOf(version);
+  Layout layout = plan.layout;
+  PutCodewords(layout, plan.places, codewords);
   const int side = SideOf(version);
   int mask = options.mask;
   if (mask < 0) {

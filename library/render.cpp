@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "encoding/code39.h"
@@ -144,14 +142,18 @@ void DrawRects(Bitmap& image, const Layout& layout, Rotation rotation) {
       }
       return;
     }
+    // The distinct edges in order: bars, guard bars and bearer bars have a few of them, each kept
+    // in place as it comes.
     std::vector<int64_t> edges;
     edges.reserve(2 * layout.rects.size());
+    const auto add_edge = [&edges](int64_t edge) {
+      const auto at = std::lower_bound(edges.begin(), edges.end(), edge);
+      if (at == edges.end() || *at != edge) edges.insert(at, edge);
+    };
     for (const Rect& r : layout.rects) {
-      edges.push_back(r.y);
-      edges.push_back(r.y + r.height);
+      add_edge(r.y);
+      add_edge(r.y + r.height);
     }
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     for (size_t k = 0; k + 1 < edges.size(); ++k) {
       const int64_t top = edges[k], bottom = edges[k + 1];
       std::uint8_t* const first = row(top);
@@ -226,17 +228,23 @@ platform::TextInk InkOf(std::u16string_view text, float points, platform::FontId
 }
 
 // The ink of a short run at a whole em, kept by each thread: EAN and UPC measure the same few
-// characters at the same few sizes for every symbol.
+// characters at the same few sizes for every symbol. Looked up along the runs kept, the latest
+// first, without a copy of the text.
 platform::TextInk KeptInkOf(std::u16string_view text, int32_t em, platform::FontId font) {
-  using Key = std::tuple<std::u16string, int32_t, std::uint16_t>;
-  constexpr size_t kMostKept = 1024;
-  thread_local std::map<Key, platform::TextInk> kept;
-  Key key{std::u16string(text), em, static_cast<std::uint16_t>(font)};
-  const auto found = kept.find(key);
-  if (found != kept.end()) return found->second;
+  struct Kept {
+    std::u16string text;
+    int32_t em;
+    platform::FontId font;
+    platform::TextInk ink;
+  };
+  constexpr size_t kMostKept = 128;
+  thread_local std::vector<Kept> kept;
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+    if (it->em == em && it->font == font && it->text == text) return it->ink;
+  }
   const platform::TextInk ink = InkOf(text, static_cast<float>(em * 0.75), font);
   if (kept.size() >= kMostKept) kept.clear();
-  kept.emplace(std::move(key), ink);
+  kept.push_back({std::u16string(text), em, font, ink});
   return ink;
 }
 
@@ -415,18 +423,29 @@ int32_t SearchFittingEm(platform::FontId face, std::u16string_view characters, i
   return em;
 }
 
-// The same, kept by each thread for the few cells and sizes a program draws.
+// The same, kept by each thread for the few cells and sizes a program draws, looked up without a
+// copy of the characters.
 int32_t FittingEm(platform::FontId face, std::u16string_view characters, int64_t width,
                   int64_t height, int32_t most) {
-  using Key = std::tuple<std::uint16_t, std::u16string, int64_t, int64_t, int32_t>;
-  constexpr size_t kMostKept = 256;
-  thread_local std::map<Key, int32_t> kept;
-  Key key{static_cast<std::uint16_t>(face), std::u16string(characters), width, height, most};
-  const auto found = kept.find(key);
-  if (found != kept.end()) return found->second;
+  struct Kept {
+    platform::FontId face;
+    std::u16string characters;
+    int64_t width;
+    int64_t height;
+    int32_t most;
+    int32_t em;
+  };
+  constexpr size_t kMostKept = 64;
+  thread_local std::vector<Kept> kept;
+  for (const Kept& k : kept) {
+    if (k.width == width && k.height == height && k.most == most && k.face == face &&
+        k.characters == characters) {
+      return k.em;
+    }
+  }
   const int32_t em = SearchFittingEm(face, characters, width, height, most);
   if (kept.size() >= kMostKept) kept.clear();
-  kept.emplace(std::move(key), em);
+  kept.push_back({face, std::u16string(characters), width, height, most, em});
   return em;
 }
 
@@ -503,6 +522,8 @@ Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options, const Dr
   // The bars.
   const std::string& modules = symbol.modules();
   const std::string& flags = symbol.extended();
+  layout.rects.reserve((modules.size() + symbol.addon_modules().size()) / 2 + 2);
+  layout.runs.reserve(places.size());
   int64_t at = origin;
   for (size_t i = 0; i < modules.size(); ++i) {
     const int64_t element = (modules[i] - '0') * x;
