@@ -4,6 +4,8 @@
 #include <array>
 #include <climits>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -573,16 +575,22 @@ namespace {
 // ISO/IEC 16022 Annex F: the codewords' places in the mapping matrix (the data regions side by
 // side, without their finder patterns), 8 modules a codeword in the "utah" shape along diagonals,
 // and the four corner shapes.
+// Where the codewords' bits go in the mapping matrix of `rows` by `columns` modules: the same for
+// any codewords of that matrix, so made once a size.
 class Placement {
  public:
-  Placement(int rows, int columns, const std::vector<uint8_t>& codewords)
+  // What a module of the mapping matrix shows: a codeword's bit (8 index + bit - 1, bit 1 the most
+  // significant), or light or dark whatever the codewords.
+  static constexpr int32_t kLight = -1;
+  static constexpr int32_t kDark = -2;
+
+  Placement(int rows, int columns)
       : rows_(rows),
         columns_(columns),
-        codewords_(codewords),
-        bits_(static_cast<size_t>(rows) * static_cast<size_t>(columns), -1) {}
+        sources_(static_cast<size_t>(rows) * static_cast<size_t>(columns), kUnset) {}
 
-  // 1 dark, 0 light, for each module of the mapping matrix.
-  std::vector<int> Place() {
+  // The source of each module of the mapping matrix, row by row.
+  std::vector<int32_t> Place() {
     int row = 4;
     int column = 0;
     int next = 0;
@@ -593,14 +601,14 @@ class Placement {
       if (row == rows_ + 4 && column == 2 && columns_ % 8 == 0) Corner4(next++);
       // Up and to the right, then down and to the left.
       do {
-        if (row < rows_ && column >= 0 && At(row, column) < 0) Utah(row, column, next++);
+        if (row < rows_ && column >= 0 && At(row, column) == kUnset) Utah(row, column, next++);
         row -= 2;
         column += 2;
       } while (row >= 0 && column < columns_);
       row += 1;
       column += 3;
       do {
-        if (row >= 0 && column < columns_ && At(row, column) < 0) Utah(row, column, next++);
+        if (row >= 0 && column < columns_ && At(row, column) == kUnset) Utah(row, column, next++);
         row += 2;
         column -= 2;
       } while (row < rows_ && column >= 0);
@@ -608,19 +616,24 @@ class Placement {
       column += 1;
     } while (row < rows_ || column < columns_);
     // An untouched lower right corner: its fixed pattern.
-    if (At(rows_ - 1, columns_ - 1) < 0) {
-      At(rows_ - 1, columns_ - 1) = 1;
-      At(rows_ - 2, columns_ - 2) = 1;
-      At(rows_ - 1, columns_ - 2) = 0;
-      At(rows_ - 2, columns_ - 1) = 0;
+    if (At(rows_ - 1, columns_ - 1) == kUnset) {
+      At(rows_ - 1, columns_ - 1) = kDark;
+      At(rows_ - 2, columns_ - 2) = kDark;
+      At(rows_ - 1, columns_ - 2) = kLight;
+      At(rows_ - 2, columns_ - 1) = kLight;
     }
-    return bits_;
+    for (int32_t& source : sources_) {
+      if (source == kUnset) source = kLight;
+    }
+    return sources_;
   }
 
  private:
-  int& At(int row, int column) {
-    return bits_[static_cast<size_t>(row) * static_cast<size_t>(columns_) +
-                 static_cast<size_t>(column)];
+  static constexpr int32_t kUnset = -3;
+
+  int32_t& At(int row, int column) {
+    return sources_[static_cast<size_t>(row) * static_cast<size_t>(columns_) +
+                    static_cast<size_t>(column)];
   }
   // Bit `bit` (1 the most significant) of codeword `index` at (row, column), wrapped around the
   // edges as the standard wraps them.
@@ -635,9 +648,7 @@ class Placement {
     }
     // Past the bottom, in DMRE's 26x40 and 26x48 (ISO/IEC 21471): round to the top.
     if (row >= rows_) row -= rows_;
-    const uint8_t codeword =
-        static_cast<size_t>(index) < codewords_.size() ? codewords_[static_cast<size_t>(index)] : 0;
-    At(row, column) = (codeword >> (8 - bit)) & 1;
+    At(row, column) = 8 * index + bit - 1;
   }
   void Utah(int row, int column, int index) {
     Module(row - 2, column - 2, index, 1);
@@ -692,8 +703,7 @@ class Placement {
 
   int rows_;
   int columns_;
-  const std::vector<uint8_t>& codewords_;
-  std::vector<int> bits_;
+  std::vector<int32_t> sources_;
 };
 
 const DmSize* FindSize(int rows, int columns) {
@@ -701,6 +711,23 @@ const DmSize* FindSize(int rows, int columns) {
     if (size.rows == rows && size.columns == columns) return &size;
   }
   return nullptr;
+}
+
+// The placement of a size's mapping matrix: made once for each size of kSizes, every time for
+// another.
+const std::vector<int32_t>& PlacementOf(const DmSize& size, int rows, int columns) {
+  constexpr size_t kCount = std::size(kSizes);
+  static std::once_flag made[kCount];
+  static std::vector<int32_t> placements[kCount];
+  const std::less<const DmSize*> before;
+  if (before(&size, std::begin(kSizes)) || !before(&size, std::end(kSizes))) {
+    thread_local std::vector<int32_t> other;
+    other = Placement(rows, columns).Place();
+    return other;
+  }
+  const auto at = static_cast<size_t>(&size - kSizes);
+  std::call_once(made[at], [&] { placements[at] = Placement(rows, columns).Place(); });
+  return placements[at];
 }
 
 }  // namespace
@@ -715,7 +742,18 @@ BitMatrix DmPlace(const std::vector<uint8_t>& codewords, const DmSize& size) {
   const int region_width = size.columns / size.region_columns - 2;
   const int mapping_rows = region_height * size.region_rows;
   const int mapping_columns = region_width * size.region_columns;
-  const std::vector<int> bits = Placement(mapping_rows, mapping_columns, codewords).Place();
+  const std::vector<int32_t>& sources = PlacementOf(size, mapping_rows, mapping_columns);
+  // 1 dark, 0 light, for each module of the mapping matrix; a codeword past the last is 0.
+  std::vector<uint8_t> bits(sources.size());
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const int32_t source = sources[i];
+    if (source < 0) {
+      bits[i] = source == Placement::kDark ? 1 : 0;
+      continue;
+    }
+    const auto index = static_cast<size_t>(source / 8);
+    bits[i] = index < codewords.size() ? (codewords[index] >> (7 - source % 8)) & 1 : 0;
+  }
   BitMatrix modules(size.columns, size.rows);
   // The symbol's column of each mapping column, past the finders and timings of the regions.
   std::vector<int> xs(static_cast<size_t>(mapping_columns));
@@ -725,7 +763,8 @@ BitMatrix DmPlace(const std::vector<uint8_t>& codewords, const DmSize& size) {
   }
   for (int row = 0; row < mapping_rows; ++row) {
     const int y = row / region_height * (region_height + 2) + 1 + row % region_height;
-    const int* from = bits.data() + static_cast<size_t>(row) * static_cast<size_t>(mapping_columns);
+    const uint8_t* from =
+        bits.data() + static_cast<size_t>(row) * static_cast<size_t>(mapping_columns);
     for (int column = 0; column < mapping_columns; ++column) {
       modules.set(xs[static_cast<size_t>(column)], y, from[column] == 1);
     }
