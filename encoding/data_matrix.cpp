@@ -575,8 +575,7 @@ namespace {
 // ISO/IEC 16022 Annex F: the codewords' places in the mapping matrix (the data regions side by
 // side, without their finder patterns), 8 modules a codeword in the "utah" shape along diagonals,
 // and the four corner shapes.
-// Where the codewords' bits go in the mapping matrix of `rows` by `columns` modules: the same for
-// any codewords of that matrix, so made once a size.
+// The places are the same for any codewords of a mapping matrix: found once a size.
 class Placement {
  public:
   // What a module of the mapping matrix shows: a codeword's bit (8 index + bit - 1, bit 1 the most
@@ -713,21 +712,63 @@ const DmSize* FindSize(int rows, int columns) {
   return nullptr;
 }
 
-// The placement of a size's mapping matrix: made once for each size of kSizes, every time for
-// another.
-const std::vector<int32_t>& PlacementOf(const DmSize& size, int rows, int columns) {
+// What each module of a symbol of `size` shows, row by row: a codeword's bit as Placement gives
+// it, past the finders and timings of the regions, or light or dark whatever the codewords.
+std::vector<int32_t> SymbolSources(const DmSize& size) {
+  const int region_height = size.rows / size.region_rows - 2;
+  const int region_width = size.columns / size.region_columns - 2;
+  const int mapping_rows = region_height * size.region_rows;
+  const int mapping_columns = region_width * size.region_columns;
+  const std::vector<int32_t> mapping = Placement(mapping_rows, mapping_columns).Place();
+  std::vector<int32_t> sources(static_cast<size_t>(size.rows) * static_cast<size_t>(size.columns),
+                               Placement::kLight);
+  const auto at = [&](int x, int y) -> int32_t& {
+    return sources[static_cast<size_t>(y) * static_cast<size_t>(size.columns) +
+                   static_cast<size_t>(x)];
+  };
+  for (int row = 0; row < mapping_rows; ++row) {
+    const int y = row / region_height * (region_height + 2) + 1 + row % region_height;
+    for (int column = 0; column < mapping_columns; ++column) {
+      const int x = column / region_width * (region_width + 2) + 1 + column % region_width;
+      at(x, y) = mapping[static_cast<size_t>(row) * static_cast<size_t>(mapping_columns) +
+                         static_cast<size_t>(column)];
+    }
+  }
+  const auto fixed = [](bool dark) { return dark ? Placement::kDark : Placement::kLight; };
+  // Each region's finder (solid left and bottom edges) and timing (alternating top and right).
+  for (int ry = 0; ry < size.region_rows; ++ry) {
+    for (int rx = 0; rx < size.region_columns; ++rx) {
+      const int top = ry * (region_height + 2);
+      const int left = rx * (region_width + 2);
+      const int bottom = top + region_height + 1;
+      const int right = left + region_width + 1;
+      for (int x = left; x <= right; ++x) {
+        at(x, bottom) = Placement::kDark;
+        at(x, top) = fixed((x - left) % 2 == 0);
+      }
+      for (int y = top; y <= bottom; ++y) {
+        at(left, y) = Placement::kDark;
+        at(right, y) = fixed((y - top) % 2 == 1);
+      }
+    }
+  }
+  return sources;
+}
+
+// The same, made once for each size of kSizes, every time for another.
+const std::vector<int32_t>& SymbolSourcesOnce(const DmSize& size) {
   constexpr size_t kCount = std::size(kSizes);
   static std::once_flag made[kCount];
-  static std::vector<int32_t> placements[kCount];
+  static std::vector<int32_t> sources[kCount];
   const std::less<const DmSize*> before;
   if (before(&size, std::begin(kSizes)) || !before(&size, std::end(kSizes))) {
     thread_local std::vector<int32_t> other;
-    other = Placement(rows, columns).Place();
+    other = SymbolSources(size);
     return other;
   }
   const auto at = static_cast<size_t>(&size - kSizes);
-  std::call_once(made[at], [&] { placements[at] = Placement(rows, columns).Place(); });
-  return placements[at];
+  std::call_once(made[at], [&] { sources[at] = SymbolSources(size); });
+  return sources[at];
 }
 
 }  // namespace
@@ -738,52 +779,19 @@ BitMatrix DmPlace(const std::vector<uint8_t>& codewords, const DmSize& size) {
     throw SymbolError(std::to_string(codewords.size()) + " codewords for a " + SizeName(size) +
                       " symbol, which takes " + std::to_string(total));
   }
-  const int region_height = size.rows / size.region_rows - 2;
-  const int region_width = size.columns / size.region_columns - 2;
-  const int mapping_rows = region_height * size.region_rows;
-  const int mapping_columns = region_width * size.region_columns;
-  const std::vector<int32_t>& sources = PlacementOf(size, mapping_rows, mapping_columns);
-  // 1 dark, 0 light, for each module of the mapping matrix; a codeword past the last is 0.
-  std::vector<uint8_t> bits(sources.size());
-  for (size_t i = 0; i < sources.size(); ++i) {
-    const int32_t source = sources[i];
-    if (source < 0) {
-      bits[i] = source == Placement::kDark ? 1 : 0;
-      continue;
-    }
-    const auto index = static_cast<size_t>(source / 8);
-    bits[i] = index < codewords.size() ? (codewords[index] >> (7 - source % 8)) & 1 : 0;
-  }
+  const std::vector<int32_t>& sources = SymbolSourcesOnce(size);
   BitMatrix modules(size.columns, size.rows);
-  // The symbol's column of each mapping column, past the finders and timings of the regions.
-  std::vector<int> xs(static_cast<size_t>(mapping_columns));
-  for (int column = 0; column < mapping_columns; ++column) {
-    xs[static_cast<size_t>(column)] =
-        column / region_width * (region_width + 2) + 1 + column % region_width;
-  }
-  for (int row = 0; row < mapping_rows; ++row) {
-    const int y = row / region_height * (region_height + 2) + 1 + row % region_height;
-    const uint8_t* from =
-        bits.data() + static_cast<size_t>(row) * static_cast<size_t>(mapping_columns);
-    for (int column = 0; column < mapping_columns; ++column) {
-      modules.set(xs[static_cast<size_t>(column)], y, from[column] == 1);
-    }
-  }
-  // Each region's finder (solid left and bottom edges) and timing (alternating top and right).
-  for (int ry = 0; ry < size.region_rows; ++ry) {
-    for (int rx = 0; rx < size.region_columns; ++rx) {
-      const int top = ry * (region_height + 2);
-      const int left = rx * (region_width + 2);
-      const int bottom = top + region_height + 1;
-      const int right = left + region_width + 1;
-      for (int x = left; x <= right; ++x) {
-        modules.set(x, bottom);
-        modules.set(x, top, (x - left) % 2 == 0);
+  // A codeword past the last is 0.
+  size_t i = 0;
+  for (int y = 0; y < size.rows; ++y) {
+    for (int x = 0; x < size.columns; ++x, ++i) {
+      const int32_t source = sources[i];
+      bool dark = source == Placement::kDark;
+      if (source >= 0) {
+        const auto index = static_cast<size_t>(source) / 8;
+        dark = index < codewords.size() && ((codewords[index] >> (7 - source % 8)) & 1) != 0;
       }
-      for (int y = top; y <= bottom; ++y) {
-        modules.set(left, y);
-        modules.set(right, y, (y - top) % 2 == 1);
-      }
+      if (dark) modules.set(x, y);
     }
   }
   return modules;
