@@ -665,10 +665,18 @@ inline int Ones(uint64_t v) {
   return static_cast<int>((v * 0x0101010101010101u) >> 56);
 }
 
-template <int W>
-int Ones(const Line<W>& a) {
+// The bits set in a line: with `counted`, by the processor's own count (in code made for a
+// processor that has one).
+template <int W, bool counted = false>
+[[gnu::always_inline]] inline int Ones(const Line<W>& a) {
   int n = 0;
-  for (int i = 0; i < W; ++i) n += Ones(a.word[i]);
+  for (int i = 0; i < W; ++i) {
+    if constexpr (counted) {
+      n += __builtin_popcountll(a.word[i]);
+    } else {
+      n += Ones(a.word[i]);
+    }
+  }
   return n;
 }
 
@@ -752,14 +760,14 @@ Line<W> Followers(int length) {
 
 // Rules 1 and 3 along a line (bits past it clear; `followers` from its length), all positions at
 // once.
-template <int W>
-int LinePenalty(const Line<W>& dark, const Line<W>& followers) {
+template <int W, bool counted = false>
+[[gnu::always_inline]] inline int LinePenalty(const Line<W>& dark, const Line<W>& followers) {
   // Rule 1: a run of L alike (L >= 5) scores L - 2. `same` marks each module like the one before
   // it (L - 1 of them in a run), `four` each that ends four such in a row (L - 4 in a run).
   const Line<W> same = ~(dark ^ Up<W>(dark, 1)) & followers;
   const Line<W> four = same & Up<W>(same, 1) & Up<W>(same, 2) & Up<W>(same, 3);
   const Line<W> runs = four & ~Up<W>(four, 1);  // one at the start of each
-  int penalty = Ones<W>(four) + 2 * Ones<W>(runs);
+  int penalty = Ones<W, counted>(four) + 2 * Ones<W, counted>(runs);
   // Rule 3: dark, light, three dark, light, dark (bit x its first module) with four light
   // modules before or after it, beyond the edges counting as light.
   const Line<W> padded = Up<W>(dark, 4);
@@ -770,29 +778,30 @@ int LinePenalty(const Line<W>& dark, const Line<W>& followers) {
   // x + 7.
   if (!Any<W>(finder)) return penalty;
   const Line<W> light4 = light & Down<W>(light, 1) & Down<W>(light, 2) & Down<W>(light, 3);
-  penalty += 40 * Ones<W>(finder & (Up<W>(light4, 4) | Down<W>(light4, 7)));
+  penalty += 40 * Ones<W, counted>(finder & (Up<W>(light4, 4) | Down<W>(light4, 7)));
   return penalty;
 }
 
 // The four rules over a matrix of w by h modules given as its rows and its columns.
-template <int W>
-int LinesPenalty(const Line<W>* rows, int h, const Line<W>* columns, int w) {
+template <int W, bool counted = false>
+[[gnu::always_inline]] inline int LinesPenalty(const Line<W>* rows, int h, const Line<W>* columns,
+                                               int w) {
   int penalty = 0;
   int dark = 0;
   const Line<W> across = Followers<W>(w);
   for (int y = 0; y < h; ++y) {
-    penalty += LinePenalty<W>(rows[y], across);
-    dark += Ones<W>(rows[y]);
+    penalty += LinePenalty<W, counted>(rows[y], across);
+    dark += Ones<W, counted>(rows[y]);
   }
   const Line<W> down = Followers<W>(h);
-  for (int x = 0; x < w; ++x) penalty += LinePenalty<W>(columns[x], down);
+  for (int x = 0; x < w; ++x) penalty += LinePenalty<W, counted>(columns[x], down);
   // Rule 2: 3 for each 2x2 block of one colour (bit x its left column).
   const Line<W> lefts = LowBits<W>(w - 1);
   for (int y = 0; y + 1 < h; ++y) {
     const Line<W>& a = rows[y];
     const Line<W>& b = rows[y + 1];
     const Line<W> alike = ~(a ^ b);
-    penalty += 3 * Ones<W>(alike & Down<W>(alike, 1) & ~(a ^ Down<W>(a, 1)) & lefts);
+    penalty += 3 * Ones<W, counted>(alike & Down<W>(alike, 1) & ~(a ^ Down<W>(a, 1)) & lefts);
   }
   // Rule 4: 10 for each whole 5 % that the dark share lies away from half.
   const int total = w * h;
@@ -1027,8 +1036,8 @@ Line<W> Head(const Line<kMaxLineWords>& line) {
 
 // The mask of least penalty for the modules and function patterns of `layout` (the format
 // information's places light), each mask tried on the rows and columns as words.
-template <int W>
-int LeastPenaltyMask(const Layout& layout, QrLevel level) {
+template <int W, bool counted = false>
+[[gnu::always_inline]] inline int LeastPenaltyMask(const Layout& layout, QrLevel level) {
   const int side = layout.modules.width();
   const auto n = static_cast<size_t>(side);
   std::vector<Line<W>> lines(6 * n);
@@ -1053,13 +1062,35 @@ int LeastPenaltyMask(const Layout& layout, QrLevel level) {
       SetBit<W>(rows[y], x);
       SetBit<W>(columns[x], y);
     });
-    const int penalty = LinesPenalty<W>(rows, side, columns, side);
+    const int penalty = LinesPenalty<W, counted>(rows, side, columns, side);
     if (penalty < best_penalty) {
       best_penalty = penalty;
       best = mask;
     }
   }
   return best;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// LeastPenaltyMask made for processors with a count of bits.
+template <int W>
+__attribute__((target("popcnt"))) int CountedLeastPenaltyMask(const Layout& layout, QrLevel level) {
+  return LeastPenaltyMask<W, true>(layout, level);
+}
+#endif
+
+// The mask of least penalty, by the processor's own count of bits where it has one (x86-64 from
+// 2008 on): the same mask, sooner.
+template <int W>
+int ChosenMask(const Layout& layout, QrLevel level) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const bool counts = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+  }();
+  if (counts) return CountedLeastPenaltyMask<W>(layout, level);
+#endif
+  return LeastPenaltyMask<W>(layout, level);
 }
 
 // The modules the codewords' bits go to, in order: two-module columns from the right, up and
@@ -1149,13 +1180,13 @@ QrSymbol EncodeQr(std::string_view text, const QrOptions& options) {
   if (mask < 0) {
     switch (WordsFor(side)) {
       case 1:
-        mask = LeastPenaltyMask<1>(layout, options.level);
+        mask = ChosenMask<1>(layout, options.level);
         break;
       case 2:
-        mask = LeastPenaltyMask<2>(layout, options.level);
+        mask = ChosenMask<2>(layout, options.level);
         break;
       default:
-        mask = LeastPenaltyMask<3>(layout, options.level);
+        mask = ChosenMask<3>(layout, options.level);
     }
   }
   QrSymbol symbol{std::move(layout.modules), version, options.level, mask};
