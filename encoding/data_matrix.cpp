@@ -4,6 +4,8 @@
 #include <array>
 #include <climits>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -573,16 +575,21 @@ namespace {
 // ISO/IEC 16022 Annex F: the codewords' places in the mapping matrix (the data regions side by
 // side, without their finder patterns), 8 modules a codeword in the "utah" shape along diagonals,
 // and the four corner shapes.
+// The places are the same for any codewords of a mapping matrix: found once a size.
 class Placement {
  public:
-  Placement(int rows, int columns, const std::vector<uint8_t>& codewords)
+  // What a module of the mapping matrix shows: a codeword's bit (8 index + bit - 1, bit 1 the most
+  // significant), or light or dark whatever the codewords.
+  static constexpr int32_t kLight = -1;
+  static constexpr int32_t kDark = -2;
+
+  Placement(int rows, int columns)
       : rows_(rows),
         columns_(columns),
-        codewords_(codewords),
-        bits_(static_cast<size_t>(rows) * static_cast<size_t>(columns), -1) {}
+        sources_(static_cast<size_t>(rows) * static_cast<size_t>(columns), kUnset) {}
 
-  // 1 dark, 0 light, for each module of the mapping matrix.
-  std::vector<int> Place() {
+  // The source of each module of the mapping matrix, row by row.
+  std::vector<int32_t> Place() {
     int row = 4;
     int column = 0;
     int next = 0;
@@ -593,14 +600,14 @@ class Placement {
       if (row == rows_ + 4 && column == 2 && columns_ % 8 == 0) Corner4(next++);
       // Up and to the right, then down and to the left.
       do {
-        if (row < rows_ && column >= 0 && At(row, column) < 0) Utah(row, column, next++);
+        if (row < rows_ && column >= 0 && At(row, column) == kUnset) Utah(row, column, next++);
         row -= 2;
         column += 2;
       } while (row >= 0 && column < columns_);
       row += 1;
       column += 3;
       do {
-        if (row >= 0 && column < columns_ && At(row, column) < 0) Utah(row, column, next++);
+        if (row >= 0 && column < columns_ && At(row, column) == kUnset) Utah(row, column, next++);
         row += 2;
         column -= 2;
       } while (row < rows_ && column >= 0);
@@ -608,19 +615,24 @@ class Placement {
       column += 1;
     } while (row < rows_ || column < columns_);
     // An untouched lower right corner: its fixed pattern.
-    if (At(rows_ - 1, columns_ - 1) < 0) {
-      At(rows_ - 1, columns_ - 1) = 1;
-      At(rows_ - 2, columns_ - 2) = 1;
-      At(rows_ - 1, columns_ - 2) = 0;
-      At(rows_ - 2, columns_ - 1) = 0;
+    if (At(rows_ - 1, columns_ - 1) == kUnset) {
+      At(rows_ - 1, columns_ - 1) = kDark;
+      At(rows_ - 2, columns_ - 2) = kDark;
+      At(rows_ - 1, columns_ - 2) = kLight;
+      At(rows_ - 2, columns_ - 1) = kLight;
     }
-    return bits_;
+    for (int32_t& source : sources_) {
+      if (source == kUnset) source = kLight;
+    }
+    return sources_;
   }
 
  private:
-  int& At(int row, int column) {
-    return bits_[static_cast<size_t>(row) * static_cast<size_t>(columns_) +
-                 static_cast<size_t>(column)];
+  static constexpr int32_t kUnset = -3;
+
+  int32_t& At(int row, int column) {
+    return sources_[static_cast<size_t>(row) * static_cast<size_t>(columns_) +
+                    static_cast<size_t>(column)];
   }
   // Bit `bit` (1 the most significant) of codeword `index` at (row, column), wrapped around the
   // edges as the standard wraps them.
@@ -635,9 +647,7 @@ class Placement {
     }
     // Past the bottom, in DMRE's 26x40 and 26x48 (ISO/IEC 21471): round to the top.
     if (row >= rows_) row -= rows_;
-    const uint8_t codeword =
-        static_cast<size_t>(index) < codewords_.size() ? codewords_[static_cast<size_t>(index)] : 0;
-    At(row, column) = (codeword >> (8 - bit)) & 1;
+    At(row, column) = 8 * index + bit - 1;
   }
   void Utah(int row, int column, int index) {
     Module(row - 2, column - 2, index, 1);
@@ -692,8 +702,7 @@ class Placement {
 
   int rows_;
   int columns_;
-  const std::vector<uint8_t>& codewords_;
-  std::vector<int> bits_;
+  std::vector<int32_t> sources_;
 };
 
 const DmSize* FindSize(int rows, int columns) {
@@ -701,6 +710,65 @@ const DmSize* FindSize(int rows, int columns) {
     if (size.rows == rows && size.columns == columns) return &size;
   }
   return nullptr;
+}
+
+// What each module of a symbol of `size` shows, row by row: a codeword's bit as Placement gives
+// it, past the finders and timings of the regions, or light or dark whatever the codewords.
+std::vector<int32_t> SymbolSources(const DmSize& size) {
+  const int region_height = size.rows / size.region_rows - 2;
+  const int region_width = size.columns / size.region_columns - 2;
+  const int mapping_rows = region_height * size.region_rows;
+  const int mapping_columns = region_width * size.region_columns;
+  const std::vector<int32_t> mapping = Placement(mapping_rows, mapping_columns).Place();
+  std::vector<int32_t> sources(static_cast<size_t>(size.rows) * static_cast<size_t>(size.columns),
+                               Placement::kLight);
+  const auto at = [&](int x, int y) -> int32_t& {
+    return sources[static_cast<size_t>(y) * static_cast<size_t>(size.columns) +
+                   static_cast<size_t>(x)];
+  };
+  for (int row = 0; row < mapping_rows; ++row) {
+    const int y = row / region_height * (region_height + 2) + 1 + row % region_height;
+    for (int column = 0; column < mapping_columns; ++column) {
+      const int x = column / region_width * (region_width + 2) + 1 + column % region_width;
+      at(x, y) = mapping[static_cast<size_t>(row) * static_cast<size_t>(mapping_columns) +
+                         static_cast<size_t>(column)];
+    }
+  }
+  const auto fixed = [](bool dark) { return dark ? Placement::kDark : Placement::kLight; };
+  // Each region's finder (solid left and bottom edges) and timing (alternating top and right).
+  for (int ry = 0; ry < size.region_rows; ++ry) {
+    for (int rx = 0; rx < size.region_columns; ++rx) {
+      const int top = ry * (region_height + 2);
+      const int left = rx * (region_width + 2);
+      const int bottom = top + region_height + 1;
+      const int right = left + region_width + 1;
+      for (int x = left; x <= right; ++x) {
+        at(x, bottom) = Placement::kDark;
+        at(x, top) = fixed((x - left) % 2 == 0);
+      }
+      for (int y = top; y <= bottom; ++y) {
+        at(left, y) = Placement::kDark;
+        at(right, y) = fixed((y - top) % 2 == 1);
+      }
+    }
+  }
+  return sources;
+}
+
+// The same, made once for each size of kSizes, every time for another.
+const std::vector<int32_t>& SymbolSourcesOnce(const DmSize& size) {
+  constexpr size_t kCount = std::size(kSizes);
+  static std::once_flag made[kCount];
+  static std::vector<int32_t> sources[kCount];
+  const std::less<const DmSize*> before;
+  if (before(&size, std::begin(kSizes)) || !before(&size, std::end(kSizes))) {
+    thread_local std::vector<int32_t> other;
+    other = SymbolSources(size);
+    return other;
+  }
+  const auto at = static_cast<size_t>(&size - kSizes);
+  std::call_once(made[at], [&] { sources[at] = SymbolSources(size); });
+  return sources[at];
 }
 
 }  // namespace
@@ -711,40 +779,19 @@ BitMatrix DmPlace(const std::vector<uint8_t>& codewords, const DmSize& size) {
     throw SymbolError(std::to_string(codewords.size()) + " codewords for a " + SizeName(size) +
                       " symbol, which takes " + std::to_string(total));
   }
-  const int region_height = size.rows / size.region_rows - 2;
-  const int region_width = size.columns / size.region_columns - 2;
-  const int mapping_rows = region_height * size.region_rows;
-  const int mapping_columns = region_width * size.region_columns;
-  const std::vector<int> bits = Placement(mapping_rows, mapping_columns, codewords).Place();
+  const std::vector<int32_t>& sources = SymbolSourcesOnce(size);
   BitMatrix modules(size.columns, size.rows);
-  // The symbol's column of each mapping column, past the finders and timings of the regions.
-  std::vector<int> xs(static_cast<size_t>(mapping_columns));
-  for (int column = 0; column < mapping_columns; ++column) {
-    xs[static_cast<size_t>(column)] =
-        column / region_width * (region_width + 2) + 1 + column % region_width;
-  }
-  for (int row = 0; row < mapping_rows; ++row) {
-    const int y = row / region_height * (region_height + 2) + 1 + row % region_height;
-    const int* from = bits.data() + static_cast<size_t>(row) * static_cast<size_t>(mapping_columns);
-    for (int column = 0; column < mapping_columns; ++column) {
-      modules.set(xs[static_cast<size_t>(column)], y, from[column] == 1);
-    }
-  }
-  // Each region's finder (solid left and bottom edges) and timing (alternating top and right).
-  for (int ry = 0; ry < size.region_rows; ++ry) {
-    for (int rx = 0; rx < size.region_columns; ++rx) {
-      const int top = ry * (region_height + 2);
-      const int left = rx * (region_width + 2);
-      const int bottom = top + region_height + 1;
-      const int right = left + region_width + 1;
-      for (int x = left; x <= right; ++x) {
-        modules.set(x, bottom);
-        modules.set(x, top, (x - left) % 2 == 0);
+  // A codeword past the last is 0.
+  size_t i = 0;
+  for (int y = 0; y < size.rows; ++y) {
+    for (int x = 0; x < size.columns; ++x, ++i) {
+      const int32_t source = sources[i];
+      bool dark = source == Placement::kDark;
+      if (source >= 0) {
+        const auto index = static_cast<size_t>(source) / 8;
+        dark = index < codewords.size() && ((codewords[index] >> (7 - source % 8)) & 1) != 0;
       }
-      for (int y = top; y <= bottom; ++y) {
-        modules.set(left, y);
-        modules.set(right, y, (y - top) % 2 == 1);
-      }
+      if (dark) modules.set(x, y);
     }
   }
   return modules;

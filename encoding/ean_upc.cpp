@@ -105,9 +105,10 @@ class Elements {
     }
   }
   void Character(char digit, char set, bool extended) {
-    std::string widths(kSetA[static_cast<size_t>(digit - '0')]);
-    if (set == 'B') widths = std::string(widths.rbegin(), widths.rend());
-    Append(widths, extended);
+    const std::string_view a = kSetA[static_cast<size_t>(digit - '0')];
+    char widths[4];
+    for (size_t i = 0; i < 4; ++i) widths[i] = set == 'B' ? a[3 - i] : a[i];
+    Append({widths, 4}, extended);
   }
 
  private:
@@ -208,14 +209,18 @@ void AppendEanHalves(Elements& elements, EanUpc symbology, const std::string& d)
   elements.Append(kCentreGuard, true);
   for (size_t i = 0; i < half; ++i) {
     // Set C: set A's widths from a bar.
-    std::string widths(kSetA[static_cast<size_t>(ean[first + half + i] - '0')]);
-    elements.Append(widths, upc_a && i + 1 == half);
+    elements.Append(kSetA[static_cast<size_t>(ean[first + half + i] - '0')],
+                    upc_a && i + 1 == half);
   }
   elements.Append(kNormalGuard, true);
 }
 
 // The main symbol's elements and their flags, from its left guard to its right guard.
 void AppendMainElements(EanUpcSymbol& symbol) {
+  // EAN-13's 59 elements are the most: guards of 3, 5 and 3, and twelve characters of 4.
+  constexpr size_t kMostElements = 3 + 6 * 4 + 5 + 6 * 4 + 3;
+  symbol.elements.reserve(kMostElements);
+  symbol.extended.reserve(kMostElements);
   Elements elements(symbol.elements, &symbol.extended);
   elements.Append(kNormalGuard, true);
   if (symbol.symbology == EanUpc::kUpcE) {

@@ -420,10 +420,11 @@ Gs1Data ReadGs1(std::string_view text, size_t max_characters) {
       if (text[at] == '\\' && at + 1 < text.size() && text[at + 1] == '(') ++at;
       field += text[at++];
     }
-    const std::string name = "AI (" + std::string(ai) + ") " + entry->title;
-    if (field.empty()) return fail(name + " has no data");
+    // The AI's words, made only for a refusal.
+    const auto name = [&] { return "AI (" + std::string(ai) + ") " + entry->title; };
+    if (field.empty()) return fail(name() + " has no data");
     if (const std::string fault = FieldFault(*entry, field); !fault.empty()) {
-      return fail(name + ": " + fault);
+      return fail(name() + ": " + fault);
     }
     for (const char c : ai) data.units.push_back(static_cast<Unit>(c));
     for (const char c : field) data.units.push_back(static_cast<Unit>(c));

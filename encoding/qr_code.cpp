@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -335,40 +336,61 @@ struct SegmentTable {
 };
 
 // The table of the fewest bits, filled character by character: each state reached either begins
-// a segment or continues the one of the same mode before it.
+// a segment or continues the one of the same mode before it. Of offers of as many bits, the one
+// made first in the order of the states before (the start first), a new segment before a
+// continued one, is kept: a new segment of a mode comes only from the first of the cheapest
+// states before, and a continued one only from the states of its mode.
 SegmentTable FewestBits(const QrText& text, int version) {
   const size_t n = text.text.size();
   std::vector<std::array<size_t, kSegmentStateCount>> bits(n + 1);
   std::vector<std::array<std::pair<int, bool>, kSegmentStateCount>> from(n + 1);
   for (auto& row : bits) row.fill(kNoBits);
+  size_t header[std::size(kSegmentModes)];
+  for (size_t m = 0; m < std::size(kSegmentModes); ++m) {
+    header[m] = 4 + static_cast<size_t>(CountBits(kSegmentModes[m], version));
+  }
   for (size_t i = 0; i < n; ++i) {
     const char32_t c = text.text[i];
-    bool takes[std::size(kSegmentModes)];
-    for (size_t m = 0; m < std::size(kSegmentModes); ++m) {
-      takes[m] = QrModeTakes(kSegmentModes[m], c, text.utf8, text.gs1);
+    // The first of the cheapest states before (-1 the start).
+    int cheapest = -1;
+    size_t least = i == 0 ? 0 : kNoBits;
+    if (i > 0) {
+      for (int before = 0; before < kSegmentStateCount; ++before) {
+        if (bits[i][static_cast<size_t>(before)] < least) {
+          least = bits[i][static_cast<size_t>(before)];
+          cheapest = before;
+        }
+      }
     }
+    if (least == kNoBits) continue;
+    // Each offer's place in the order of the search over the states before: 2 (before + 1), plus
+    // 1 for a continued segment.
+    int order[kSegmentStateCount] = {};
     const auto offer = [&](int state, size_t cost, int before, bool begins) {
-      if (cost < bits[i + 1][static_cast<size_t>(state)]) {
-        bits[i + 1][static_cast<size_t>(state)] = cost;
-        from[i + 1][static_cast<size_t>(state)] = {before, begins};
+      const auto s = static_cast<size_t>(state);
+      const int place = 2 * (before + 1) + (begins ? 0 : 1);
+      if (cost < bits[i + 1][s] || (cost == bits[i + 1][s] && place < order[s])) {
+        bits[i + 1][s] = cost;
+        from[i + 1][s] = {before, begins};
+        order[s] = place;
       }
     };
-    // The bits so far, from a state (or from the start, -1).
-    for (int before = -1; before < kSegmentStateCount; ++before) {
-      const size_t so_far =
-          before < 0 ? (i == 0 ? 0 : kNoBits) : bits[i][static_cast<size_t>(before)];
-      if (so_far == kNoBits) continue;
-      for (size_t m = 0; m < std::size(kSegmentModes); ++m) {
-        if (!takes[m]) continue;
-        const QrMode mode = kSegmentModes[m];
-        // A new segment of this mode: its mode indicator and count, then the character.
-        const auto [fresh, fresh_rest] = AppendedBits(mode, 0, c, text);
-        offer(SegmentStateOf(mode, fresh_rest),
-              so_far + 4 + static_cast<size_t>(CountBits(mode, version)) + fresh, before, true);
-        if (before >= 0 && kSegmentStates[before].mode == mode) {
-          const auto [more, rest] = AppendedBits(mode, kSegmentStates[before].rest, c, text);
-          offer(SegmentStateOf(mode, rest), so_far + more, before, false);
-        }
+    for (size_t m = 0; m < std::size(kSegmentModes); ++m) {
+      const QrMode mode = kSegmentModes[m];
+      if (!QrModeTakes(mode, c, text.utf8, text.gs1)) continue;
+      // A new segment of this mode: its mode indicator and count, then the character.
+      const auto [fresh, fresh_rest] = AppendedBits(mode, 0, c, text);
+      offer(SegmentStateOf(mode, fresh_rest), least + header[m] + fresh, cheapest, true);
+      if (i == 0) continue;
+      const int first = kFirstSegmentState[static_cast<int>(mode)];
+      const int last = static_cast<int>(m) + 1 < static_cast<int>(std::size(kSegmentModes))
+                           ? kFirstSegmentState[static_cast<int>(mode) + 1]
+                           : kSegmentStateCount;
+      for (int before = first; before < last; ++before) {
+        const size_t so_far = bits[i][static_cast<size_t>(before)];
+        if (so_far == kNoBits) continue;
+        const auto [more, rest] = AppendedBits(mode, kSegmentStates[before].rest, c, text);
+        offer(SegmentStateOf(mode, rest), so_far + more, before, false);
       }
     }
   }
@@ -643,10 +665,18 @@ inline int Ones(uint64_t v) {
   return static_cast<int>((v * 0x0101010101010101u) >> 56);
 }
 
-template <int W>
-int Ones(const Line<W>& a) {
+// The bits set in a line: with `counted`, by the processor's own count (in code made for a
+// processor that has one).
+template <int W, bool counted = false>
+[[gnu::always_inline]] inline int Ones(const Line<W>& a) {
   int n = 0;
-  for (int i = 0; i < W; ++i) n += Ones(a.word[i]);
+  for (int i = 0; i < W; ++i) {
+    if constexpr (counted) {
+      n += __builtin_popcountll(a.word[i]);
+    } else {
+      n += Ones(a.word[i]);
+    }
+  }
   return n;
 }
 
@@ -730,14 +760,14 @@ Line<W> Followers(int length) {
 
 // Rules 1 and 3 along a line (bits past it clear; `followers` from its length), all positions at
 // once.
-template <int W>
-int LinePenalty(const Line<W>& dark, const Line<W>& followers) {
+template <int W, bool counted = false>
+[[gnu::always_inline]] inline int LinePenalty(const Line<W>& dark, const Line<W>& followers) {
   // Rule 1: a run of L alike (L >= 5) scores L - 2. `same` marks each module like the one before
   // it (L - 1 of them in a run), `four` each that ends four such in a row (L - 4 in a run).
   const Line<W> same = ~(dark ^ Up<W>(dark, 1)) & followers;
   const Line<W> four = same & Up<W>(same, 1) & Up<W>(same, 2) & Up<W>(same, 3);
   const Line<W> runs = four & ~Up<W>(four, 1);  // one at the start of each
-  int penalty = Ones<W>(four) + 2 * Ones<W>(runs);
+  int penalty = Ones<W, counted>(four) + 2 * Ones<W, counted>(runs);
   // Rule 3: dark, light, three dark, light, dark (bit x its first module) with four light
   // modules before or after it, beyond the edges counting as light.
   const Line<W> padded = Up<W>(dark, 4);
@@ -748,29 +778,30 @@ int LinePenalty(const Line<W>& dark, const Line<W>& followers) {
   // x + 7.
   if (!Any<W>(finder)) return penalty;
   const Line<W> light4 = light & Down<W>(light, 1) & Down<W>(light, 2) & Down<W>(light, 3);
-  penalty += 40 * Ones<W>(finder & (Up<W>(light4, 4) | Down<W>(light4, 7)));
+  penalty += 40 * Ones<W, counted>(finder & (Up<W>(light4, 4) | Down<W>(light4, 7)));
   return penalty;
 }
 
 // The four rules over a matrix of w by h modules given as its rows and its columns.
-template <int W>
-int LinesPenalty(const Line<W>* rows, int h, const Line<W>* columns, int w) {
+template <int W, bool counted = false>
+[[gnu::always_inline]] inline int LinesPenalty(const Line<W>* rows, int h, const Line<W>* columns,
+                                               int w) {
   int penalty = 0;
   int dark = 0;
   const Line<W> across = Followers<W>(w);
   for (int y = 0; y < h; ++y) {
-    penalty += LinePenalty<W>(rows[y], across);
-    dark += Ones<W>(rows[y]);
+    penalty += LinePenalty<W, counted>(rows[y], across);
+    dark += Ones<W, counted>(rows[y]);
   }
   const Line<W> down = Followers<W>(h);
-  for (int x = 0; x < w; ++x) penalty += LinePenalty<W>(columns[x], down);
+  for (int x = 0; x < w; ++x) penalty += LinePenalty<W, counted>(columns[x], down);
   // Rule 2: 3 for each 2x2 block of one colour (bit x its left column).
   const Line<W> lefts = LowBits<W>(w - 1);
   for (int y = 0; y + 1 < h; ++y) {
     const Line<W>& a = rows[y];
     const Line<W>& b = rows[y + 1];
     const Line<W> alike = ~(a ^ b);
-    penalty += 3 * Ones<W>(alike & Down<W>(alike, 1) & ~(a ^ Down<W>(a, 1)) & lefts);
+    penalty += 3 * Ones<W, counted>(alike & Down<W>(alike, 1) & ~(a ^ Down<W>(a, 1)) & lefts);
   }
   // Rule 4: 10 for each whole 5 % that the dark share lies away from half.
   const int total = w * h;
@@ -1005,8 +1036,8 @@ Line<W> Head(const Line<kMaxLineWords>& line) {
 
 // The mask of least penalty for the modules and function patterns of `layout` (the format
 // information's places light), each mask tried on the rows and columns as words.
-template <int W>
-int LeastPenaltyMask(const Layout& layout, QrLevel level) {
+template <int W, bool counted = false>
+[[gnu::always_inline]] inline int LeastPenaltyMask(const Layout& layout, QrLevel level) {
   const int side = layout.modules.width();
   const auto n = static_cast<size_t>(side);
   std::vector<Line<W>> lines(6 * n);
@@ -1031,7 +1062,7 @@ int LeastPenaltyMask(const Layout& layout, QrLevel level) {
       SetBit<W>(rows[y], x);
       SetBit<W>(columns[x], y);
     });
-    const int penalty = LinesPenalty<W>(rows, side, columns, side);
+    const int penalty = LinesPenalty<W, counted>(rows, side, columns, side);
     if (penalty < best_penalty) {
       best_penalty = penalty;
       best = mask;
@@ -1040,12 +1071,33 @@ int LeastPenaltyMask(const Layout& layout, QrLevel level) {
   return best;
 }
 
-// The codewords' bits into the modules the function patterns leave, in two-module columns from
-// the right, up and down in turn, past the vertical timing pattern.
-void PutCodewords(Layout& layout, const std::vector<uint8_t>& codewords) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// LeastPenaltyMask made for processors with a count of bits.
+template <int W>
+__attribute__((target("popcnt"))) int CountedLeastPenaltyMask(const Layout& layout, QrLevel level) {
+  return LeastPenaltyMask<W, true>(layout, level);
+}
+#endif
+
+// The mask of least penalty, by the processor's own count of bits where it has one (x86-64 from
+// 2008 on): the same mask, sooner.
+template <int W>
+int ChosenMask(const Layout& layout, QrLevel level) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const bool counts = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+  }();
+  if (counts) return CountedLeastPenaltyMask<W>(layout, level);
+#endif
+  return LeastPenaltyMask<W>(layout, level);
+}
+
+// The modules the codewords' bits go to, in order: two-module columns from the right, up and
+// down in turn, past the vertical timing pattern, each module the function patterns leave.
+std::vector<std::pair<uint8_t, uint8_t>> CodewordPlaces(const Layout& layout) {
   const int side = layout.modules.width();
-  const size_t bits = codewords.size() * 8;
-  size_t i = 0;
+  std::vector<std::pair<uint8_t, uint8_t>> places;
   for (int right = side - 1; right >= 1; right -= 2) {
     if (right == 6) right = 5;
     const bool upward = ((right + 1) & 2) == 0;
@@ -1053,13 +1105,38 @@ void PutCodewords(Layout& layout, const std::vector<uint8_t>& codewords) {
       const int y = upward ? side - 1 - step : step;
       const uint8_t* taken = layout.taken.row(y);
       for (int x = right; x >= right - 1; --x) {
-        if (taken[x] != 0) continue;
-        // Remainder bits past the last codeword are light.
-        const bool dark = i < bits && ((codewords[i / 8] >> (7 - i % 8)) & 1);
-        layout.modules.set(x, y, dark);
-        ++i;
+        if (taken[x] == 0) places.emplace_back(static_cast<uint8_t>(x), static_cast<uint8_t>(y));
       }
     }
+  }
+  return places;
+}
+
+// A version's function patterns and the places of its codewords' bits, made once.
+struct VersionPlan {
+  Layout layout;
+  std::vector<std::pair<uint8_t, uint8_t>> places;
+};
+
+const VersionPlan& PlanOf(int version) {
+  static std::once_flag made[kQrMaxVersion];
+  static std::optional<VersionPlan> plans[kQrMaxVersion];
+  const auto v = static_cast<size_t>(version - 1);
+  std::call_once(made[v], [&] {
+    Layout layout = FunctionPatterns(version);
+    std::vector<std::pair<uint8_t, uint8_t>> places = CodewordPlaces(layout);
+    plans[v].emplace(VersionPlan{std::move(layout), std::move(places)});
+  });
+  return *plans[v];
+}
+
+// The codewords' bits into their places; remainder bits past the last codeword are light.
+void PutCodewords(Layout& layout, const std::vector<std::pair<uint8_t, uint8_t>>& places,
+                  const std::vector<uint8_t>& codewords) {
+  const size_t bits = std::min(codewords.size() * 8, places.size());
+  for (size_t i = 0; i < bits; ++i) {
+    if ((codewords[i / 8] >> (7 - i % 8)) & 1)
+      layout.modules.set(places[i].first, places[i].second);
   }
 }
 
@@ -1095,20 +1172,21 @@ QrSymbol EncodeQr(std::string_view text, const QrOptions& options) {
   }
   const std::vector<uint8_t> codewords = QrInterleaved(
       DataCodewordsOf(read, segments, version, options.level), version, options.level);
-  Layout layout = FunctionPatterns(version);
-  PutCodewords(layout, codewords);
+  const VersionPlan& plan = PlanOf(version);
+  Layout layout = plan.layout;
+  PutCodewords(layout, plan.places, codewords);
   const int side = SideOf(version);
   int mask = options.mask;
   if (mask < 0) {
     switch (WordsFor(side)) {
       case 1:
-        mask = LeastPenaltyMask<1>(layout, options.level);
+        mask = ChosenMask<1>(layout, options.level);
         break;
       case 2:
-        mask = LeastPenaltyMask<2>(layout, options.level);
+        mask = ChosenMask<2>(layout, options.level);
         break;
       default:
-        mask = LeastPenaltyMask<3>(layout, options.level);
+        mask = ChosenMask<3>(layout, options.level);
     }
   }
   QrSymbol symbol{std::move(layout.modules), version, options.level, mask};

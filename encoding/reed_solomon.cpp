@@ -1,5 +1,6 @@
 #include "encoding/reed_solomon.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -69,6 +70,7 @@ ReedSolomon::ReedSolomon(const GaloisField& field, int count, int first_root)
   const std::vector<uint8_t> generator = GeneratorPolynomial(field, count, first_root);
   for (size_t j = 0; j < generator.size(); ++j) {
     generator_logs_[j] = generator[j] == 0 ? -1 : field.Log(generator[j]);
+    if (generator[j] == 0) no_zero_ = false;
   }
 }
 
@@ -79,20 +81,29 @@ std::vector<uint8_t> ReedSolomon::Checks(std::span<const uint8_t> data) const {
                       std::to_string(kMaxBlockCodewords) + " in all");
   }
   const auto count = static_cast<size_t>(count_);
-  // The remainder, highest power first, with a place past its end for the shift.
-  std::array<uint8_t, kMaxCheckCodewords + 1> remainder{};
-  for (const uint8_t codeword : data) {
-    const uint8_t factor = codeword ^ remainder[0];
-    for (size_t j = 0; j < count; ++j) remainder[j] = remainder[j + 1];
+  // The long division in place: the data followed by room for the remainder, each codeword's
+  // factor times the generator subtracted (added, in GF(256)) from the codewords after it, so
+  // that what is left past the data is the remainder, highest power first.
+  std::array<uint8_t, kMaxBlockCodewords> work{};
+  std::copy(data.begin(), data.end(), work.begin());
+  for (size_t i = 0; i < data.size(); ++i) {
+    const uint8_t factor = work[i];
     if (factor == 0) continue;
     const int factor_log = field_.Log(factor);
-    for (size_t j = 0; j < count; ++j) {
-      if (generator_logs_[j] >= 0)
-        remainder[j] ^= field_.ProductOfLogs(generator_logs_[j], factor_log);
+    uint8_t* const after = work.data() + i + 1;
+    if (no_zero_) {
+      for (size_t j = 0; j < count; ++j) {
+        after[j] ^= field_.ProductOfLogs(generator_logs_[j], factor_log);
+      }
+    } else {
+      for (size_t j = 0; j < count; ++j) {
+        if (generator_logs_[j] >= 0)
+          after[j] ^= field_.ProductOfLogs(generator_logs_[j], factor_log);
+      }
     }
   }
-  return std::vector<uint8_t>(remainder.begin(),
-                              remainder.begin() + static_cast<std::ptrdiff_t>(count));
+  const auto end = work.begin() + static_cast<std::ptrdiff_t>(data.size());
+  return std::vector<uint8_t>(end, end + static_cast<std::ptrdiff_t>(count));
 }
 
 namespace {

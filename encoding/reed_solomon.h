@@ -68,6 +68,7 @@ class ReedSolomon {
   const GaloisField& field_;
   int count_;
   std::array<int, kMaxCheckCodewords> generator_logs_{};  // -1 for a coefficient 0
+  bool no_zero_ = true;                                   // no coefficient is 0
 };
 
 // The ReedSolomon of `count` check codewords (1 to kMaxCheckCodewords, else SymbolError) of QR

@@ -48,6 +48,17 @@ struct Layout {
   // True when the rectangles are many and each of a few rows (a matrix's runs of modules): the
   // raster fills each one row by row rather than in slabs of rows alike.
   bool few_rows = false;
+  // A matrix symbol's modules as the raster draws them straight, without rectangles: `modules`
+  // (the symbol's, row by row, non-zero dark; null for a linear symbol) of `columns` by `rows`,
+  // each `module` pixels square, the first one's top left corner at (left, top).
+  struct Grid {
+    const std::uint8_t* modules = nullptr;
+    int32_t columns = 0;
+    int32_t rows = 0;
+    int64_t module = 0;
+    int64_t left = 0;
+    int64_t top = 0;
+  } grid;
 };
 
 // The gap between the bars and the top of the label's ink, and below the ink to the image's edge,

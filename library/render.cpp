@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "encoding/code39.h"
@@ -144,14 +142,18 @@ void DrawRects(Bitmap& image, const Layout& layout, Rotation rotation) {
       }
       return;
     }
+    // The distinct edges in order: bars, guard bars and bearer bars have a few of them, each kept
+    // in place as it comes.
     std::vector<int64_t> edges;
     edges.reserve(2 * layout.rects.size());
+    const auto add_edge = [&edges](int64_t edge) {
+      const auto at = std::lower_bound(edges.begin(), edges.end(), edge);
+      if (at == edges.end() || *at != edge) edges.insert(at, edge);
+    };
     for (const Rect& r : layout.rects) {
-      edges.push_back(r.y);
-      edges.push_back(r.y + r.height);
+      add_edge(r.y);
+      add_edge(r.y + r.height);
     }
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     for (size_t k = 0; k + 1 < edges.size(); ++k) {
       const int64_t top = edges[k], bottom = edges[k + 1];
       std::uint8_t* const first = row(top);
@@ -179,6 +181,42 @@ void DrawRects(Bitmap& image, const Layout& layout, Rotation rotation) {
   }
 }
 
+// A matrix's modules straight from its grid, unturned or half turned: each row of modules drawn
+// as its runs of dark modules on the first row of pixels it takes, copied over the others.
+void DrawGrid(Bitmap& image, const Layout& layout, Rotation rotation) {
+  std::uint8_t* const data = image.data().data();
+  const Layout::Grid& grid = layout.grid;
+  const int64_t wide = layout.width;
+  const int64_t high = layout.height;
+  const int64_t m = grid.module;
+  const bool half = rotation == Rotation::k180;
+  for (int32_t y = 0; y < grid.rows; ++y) {
+    const std::uint8_t* modules = grid.modules + static_cast<size_t>(y) * grid.columns;
+    const int64_t top = grid.top + y * m;
+    std::uint8_t* const first = data + (half ? high - 1 - top : top) * wide;
+    bool any = false;
+    for (int32_t x = 0; x < grid.columns;) {
+      if (modules[x] == 0) {
+        ++x;
+        continue;
+      }
+      int32_t end = x + 1;
+      while (end < grid.columns && modules[end] != 0) ++end;
+      const int64_t from = grid.left + x * m;
+      const int64_t count = (end - x) * m;
+      std::memset(half ? first + (wide - from - count) : first + from, Bitmap::kBlack,
+                  static_cast<size_t>(count));
+      any = true;
+      x = end;
+    }
+    if (!any) continue;
+    const ptrdiff_t step = half ? -wide : wide;
+    for (int64_t row = 1; row < m; ++row) {
+      std::memcpy(first + row * step, first, static_cast<size_t>(wide));
+    }
+  }
+}
+
 int64_t FloorHalf(int64_t value) {
   return value >= 0 ? value / 2 : -((-value + 1) / 2);
 }
@@ -190,17 +228,23 @@ platform::TextInk InkOf(std::u16string_view text, float points, platform::FontId
 }
 
 // The ink of a short run at a whole em, kept by each thread: EAN and UPC measure the same few
-// characters at the same few sizes for every symbol.
+// characters at the same few sizes for every symbol. Looked up along the runs kept, the latest
+// first, without a copy of the text.
 platform::TextInk KeptInkOf(std::u16string_view text, int32_t em, platform::FontId font) {
-  using Key = std::tuple<std::u16string, int32_t, std::uint16_t>;
-  constexpr size_t kMostKept = 1024;
-  thread_local std::map<Key, platform::TextInk> kept;
-  Key key{std::u16string(text), em, static_cast<std::uint16_t>(font)};
-  const auto found = kept.find(key);
-  if (found != kept.end()) return found->second;
+  struct Kept {
+    std::u16string text;
+    int32_t em;
+    platform::FontId font;
+    platform::TextInk ink;
+  };
+  constexpr size_t kMostKept = 128;
+  thread_local std::vector<Kept> kept;
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+    if (it->em == em && it->font == font && it->text == text) return it->ink;
+  }
   const platform::TextInk ink = InkOf(text, static_cast<float>(em * 0.75), font);
   if (kept.size() >= kMostKept) kept.clear();
-  kept.emplace(std::move(key), ink);
+  kept.push_back({std::u16string(text), em, font, ink});
   return ink;
 }
 
@@ -266,10 +310,14 @@ void LabelUnder(const Symbol& symbol, const RenderOptions& options, const DrawnS
   layout.runs.push_back(std::move(run));
 }
 
+// Whether a matrix symbol's layout holds the rectangles of its dark modules, or only its grid
+// (Layout::grid) for the raster to draw the modules straight.
+enum class MatrixRects { kMade, kLeftOut };
+
 // A matrix symbol (QR Code, Data Matrix): each module a square of module_width dots, the quiet
 // zone of light modules all round, the dark modules as the rectangles of their merged runs; a GS1
 // symbol's human-readable text centred under it.
-Layout MatrixLayout(const Symbol& symbol, const RenderOptions& options) {
+Layout MatrixLayout(const Symbol& symbol, const RenderOptions& options, MatrixRects made) {
   Layout layout;
   layout.sizes = SizesOf(options);
   const int64_t x = layout.sizes.module_width;
@@ -284,8 +332,12 @@ Layout MatrixLayout(const Symbol& symbol, const RenderOptions& options) {
   }
   SetSize(layout, symbol_width + 2 * margin, height);
   layout.few_rows = true;
-  const std::vector<ModuleRect> runs = DarkRectangles(
-      SymbolAccess::Of(symbol).matrix, symbol.matrix_width(), symbol.matrix_height());
+  const std::vector<std::uint8_t>& matrix = SymbolAccess::Of(symbol).matrix;
+  layout.grid = {matrix.data(), symbol.matrix_width(), symbol.matrix_height(), x, margin + quiet,
+                 quiet};
+  if (made == MatrixRects::kLeftOut) return layout;
+  const std::vector<ModuleRect> runs =
+      DarkRectangles(matrix, symbol.matrix_width(), symbol.matrix_height());
   layout.rects.reserve(runs.size());
   for (const ModuleRect& r : runs) {
     layout.rects.push_back({margin + quiet + r.x * x, quiet + r.y * x, r.width * x, r.height * x});
@@ -371,18 +423,29 @@ int32_t SearchFittingEm(platform::FontId face, std::u16string_view characters, i
   return em;
 }
 
-// The same, kept by each thread for the few cells and sizes a program draws.
+// The same, kept by each thread for the few cells and sizes a program draws, looked up without a
+// copy of the characters.
 int32_t FittingEm(platform::FontId face, std::u16string_view characters, int64_t width,
                   int64_t height, int32_t most) {
-  using Key = std::tuple<std::uint16_t, std::u16string, int64_t, int64_t, int32_t>;
-  constexpr size_t kMostKept = 256;
-  thread_local std::map<Key, int32_t> kept;
-  Key key{static_cast<std::uint16_t>(face), std::u16string(characters), width, height, most};
-  const auto found = kept.find(key);
-  if (found != kept.end()) return found->second;
+  struct Kept {
+    platform::FontId face;
+    std::u16string characters;
+    int64_t width;
+    int64_t height;
+    int32_t most;
+    int32_t em;
+  };
+  constexpr size_t kMostKept = 64;
+  thread_local std::vector<Kept> kept;
+  for (const Kept& k : kept) {
+    if (k.width == width && k.height == height && k.most == most && k.face == face &&
+        k.characters == characters) {
+      return k.em;
+    }
+  }
   const int32_t em = SearchFittingEm(face, characters, width, height, most);
   if (kept.size() >= kMostKept) kept.clear();
-  kept.emplace(std::move(key), em);
+  kept.push_back({face, std::u16string(characters), width, height, most, em});
   return em;
 }
 
@@ -459,6 +522,8 @@ Layout EanUpcLayout(const Symbol& symbol, const RenderOptions& options, const Dr
   // The bars.
   const std::string& modules = symbol.modules();
   const std::string& flags = symbol.extended();
+  layout.rects.reserve((modules.size() + symbol.addon_modules().size()) / 2 + 2);
+  layout.runs.reserve(places.size());
   int64_t at = origin;
   for (size_t i = 0; i < modules.size(); ++i) {
     const int64_t element = (modules[i] - '0') * x;
@@ -525,7 +590,9 @@ WideNarrow WideNarrowOf(Symbology symbology, const RenderOptions& options, int m
   return {dots.narrow, dots.wide, dots.ratio};
 }
 
-Layout LayoutOf(const Symbol& symbol, const RenderOptions& options) {
+namespace {
+
+Layout LayoutWith(const Symbol& symbol, const RenderOptions& options, MatrixRects matrix_rects) {
   const Symbology symbology = symbol.symbology();
   Validate(options, symbology);
   const DrawnSizes sizes = ValidatedSizes(options);
@@ -558,10 +625,16 @@ Layout LayoutOf(const Symbol& symbol, const RenderOptions& options) {
       return EanUpcLayout(symbol, options, sizes);
     case Symbology::kQrCode:
     case Symbology::kDataMatrix:
-      return MatrixLayout(symbol, options);
+      return MatrixLayout(symbol, options, matrix_rects);
   }
   Fail(platform::err::kInvalidCall, Cause::kNotForSymbology,
        std::string(NameOf(symbology)) + " is not drawn yet");
+}
+
+}  // namespace
+
+Layout LayoutOf(const Symbol& symbol, const RenderOptions& options) {
+  return LayoutWith(symbol, options, MatrixRects::kMade);
 }
 
 void DrawRun(platform::BytePlane plane, const TextRun& run) {
@@ -583,11 +656,16 @@ Bitmap::Bitmap(int width, int height) {
 }
 
 Bitmap Render(const Symbol& symbol, const RenderOptions& options) {
-  const library::Layout layout = library::LayoutOf(symbol, options);
   const bool quarter = options.rotation() == Rotation::k90 || options.rotation() == Rotation::k270;
+  // Unturned or half turned, a matrix's modules are drawn from its grid, row by row: its
+  // rectangles are left out.
+  const library::Layout layout = library::LayoutWith(
+      symbol, options, quarter ? library::MatrixRects::kMade : library::MatrixRects::kLeftOut);
   Bitmap image(quarter ? layout.height : layout.width, quarter ? layout.width : layout.height);
   // Drawn turned: every pixel lands where the turn of the unturned image puts it.
-  if (layout.one_band) {
+  if (layout.grid.modules != nullptr && !quarter) {
+    library::DrawGrid(image, layout, options.rotation());
+  } else if (layout.one_band) {
     library::DrawBand(image, layout, options.rotation());
   } else {
     library::DrawRects(image, layout, options.rotation());

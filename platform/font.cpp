@@ -7,8 +7,10 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -40,6 +42,22 @@ constexpr size_t kMaxCachedBytes = size_t{32} << 20;
 // One glyph at one size: its advance and the box its ink may cover, known once it is loaded, and
 // its bitmap, rendered only when some of that box falls on a raster. The bitmap is one bit a
 // pixel, rows top first, most significant bit leftmost.
+// The eight pixels of a byte of a glyph's bitmap (bit 7 its leftmost) as eight bytes in memory,
+// 0xFF for ink, on a little-endian machine: kEightFromLeft with the leftmost pixel at the lowest
+// address, kEightFromRight with the rightmost there.
+constexpr std::array<uint64_t, 256> EightPixels(bool from_left) {
+  std::array<uint64_t, 256> table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    for (unsigned i = 0; i < 8; ++i) {
+      const unsigned bit = from_left ? 7 - i : i;
+      if ((byte >> bit) & 1) table[byte] |= uint64_t{0xFF} << (8 * i);
+    }
+  }
+  return table;
+}
+constexpr std::array<uint64_t, 256> kEightFromLeft = EightPixels(true);
+constexpr std::array<uint64_t, 256> kEightFromRight = EightPixels(false);
+
 struct Glyph {
   FT_UInt index = 0;    // in the face
   int32_t advance = 0;  // pixels the pen moves on
@@ -549,29 +567,105 @@ class Fonts {
     }
   }
 
+  // The columns and rows of a glyph with its top left pixel at (left, top) that fall in a picture
+  // of width x height pixels, and that pixel's place (in reach of the picture when any does).
+  struct Clip {
+    int32_t first_column, end_column, first_row, end_row;
+    int64_t x, y;
+    bool empty() const { return first_column >= end_column || first_row >= end_row; }
+  };
+  static Clip ClipOf(int32_t width, int32_t height, Int128 left, Int128 top, const Glyph& glyph) {
+    Clip clip{static_cast<int32_t>(std::clamp<Int128>(-left, 0, glyph.width)),
+              static_cast<int32_t>(std::clamp<Int128>(width - left, 0, glyph.width)),
+              static_cast<int32_t>(std::clamp<Int128>(-top, 0, glyph.rows)),
+              static_cast<int32_t>(std::clamp<Int128>(height - top, 0, glyph.rows)),
+              0,
+              0};
+    if (!clip.empty()) {
+      clip.x = static_cast<int64_t>(left);
+      clip.y = static_cast<int64_t>(top);
+    }
+    return clip;
+  }
+
+  // The byte of row `row` of the glyph's bitmap holding columns base to base + 7 (bit 7 the
+  // first), its columns outside the clip clear.
+  static unsigned ClippedByte(const Glyph& glyph, const Clip& clip, int32_t row, int32_t base) {
+    unsigned byte = glyph.bits[static_cast<size_t>(row) * static_cast<size_t>(glyph.pitch) +
+                               static_cast<size_t>(base >> 3)];
+    if (base < clip.first_column) byte &= 0xFFu >> (clip.first_column - base);
+    if (clip.end_column - base < 8) byte &= (0xFF00u >> (clip.end_column - base)) & 0xFFu;
+    return byte;
+  }
+
   // Calls set(x, y) for every pixel of the glyph's ink with its top left pixel at (left, top),
   // clipped to a picture of width x height pixels.
   template <typename Set>
   static void Blit(int32_t width, int32_t height, Int128 left, Int128 top, const Glyph& glyph,
                    Set&& set) {
-    const auto first_column = static_cast<int32_t>(std::clamp<Int128>(-left, 0, glyph.width));
-    const auto end_column = static_cast<int32_t>(std::clamp<Int128>(width - left, 0, glyph.width));
-    const auto first_row = static_cast<int32_t>(std::clamp<Int128>(-top, 0, glyph.rows));
-    const auto end_row = static_cast<int32_t>(std::clamp<Int128>(height - top, 0, glyph.rows));
-    // A byte of the bitmap at a time, its columns outside the clip masked off, and then its inked
-    // pixels from the left.
-    for (int32_t row = first_row; row < end_row; ++row) {
-      const uint8_t* bits =
-          glyph.bits.data() + static_cast<size_t>(row) * static_cast<size_t>(glyph.pitch);
-      for (int32_t base = first_column & ~7; base < end_column; base += 8) {
-        unsigned byte = bits[base >> 3];
-        if (base < first_column) byte &= 0xFFu >> (first_column - base);
-        if (end_column - base < 8) byte &= (0xFF00u >> (end_column - base)) & 0xFFu;
+    const Clip clip = ClipOf(width, height, left, top, glyph);
+    if (clip.empty()) return;
+    // A byte of the bitmap at a time, and then its inked pixels from the left.
+    for (int32_t row = clip.first_row; row < clip.end_row; ++row) {
+      for (int32_t base = clip.first_column & ~7; base < clip.end_column; base += 8) {
+        unsigned byte = ClippedByte(glyph, clip, row, base);
         while (byte != 0) {
           const int i = std::countl_zero(static_cast<uint8_t>(byte));
           byte &= ~(0x80u >> i);
-          set(static_cast<int64_t>(left + base + i), static_cast<int64_t>(top + row));
+          set(clip.x + base + i, clip.y + row);
         }
+      }
+    }
+  }
+
+  // The same on a byte plane whose pixels lie side by side (unturned, or half turned: x_step 1 or
+  // -1), every pixel of ink set to `value`: each byte of the bitmap wholly inside the plane sets
+  // its eight pixels at once, the ink's to `value` and the others as they were.
+  static void BlitRows(BytePlane plane, uint8_t value, Int128 left, Int128 top,
+                       const Glyph& glyph) {
+    const Clip clip = ClipOf(plane.width, plane.height, left, top, glyph);
+    if (clip.empty()) return;
+    const uint64_t fill = uint64_t{value} * 0x0101010101010101u;
+    const bool forward = plane.x_step == 1;
+    const std::array<uint64_t, 256>& masks = forward ? kEightFromLeft : kEightFromRight;
+    const auto merge = [fill](uint8_t* at, uint64_t mask) {
+      uint64_t pixels;
+      std::memcpy(&pixels, at, 8);
+      pixels = (pixels & ~mask) | (fill & mask);
+      std::memcpy(at, &pixels, 8);
+    };
+    const int32_t pitch = glyph.pitch;
+    if (clip.first_column == 0 && clip.end_column == glyph.width && clip.x >= 0 &&
+        clip.x + 8 * int64_t{pitch} <= plane.width) {
+      // Every byte of each row wholly inside the plane (the common case): the last byte's columns
+      // past the glyph's width masked off.
+      const unsigned last = (0xFF00u >> (glyph.width - 8 * (pitch - 1))) & 0xFFu;
+      const ptrdiff_t step = forward ? 8 : -8;
+      for (int32_t row = clip.first_row; row < clip.end_row; ++row) {
+        const uint8_t* bits = glyph.bits.data() + static_cast<size_t>(row) * pitch;
+        uint8_t* at = &plane.at(forward ? clip.x : clip.x + 7, clip.y + row);
+        for (int32_t k = 0; k < pitch; ++k, at += step) {
+          const unsigned byte = k + 1 < pitch ? bits[k] : bits[k] & last;
+          if (byte != 0) merge(at, masks[byte]);
+        }
+      }
+      return;
+    }
+    for (int32_t row = clip.first_row; row < clip.end_row; ++row) {
+      const int64_t y = clip.y + row;
+      for (int32_t base = clip.first_column & ~7; base < clip.end_column; base += 8) {
+        const unsigned byte = ClippedByte(glyph, clip, row, base);
+        if (byte == 0) continue;
+        const int64_t x = clip.x + base;
+        if (x < 0 || x + 8 > plane.width) {
+          for (int i = 0; i < 8; ++i) {
+            if (byte & (0x80u >> i)) plane.at(x + i, y) = value;
+          }
+          continue;
+        }
+        // Columns x to x + 7 from the lowest address: left to right unturned, right to left half
+        // turned.
+        merge(&plane.at(forward ? x : x + 7, y), masks[byte]);
       }
     }
   }
@@ -581,6 +675,18 @@ class Fonts {
   static auto Blitter(int32_t width, int32_t height, Set set) {
     return [=](Int128 left, Int128 top, const Glyph& glyph) {
       Blit(width, height, left, top, glyph, set);
+    };
+  }
+
+  // The same on a byte plane, every pixel of ink set to `value`.
+  static auto PlaneBlitter(BytePlane plane, uint8_t value) {
+    return [=](Int128 left, Int128 top, const Glyph& glyph) {
+      if (std::endian::native == std::endian::little && (plane.x_step == 1 || plane.x_step == -1)) {
+        BlitRows(plane, value, left, top, glyph);
+      } else {
+        Blit(plane.width, plane.height, left, top, glyph,
+             [plane, value](int64_t px, int64_t py) { plane.at(px, py) = value; });
+      }
     };
   }
 
@@ -618,10 +724,9 @@ TextExtent DrawText(Raster& raster, int64_t x, int64_t y, std::u16string_view te
 
 TextExtent DrawText(BytePlane plane, int64_t x, int64_t y, std::u16string_view text, float points,
                     FontId font, uint8_t value, Spacing spacing) {
-  const auto set = [plane, value](int64_t px, int64_t py) { plane.at(px, py) = value; };
   return Fonts::Instance()
       .Run(x, y, text, points, font, spacing, Reach::Picture(plane.width, plane.height),
-           Fonts::Blitter(plane.width, plane.height, set))
+           Fonts::PlaneBlitter(plane, value))
       .extent;
 }
 

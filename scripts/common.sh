@@ -12,7 +12,7 @@ STRIPEMARK_PACKAGES=(
   "${STRIPEMARK_COMMAND_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   zbar-tools zxing-cpp-tools dmtx-utils netpbm librsvg2-bin libxml2-utils
-  ghostscript poppler-utils qpdf iso-codes hyperfine glabels-data
+  ghostscript poppler-utils qpdf iso-codes hyperfine valgrind glabels-data
   python3 python3-dev pybind11-dev python3-pybind11 python3-pytest python3-pil python3-numpy
   qt6-base-dev
   clang libclang-rt-14-dev clang-format
