@@ -16,7 +16,7 @@ STRIPEMARK_PACKAGES=(
   python3 python3-dev pybind11-dev python3-pybind11 python3-pytest python3-pil python3-numpy
   qt6-base-dev
   clang libclang-rt-14-dev clang-format
-  dpkg-dev file lintian man-db bash-completion valgrind
+  dpkg-dev file lintian man-db bash-completion
 )
 
 # Installs what is missing of the packages named (all of STRIPEMARK_PACKAGES without any).
