@@ -660,5 +660,89 @@ TEST(CsvReaderTest, RefusesMalformedInputNamingItsLine) {
   }
 }
 
+// ---- The examples' texts, each drawn alone: its ink inside its box, aligned as it says ----------
+
+// A length of a layout: a number in `units`, or "N unit".
+double LengthInDots(std::string value, const std::string& units, int dpi) {
+  if (!value.empty() && value.front() == '"') value = value.substr(1, value.size() - 2);
+  std::size_t end = 0;
+  const double number = std::stod(value, &end);
+  std::string unit = value.substr(end);
+  unit.erase(0, unit.find_first_not_of(' '));
+  if (unit.empty()) unit = units;
+  if (unit == "mm") return number * dpi / 25.4;
+  if (unit == "in") return number * dpi;
+  if (unit == "pt") return number * dpi / 72.0;
+  EXPECT_EQ(unit, "dots") << value;
+  return number;
+}
+
+// The value of `key = value` in a block of a layout's lines; empty when it has none.
+std::string ValueOf(const std::string& block, const std::string& key) {
+  std::size_t at = 0;
+  while (at < block.size()) {
+    const std::size_t end = std::min(block.find('\n', at), block.size());
+    const std::string line = block.substr(at, end - at);
+    if (line.rfind(key + " = ", 0) == 0) return line.substr(key.size() + 3);
+    at = end + 1;
+  }
+  return {};
+}
+
+TEST(LabelExamplesTest, EveryTextsInkLiesInItsBoxAlignedAsItSays) {
+  const std::string folder = std::string(STRIPEMARK_SOURCE_DIR) + "/examples/labels/";
+  for (const char* name : {"gs1_logistic", "product", "shelf"}) {
+    SCOPED_TRACE(name);
+    const std::string layout = testing_support::ReadAll(folder + name + ".toml");
+    std::FILE* in = std::fopen((folder + name + ".csv").c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::vector<std::string> header, row;
+    CsvReader csv(in);
+    ASSERT_EQ(csv.Next(header), CsvRecord::kRecord);
+    ASSERT_EQ(csv.Next(row), CsvRecord::kRecord);
+    std::fclose(in);
+    const std::size_t first = layout.find("[[element]]");
+    const std::string head = layout.substr(0, first);
+    const std::string units = ValueOf(head, "units").empty() ? "\"mm\"" : ValueOf(head, "units");
+    const int dpi = std::stoi(ValueOf(head, "dpi"));
+    const auto dots = [&](const std::string& value) {
+      return LengthInDots(value, units.substr(1, units.size() - 2), dpi);
+    };
+    int texts = 0;
+    for (std::size_t at = first; at != std::string::npos;) {
+      const std::size_t next = layout.find("[[element]]", at + 1);
+      const std::string block = layout.substr(at, next == std::string::npos ? next : next - at);
+      at = next;
+      if (ValueOf(block, "type") != "\"text\"" || !ValueOf(block, "rotation").empty()) continue;
+      ++texts;
+      SCOPED_TRACE(block);
+      const Label alone = Label::FromText(head + block, std::string(name) + ".toml", folder);
+      const Bitmap label = alone.Draw(LabelData{header, row, 1, Today()});
+      const InkBox ink = Ink(label);
+      ASSERT_GT(ink.dots, 0);
+      const double x = dots(ValueOf(block, "x")), y = dots(ValueOf(block, "y"));
+      // The letters' side bearings: a tenth of the size, at most.
+      const double bearing = dots(ValueOf(block, "size") + " pt") / 10 + 1;
+      EXPECT_GE(ink.top, y - 1);
+      if (!ValueOf(block, "height").empty()) {
+        EXPECT_LE(ink.bottom, y + dots(ValueOf(block, "height")) + 1);
+      }
+      const std::string align = ValueOf(block, "align");
+      const double right =
+          ValueOf(block, "width").empty() ? label.width() : x + dots(ValueOf(block, "width"));
+      EXPECT_GE(ink.left, x - 1);
+      EXPECT_LE(ink.right, right + 1);
+      if (align.empty() || align == "\"left\"") {
+        EXPECT_LE(ink.left, x + bearing);
+      } else if (align == "\"right\"") {
+        EXPECT_GE(ink.right, right - bearing);
+      } else {
+        EXPECT_NEAR((ink.left + ink.right) / 2.0, (x + right) / 2.0, bearing);
+      }
+    }
+    EXPECT_GE(texts, 2);
+  }
+}
+
 }  // namespace
 }  // namespace stripemark
