@@ -184,10 +184,11 @@ struct ExpectedSymbol {
   const char* read;
 };
 
-// An example of examples/labels: its layout and rows, the label's size in dots at its dpi, its
-// rows, a label product its PDF is laid out on too ("" for none), and its symbols.
+// An example of examples/labels: its layout and the CSV of its rows, the label's size in dots at
+// its dpi, its rows, a label product its PDF is laid out on too ("" for none), and its symbols.
 struct Example {
   const char* name;
+  const char* csv;
   int dpi, width, height;
   int rows;
   const char* sheet;
@@ -196,6 +197,7 @@ struct Example {
 
 const Example kExamplesDrawn[] = {
     {"gs1_logistic",
+     "gs1_logistic",
      203,
      812,
      1218,
@@ -207,7 +209,21 @@ const Example kExamplesDrawn[] = {
        "1527063010L2612A"},
       {"gs1-128", "(00)006141410000004171", 3, 20, true, 0, 125, 101.6, 27, "Code128", "]C1",
        "00006141410000004171"}}},
+    {"gs1_logistic_a6",
+     "gs1_logistic",
+     300,
+     1240,
+     1748,
+     3,
+     "",
+     {{"gs1-128", "(02)10614141000170(37)48", 5, 12, true, 0, 74, 105, 22, "Code128", "]C1",
+       "02106141410001703748"},
+      {"gs1-128", "(15)270630(10)L2612A", 5, 12, true, 0, 97, 105, 22, "Code128", "]C1",
+       "1527063010L2612A"},
+      {"gs1-128", "(00)006141410000004171", 5, 20, true, 0, 121, 105, 27, "Code128", "]C1",
+       "00006141410000004171"}}},
     {"product",
+     "product",
      300,
      750,
      450,
@@ -216,6 +232,7 @@ const Example kExamplesDrawn[] = {
      {{"ean13", "4006381333931", 4, 11, true, 0, 19.5, 63.5, 17.5, "EAN13", "]E0",
        "4006381333931"}}},
     {"shelf",
+     "shelf",
      203,
      799,
      240,
@@ -283,7 +300,7 @@ TEST_F(LabelCommandTest, TheExamplesReadBackAsPngZplAndPdf) {
   for (const Example& example : kExamplesDrawn) {
     SCOPED_TRACE(example.name);
     const std::string layout = kExamples + example.name + ".toml";
-    const std::string csv = kExamples + example.name + ".csv";
+    const std::string csv = kExamples + example.csv + ".csv";
     const std::string rows = std::to_string(example.rows);
     const std::string folder = std::string(example.name) + "/";
     const CommandRun png = Label({layout, "--csv", csv, "-o", folder + "png/~~.png"});

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "stripemark/stripemark.h"
@@ -691,10 +692,14 @@ std::string ValueOf(const std::string& block, const std::string& key) {
 
 TEST(LabelExamplesTest, EveryTextsInkLiesInItsBoxAlignedAsItSays) {
   const std::string folder = std::string(STRIPEMARK_SOURCE_DIR) + "/examples/labels/";
-  for (const char* name : {"gs1_logistic", "product", "shelf"}) {
+  const std::pair<const char*, const char*> examples[] = {{"gs1_logistic", "gs1_logistic"},
+                                                          {"gs1_logistic_a6", "gs1_logistic"},
+                                                          {"product", "product"},
+                                                          {"shelf", "shelf"}};
+  for (const auto& [name, rows_of] : examples) {
     SCOPED_TRACE(name);
     const std::string layout = testing_support::ReadAll(folder + name + ".toml");
-    std::FILE* in = std::fopen((folder + name + ".csv").c_str(), "rb");
+    std::FILE* in = std::fopen((folder + rows_of + ".csv").c_str(), "rb");
     ASSERT_NE(in, nullptr);
     std::vector<std::string> header, row;
     CsvReader csv(in);
