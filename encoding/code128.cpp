@@ -213,13 +213,16 @@ uint8_t CheckValue(std::span<const uint8_t> symbol) {
 }
 
 std::string ModulesOf(std::span<const uint8_t> symbol) {
-  std::string modules;
-  modules.reserve((symbol.size() + 1) * kPatternLength + kStopPattern.size());
+  const std::u16string_view check = PatternOf(CheckValue(symbol));
+  size_t length = check.size() + kStopPattern.size();
+  for (const uint8_t value : symbol) length += PatternOf(value).size();
+  std::string modules(length, '\0');
+  char* to = modules.data();
   const auto append = [&](std::u16string_view widths) {
-    for (const char16_t w : widths) modules.push_back(static_cast<char>(w));
+    for (const char16_t w : widths) *to++ = static_cast<char>(w);
   };
   for (const uint8_t value : symbol) append(PatternOf(value));
-  append(PatternOf(CheckValue(symbol)));
+  append(check);
   append(kStopPattern);
   return modules;
 }

@@ -333,8 +333,13 @@ struct Search {
 // Writes the codewords of the path the search found.
 class Writer {
  public:
-  Writer(const DmData& data, int available) : units_(data.units), out_(data.header) {
+  Writer(const DmData& data, int available) : units_(data.units) {
     end_ = static_cast<int>(data.header.size()) + available;
+    // Two codewords a unit at the most, and the ends of the encodations.
+    const size_t most = 2 * data.units.size() + 4;
+    out_.reserve(data.header.size() + std::min(most, static_cast<size_t>(available)));
+    out_.assign(data.header.begin(), data.header.end());
+    values_.reserve(8);
   }
 
   void Ascii(Unit u) {
@@ -457,6 +462,7 @@ std::optional<std::vector<uint8_t>> Encode(const DmData& data, int capacity) {
   if (cost > available) return std::nullopt;
   // The path back from the end, then its codewords from the start.
   std::vector<std::pair<int, int>> path;  // (position, state) after each step
+  path.reserve(static_cast<size_t>(n) + 1);
   for (int position = n, s = state; position > 0 || s != kAscii;) {
     path.emplace_back(position, s);
     const Back back = search.backs[static_cast<size_t>(position)][static_cast<size_t>(s)];

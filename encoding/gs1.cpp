@@ -371,15 +371,48 @@ const std::vector<Gs1Ai>& Gs1Table() {
   return table;
 }
 
+namespace {
+
+// Where the AIs of `digits` digits (2 to 4) begin in the index of every AI.
+size_t IndexStart(size_t digits) {
+  return digits == 2 ? 0 : digits == 3 ? 100 : 1100;
+}
+constexpr size_t kIndexSize = 11100;  // 100 AIs of two digits, 1,000 of three, 10,000 of four
+constexpr uint16_t kNoEntry = UINT16_MAX;
+
+// The entry of the table for every AI of 2 to 4 digits (the first line that holds it), made once.
+const std::vector<uint16_t>& AiIndex() {
+  static const std::vector<uint16_t> index = [] {
+    const std::vector<Gs1Ai>& table = Gs1Table();
+    std::vector<uint16_t> made(kIndexSize, kNoEntry);
+    for (size_t line = 0; line < table.size(); ++line) {
+      const Gs1Ai& entry = table[line];
+      if (entry.first.size() < 2 || entry.first.size() > 4) continue;
+      const size_t start = IndexStart(entry.first.size());
+      for (size_t ai = std::stoul(entry.first); ai <= std::stoul(entry.last); ++ai) {
+        uint16_t& at = made[start + ai];
+        if (at == kNoEntry) at = static_cast<uint16_t>(line);
+      }
+    }
+    return made;
+  }();
+  return index;
+}
+
+}  // namespace
+
 const Gs1Ai* FindGs1Ai(std::string_view ai) {
-  for (const Gs1Ai& entry : Gs1Table()) {
-    if (ai.size() == entry.first.size() && ai >= entry.first && ai <= entry.last) return &entry;
-  }
-  return nullptr;
+  if (ai.size() < 2 || ai.size() > 4 || !AllDigits(ai)) return nullptr;
+  size_t number = 0;
+  for (const char digit : ai) number = number * 10 + static_cast<size_t>(digit - '0');
+  const uint16_t line = AiIndex()[IndexStart(ai.size()) + number];
+  return line == kNoEntry ? nullptr : &Gs1Table()[line];
 }
 
 Gs1Data ReadGs1(std::string_view text, size_t max_characters) {
   Gs1Data data;
+  data.units.reserve(text.size() + 1);
+  data.label.reserve(text.size());
   data.units.push_back(kFnc1);
   const auto fail = [&](std::string why) {
     data.units.clear();
@@ -429,7 +462,10 @@ Gs1Data ReadGs1(std::string_view text, size_t max_characters) {
     for (const char c : ai) data.units.push_back(static_cast<Unit>(c));
     for (const char c : field) data.units.push_back(static_cast<Unit>(c));
     if (entry->separator && at < text.size()) data.units.push_back(kFnc1);
-    data.label += "(" + std::string(ai) + ")" + field;
+    data.label += '(';
+    data.label += ai;
+    data.label += ')';
+    data.label += field;
     data.elements.push_back({std::string(ai), std::move(field)});
   }
   const size_t characters = data.units.size() - 1;

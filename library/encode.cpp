@@ -76,6 +76,8 @@ std::string DataOf(std::span<const encoding::Unit> units) {
   for (size_t i = 0; i < units.size(); ++i) {
     if (units[i] == encoding::kFnc1) {
       if (i > 0) data += '\x1d';
+    } else if (units[i] < 0x80) {
+      data += static_cast<char>(units[i]);
     } else {
       platform::AppendUtf8(data, units[i]);
     }
